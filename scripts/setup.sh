@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Installs everything Tevrano needs on Debian 12: the toolchain, Qt 6, the office suite,
+# the PHP interpreter with its development files, the picture libraries, the X server for
+# window tests, Chromium and the npm packages of the browser tests. Safe to run again:
+# it installs only what is missing and asks nothing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  build-essential cmake ninja-build pkg-config clang-format
+  libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  php8.2-cli php8.2-dev
+  libreoffice-impress libreoffice-core
+  libpoppler-cpp-dev libjpeg62-turbo-dev zlib1g-dev
+  xvfb xauth x11-utils xdotool imagemagick
+  fonts-dejavu-core fonts-liberation2
+  chromium nodejs npm
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+else
+  echo "setup: all Debian packages present"
+fi
+
+# npm packages of the browser tests (player and page), from the lock files.
+for dir in tests/player; do
+  if [ -f "$dir/package.json" ]; then
+    if [ ! -d "$dir/node_modules" ] || [ "$dir/package-lock.json" -nt "$dir/node_modules" ]; then
+      echo "setup: npm packages in $dir"
+      (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+      touch "$dir/node_modules"
+    fi
+  fi
+done

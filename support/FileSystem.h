@@ -1,0 +1,50 @@
+// File-system operations and path functions shared by the wizard and the conversion.
+//
+// Paths are plain text with "/" as the only separator. Nothing here trims or normalises a
+// path. A destination folder of a copy or a move ends in "/", meaning "into this folder,
+// under the file's own name".
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace tevrano {
+
+// A failed file-system operation. The description names the path and the system's reason.
+class FileSystemError : public std::runtime_error {
+  public:
+    FileSystemError(int code, const std::string& description)
+        : std::runtime_error(description), code_(code) {}
+    // The system's error number (errno) behind the failure.
+    int code() const { return code_; }
+
+  private:
+    int code_;
+};
+
+// True when a file (not a folder) exists at the path; false for empty text.
+bool FileExists(const std::string& path);
+// True when a folder (not a file) exists at the path; false for empty text.
+bool FolderExists(const std::string& path);
+// Creates one folder level (its parent must exist). Every failure is ignored; an existing
+// folder is left unchanged. Pauses 50 ms afterwards. The mode is masked by the umask.
+void CreateFolder(const std::string& path,
+                  std::filesystem::perms mode = std::filesystem::perms::all);
+// Copies a file into a folder ("dest/"), replacing a file of the same name there. A
+// destination without a trailing "/" names the target file itself.
+void CopyFileToFolder(const std::string& source, const std::string& destination);
+// Moves a file into a folder ("dest/") under its own name; a file of that name already there
+// makes the move fail and leaves both files in place. Pauses 50 ms afterwards.
+void MoveFile(const std::string& source, const std::string& destination);
+// Deletes a file. A read-only file (no write permission for its owner) is not removed and
+// the call fails, as does a missing file or a folder. Pauses 50 ms afterwards.
+void DeleteFile(const std::string& path);
+
+// The text before the last "/", or empty text when there is none.
+std::string FolderOfPath(const std::string& path);
+// The file name between the last "/" and the first "." after it; empty text when the path
+// holds no "/".
+std::string BaseNameOfPath(const std::string& path);
+
+}  // namespace tevrano

@@ -1,0 +1,212 @@
+#include "support/FileSystem.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+namespace fs = std::filesystem;
+using namespace tevrano;
+
+namespace {
+
+class TempDir {
+  public:
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "tevrano-fs-XXXXXX").string();
+        path_ = ::mkdtemp(tmpl.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(path_, ec);
+    }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& str() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+void Write(const std::string& path, const std::string& text) {
+    std::ofstream(path) << text;
+}
+
+std::string Read(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct PathCase {
+    const char* input;
+    const char* folder;
+    const char* base;
+};
+
+}  // namespace
+
+TEST(PathFunctions, ExampleTable) {
+    const PathCase cases[] = {
+        {"/Slides/Talk.ppt", "/Slides", "Talk"},
+        {"/Slides/Talk.final.old.ppt", "/Slides", "Talk"},
+        {"/Slides/Talk", "/Slides", "Talk"},
+        {"/Talk.ppt", "", "Talk"},
+        {"/my.slides/Talk", "/my.slides", "Talk"},
+        {"/Slides/.ppt", "/Slides", ""},
+        {"/Slides/", "/Slides", ""},
+        {"Talk.ppt", "", ""},
+        {"C:\\Slides\\Talk.ppt", "", ""},  // the backslash is an ordinary character here
+        {"", "", ""},
+        {"/home/ann/Q3 review.ppt", "/home/ann", "Q3 review"},
+        {"/d/a.b/deck.final.ppt", "/d/a.b", "deck"},
+        {"rel/dir/x.ppt", "rel/dir", "x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(FolderOfPath(c.input), c.folder);
+        EXPECT_EQ(BaseNameOfPath(c.input), c.base);
+    }
+}
+
+TEST(FileSystem, ExistsTellsFilesFromFolders) {
+    TempDir dir;
+    Write(dir / "a.ppt", "x");
+    fs::create_directory(dir / "sub");
+    EXPECT_TRUE(FileExists(dir / "a.ppt"));
+    EXPECT_FALSE(FolderExists(dir / "a.ppt"));
+    EXPECT_TRUE(FolderExists(dir / "sub"));
+    EXPECT_FALSE(FileExists(dir / "sub"));
+    EXPECT_FALSE(FileExists(dir / "missing"));
+    EXPECT_FALSE(FolderExists(dir / "missing"));
+    EXPECT_FALSE(FileExists(""));
+    EXPECT_FALSE(FolderExists(""));
+    EXPECT_TRUE(FolderExists("/"));
+    // Nothing is trimmed: a trailing blank names another file.
+    EXPECT_FALSE(FileExists(dir / "a.ppt "));
+}
+
+TEST(FileSystem, CreateFolderIgnoresFailuresAndPauses) {
+    TempDir dir;
+    const auto start = std::chrono::steady_clock::now();
+    CreateFolder(dir / "new");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    EXPECT_TRUE(FolderExists(dir / "new"));
+
+    Write(dir / "new/keep.txt", "kept");
+    EXPECT_NO_THROW(CreateFolder(dir / "new"));  // existing folder stays as it is
+    EXPECT_EQ(Read(dir / "new/keep.txt"), "kept");
+    EXPECT_NO_THROW(CreateFolder(dir / "no/parent"));  // one level only
+    EXPECT_FALSE(FolderExists(dir / "no"));
+    EXPECT_NO_THROW(CreateFolder(""));
+}
+
+TEST(FileSystem, CreateFolderHonoursMode) {
+    TempDir dir;
+    CreateFolder(dir / "private", fs::perms::owner_all);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "private").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST(FileSystem, CopyIntoFolderKeepsNameAndReplaces) {
+    TempDir dir;
+    fs::create_directory(dir / "dest");
+    Write(dir / "php.ini", "new");
+    Write(dir / "dest/php.ini", "old");
+    CopyFileToFolder(dir / "php.ini", dir / "dest/");
+    EXPECT_EQ(Read(dir / "dest/php.ini"), "new");
+    EXPECT_EQ(Read(dir / "php.ini"), "new");
+}
+
+TEST(FileSystem, FailuresNameThePathAndTheReason) {
+    TempDir dir;
+    fs::create_directory(dir / "dest");
+    Write(dir / "f", "x");
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        std::string path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"copy missing source", [&] { CopyFileToFolder(dir / "nope", dir / "dest/"); },
+         dir / "nope", "No such file or directory"},
+        {"copy into missing folder", [&] { CopyFileToFolder(dir / "f", dir / "gone/"); },
+         dir / "gone", "No such file or directory"},
+        {"move missing source", [&] { MoveFile(dir / "nope", dir / "dest/"); }, dir / "nope",
+         "No such file or directory"},
+        {"move into missing folder", [&] { MoveFile(dir / "f", dir / "gone/"); }, dir / "gone",
+         "No such file or directory"},
+        {"delete missing file", [&] { DeleteFile(dir / "nope"); }, dir / "nope",
+         "No such file or directory"},
+        {"delete a folder", [&] { DeleteFile(dir / "dest"); }, dir / "dest", "directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.call();
+            ADD_FAILURE() << "no error";
+        } catch (const FileSystemError& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find("'" + c.path + "'"), std::string::npos) << what;
+            EXPECT_NE(what.find(c.reason), std::string::npos) << what;
+            EXPECT_NE(e.code(), 0);
+        }
+    }
+    EXPECT_TRUE(FileExists(dir / "f"));
+}
+
+TEST(FileSystem, MoveRefusesToReplaceAndLeavesBothFiles) {
+    TempDir dir;
+    fs::create_directory(dir / "out");
+    Write(dir / "output.swf", "new");
+    Write(dir / "out/output.swf", "old");
+    EXPECT_THROW(MoveFile(dir / "output.swf", dir / "out/"), FileSystemError);
+    EXPECT_EQ(Read(dir / "output.swf"), "new");
+    EXPECT_EQ(Read(dir / "out/output.swf"), "old");
+
+    DeleteFile(dir / "out/output.swf");
+    const auto start = std::chrono::steady_clock::now();
+    MoveFile(dir / "output.swf", dir / "out/");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    EXPECT_FALSE(FileExists(dir / "output.swf"));
+    EXPECT_EQ(Read(dir / "out/output.swf"), "new");
+}
+
+TEST(FileSystem, MoveAcrossFileSystems) {
+    // /dev/shm is a tmpfs on Linux; the temporary folder usually is not.
+    if (!FolderExists("/dev/shm"))
+        GTEST_SKIP() << "no /dev/shm";
+    TempDir dir;
+    std::string tmpl = "/dev/shm/tevrano-fs-XXXXXX";
+    const std::string other = ::mkdtemp(tmpl.data());
+    Write(dir / "output.swf", "movie");
+    MoveFile(dir / "output.swf", other + "/");
+    EXPECT_FALSE(FileExists(dir / "output.swf"));
+    EXPECT_EQ(Read(other + "/output.swf"), "movie");
+    Write(dir / "output.swf", "second");
+    EXPECT_THROW(MoveFile(dir / "output.swf", other + "/"), FileSystemError);
+    EXPECT_EQ(Read(other + "/output.swf"), "movie");
+    fs::remove_all(other);
+}
+
+TEST(FileSystem, DeleteKeepsReadOnlyFiles) {
+    TempDir dir;
+    Write(dir / "output.swf", "x");
+    fs::permissions(dir / "output.swf", fs::perms::owner_read);
+    try {
+        DeleteFile(dir / "output.swf");
+        ADD_FAILURE() << "read-only file deleted";
+    } catch (const FileSystemError& e) {
+        EXPECT_NE(std::string(e.what()).find("read-only"), std::string::npos);
+    }
+    EXPECT_TRUE(FileExists(dir / "output.swf"));
+    fs::permissions(dir / "output.swf", fs::perms::owner_write, fs::perm_options::add);
+    DeleteFile(dir / "output.swf");
+    EXPECT_FALSE(FileExists(dir / "output.swf"));
+}

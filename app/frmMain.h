@@ -1,0 +1,143 @@
+// The main window: the three wizard steps, the navigation buttons and the result commands.
+//
+// Controls carry their names as object names (picWizard, lblStage, picTab0..picTab2,
+// lblInfo2, lblInfo3, picResource0, picResource1, ...), and the public members below are the
+// same widgets. The slideshow script template is embedded as a resource of the conversion,
+// so the window has no hidden template box.
+//
+// Construction builds the controls at their design positions; Load() runs the load
+// sequence (step display, caption and help, stacking of the pages, the "temp" folder, the
+// skin) and throws on any failure, so that the caller can report it before showing the
+// window.
+#pragma once
+
+#include <QFont>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "app/MessageSink.h"
+#include "convert/ConversionHost.h"
+#include "platform/skin/SkinEngine.h"
+#include "platform/skin/SkinSettings.h"
+#include "platform/skin/WindowAddOn.h"
+
+namespace tevrano {
+
+struct frmMainOptions {
+    // Where the window looks for "help.html" and makes "temp". Empty: the folder of the
+    // running executable.
+    QString programFolder;
+    // Every message box of the window goes here. Required.
+    MessageSink* messages = nullptr;
+    // Makes the skin engine; empty: the platform's SkinEngine. A factory that throws or
+    // returns null makes Load() fail, as a skin engine that cannot be created.
+    std::function<std::unique_ptr<skin::SkinEngine>()> createSkinEngine;
+};
+
+class frmMain : public QWidget, public ConversionHost {
+    Q_OBJECT
+  public:
+    // Client area in pixels (8715 x 5610 twips at 15 twips per pixel).
+    static constexpr int kClientWidth = 581;
+    static constexpr int kClientHeight = 374;
+
+    explicit frmMain(const frmMainOptions& options);
+    ~frmMain() override;
+
+    // The load sequence. Throws std::exception on failure.
+    void Load();
+
+    // Step model. CurrentStep is -1 until the first page is shown. StageCaptions holds the
+    // caption of step i at index i.
+    int CurrentStep = -1;
+    int StepCount = 0;
+    QStringList StageCaptions;
+
+    // -1 moves back, any other value forward. After the first display every move first
+    // runs ValidateInputs and, when it fails, shows its message and changes nothing.
+    void ShowStep(int direction);
+    // True when the presentation file and the output folder exist; otherwise false, with
+    // the text to show in message.
+    bool ValidateInputs(QString& message) const;
+
+    // Creates the skin engine and its settings and attaches the skin to the window.
+    void SelectNewSkin();
+
+    // Base name of the presentation last picked in the open-file dialog.
+    QString BaseName;
+    // Full path of "help.html" beside the program when it exists, else empty.
+    QString HelpFilePath;
+    // The folder the window treats as the program's.
+    const QString& ProgramFolder() const { return programFolder_; }
+    MessageSink& Messages() const { return *messages_; }
+
+    std::unique_ptr<skin::SkinEngine> Skinner;
+    std::unique_ptr<skin::SkinSettings> SkinSettings;
+    std::unique_ptr<skin::WindowAddOn> WindowAddOn;
+
+    // ConversionHost: the conversion reads the boxes and reports through the window.
+    std::string PresentationPath() const override;
+    std::string OutputFolder() const override;
+    std::string SpeedText() const override;
+    std::string ExportWidthText() const override;
+    std::string ExportHeightText() const override;
+    void ShowMessage(const std::string& text, const std::string& cause) override;
+    void SetBusy(bool busy) override;
+    void SetStageCaption(const std::string& caption) override;
+    void EnableResultCommands() override;
+
+    // Controls.
+    QLabel* picWizard = nullptr;
+    QLabel* lblStage = nullptr;
+    std::array<QFrame*, 3> picTab{};
+    QFrame* Frame4 = nullptr;
+    std::array<QLabel*, 4> lblInfo{};  // members 2 and 3
+    QLineEdit* txtHelpFile = nullptr;
+    QPushButton* cmdPick = nullptr;
+    QLineEdit* txtOutput = nullptr;
+    QPushButton* cmdPickDirectory = nullptr;
+    QFrame* Frame3 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLineEdit* txtT = nullptr;
+    QLineEdit* txtW = nullptr;
+    QLineEdit* txtH = nullptr;
+    QFrame* Frame5 = nullptr;
+    QPushButton* cmdCreate = nullptr;
+    QPushButton* cmdViewRtf = nullptr;
+    QPushButton* cmdOpenFolder = nullptr;
+    QFrame* linSep = nullptr;
+    QPushButton* cmdHelp = nullptr;
+    QPushButton* cmdBack = nullptr;
+    QPushButton* cmdNext = nullptr;
+    QPushButton* cmdCancel = nullptr;
+    std::array<QLabel*, 2> picResource{};
+
+    // Tab order of the window's controls, first to last.
+    QList<QWidget*> FocusOrder() const;
+
+    // Command events.
+    void cmdNext_Click();
+    void cmdBack_Click();
+    void cmdCancel_Click();
+
+  private:
+    void CreateControls();
+    void ConnectCommands();
+    void RefreshCaption();
+
+    QString programFolder_;
+    MessageSink* messages_;
+    std::function<std::unique_ptr<skin::SkinEngine>()> createSkinEngine_;
+    int busyDepth_ = 0;
+};
+
+}  // namespace tevrano

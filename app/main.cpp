@@ -1,0 +1,6 @@
+// The Tevrano wizard.
+#include "app/Startup.h"
+
+int main(int argc, char** argv) {
+    return tevrano::subMain(argc, argv);
+}

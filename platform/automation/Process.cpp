@@ -1,0 +1,185 @@
+#include "platform/automation/Process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace tevrano::platform {
+namespace {
+
+std::atomic<pid_t> runningGroup{0};
+
+bool IsExecutableFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+// Reaps `pid` if it has ended; true then, with the status in `status`.
+bool Reap(pid_t pid, int& status, bool block) {
+    for (;;) {
+        const pid_t r = ::waitpid(pid, &status, block ? 0 : WNOHANG);
+        if (r == pid)
+            return true;
+        if (r == 0)
+            return false;
+        if (errno != EINTR)
+            return true;  // nothing left to wait for
+    }
+}
+
+// Ends the group: a polite request first, then, after a grace period, by force.
+void EndGroup(pid_t pid, bool leaderRunning, int& status) {
+    ::kill(-pid, SIGTERM);
+    bool reaped = !leaderRunning;
+    for (int i = 0; i < 100 && !reaped; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        reaped = Reap(pid, status, false);
+    }
+    ::kill(-pid, SIGKILL);
+    if (!reaped)
+        Reap(pid, status, true);
+}
+
+class SpawnSetup {
+  public:
+    SpawnSetup() {
+        posix_spawn_file_actions_init(&actions_);
+        posix_spawnattr_init(&attr_);
+    }
+    ~SpawnSetup() {
+        posix_spawn_file_actions_destroy(&actions_);
+        posix_spawnattr_destroy(&attr_);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+    posix_spawn_file_actions_t actions_;
+    posix_spawnattr_t attr_;
+};
+
+}  // namespace
+
+std::string FindOnPath(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos)
+        return {};
+    const char* path = std::getenv("PATH");
+    if (path == nullptr)
+        return {};
+    std::string folders = path;
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        std::size_t end = folders.find(':', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        std::string folder = folders.substr(start, end - start);
+        // An empty entry means the current folder; we never search it for programs.
+        if (!folder.empty() && folder.front() == '/') {
+            const std::string candidate = folder + "/" + name;
+            if (IsExecutableFile(candidate))
+                return candidate;
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const ProcessOptions& options) {
+    SpawnSetup setup;
+    posix_spawn_file_actions_addopen(&setup.actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    const std::string out = options.outputFile.empty() ? "/dev/null" : options.outputFile;
+    posix_spawn_file_actions_addopen(&setup.actions_, STDOUT_FILENO, out.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&setup.actions_, STDOUT_FILENO, STDERR_FILENO);
+    if (!options.workingFolder.empty()) {
+        posix_spawn_file_actions_addchdir_np(&setup.actions_, options.workingFolder.c_str());
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD})
+        sigaddset(&defaults, s);
+    posix_spawnattr_setsigmask(&setup.attr_, &none);
+    posix_spawnattr_setsigdefault(&setup.attr_, &defaults);
+    posix_spawnattr_setpgroup(&setup.attr_, 0);
+    posix_spawnattr_setflags(&setup.attr_,
+                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    pid_t pid = 0;
+    const int err =
+        ::posix_spawn(&pid, program.c_str(), &setup.actions_, &setup.attr_, argv.data(), environ);
+    if (err != 0) {
+        std::string why = std::strerror(err);
+        if (!options.workingFolder.empty() && err == ENOENT && IsExecutableFile(program))
+            why += " (working folder '" + options.workingFolder + "')";
+        throw ProcessError("Cannot start '" + program + "': " + why);
+    }
+    runningGroup.store(pid);
+
+    ProcessResult result;
+    int status = 0;
+    if (!options.timeLimit) {
+        Reap(pid, status, true);
+        ::kill(-pid, SIGKILL);  // whatever it left behind in its group
+    } else {
+        const auto deadline = std::chrono::steady_clock::now() + *options.timeLimit;
+        bool ended = false;
+        auto pause = std::chrono::milliseconds(5);
+        while (!(ended = Reap(pid, status, false)) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(pause);
+            if (pause < std::chrono::milliseconds(50))
+                pause *= 2;
+        }
+        if (!ended) {
+            result.timedOut = true;
+            EndGroup(pid, true, status);
+        } else {
+            ::kill(-pid, SIGKILL);
+        }
+    }
+    runningGroup.store(0);
+
+    if (WIFEXITED(status)) {
+        result.exited = !result.timedOut;
+        result.exitCode = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    return result;
+}
+
+std::string DescribeResult(const ProcessResult& result) {
+    if (result.timedOut)
+        return "stopped after running too long";
+    if (result.exited)
+        return "exit status " + std::to_string(result.exitCode);
+    if (result.signal != 0)
+        return std::string("ended by signal ") + ::strsignal(result.signal);
+    return "ended";
+}
+
+void KillRunningChild() noexcept {
+    const pid_t group = runningGroup.load();
+    if (group > 0)
+        ::kill(-group, SIGKILL);
+}
+
+}  // namespace tevrano::platform

@@ -1,0 +1,56 @@
+// Starting a hidden child process without a shell and waiting for it.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tevrano::platform {
+
+// A process that could not be started; the description names the program and the reason.
+class ProcessError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The full path of the first executable file called `name` in the folders of PATH, or empty
+// text when there is none. A name that holds a "/" is not searched for.
+std::string FindOnPath(const std::string& name);
+
+struct ProcessOptions {
+    // Working folder of the child; empty: the caller's.
+    std::string workingFolder;
+    // The child's standard output and error go to this file (created or emptied); empty:
+    // both are discarded. Standard input is always /dev/null.
+    std::string outputFile;
+    // After this long the child and everything it started is killed; none: no time limit.
+    std::optional<std::chrono::milliseconds> timeLimit;
+};
+
+struct ProcessResult {
+    bool exited = false;    // ended by itself (exit status in exitCode)
+    int exitCode = -1;      // exit status when `exited`
+    int signal = 0;         // the signal that ended it otherwise
+    bool timedOut = false;  // killed because it ran past the time limit
+};
+
+// Runs `program` (a full path) with `arguments` (argument 0 included) in a process group of
+// its own, waits until it ends and, when it ends or is killed, ends whatever is still
+// running in its group. Throws ProcessError when the program cannot be started.
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const ProcessOptions& options = {});
+
+// One line describing how the process ended, for messages ("exit status 1").
+std::string DescribeResult(const ProcessResult& result);
+
+}  // namespace tevrano::platform
+
+namespace tevrano::platform {
+
+// Ends the process group of the child that RunProcess is waiting for, if any. Safe to call
+// from a signal handler, so that an interrupted program leaves no child running.
+void KillRunningChild() noexcept;
+
+}  // namespace tevrano::platform

@@ -1,0 +1,36 @@
+#include "platform/shell/ShellOpen.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace tevrano::shell {
+
+namespace {
+
+ShellOpener*& Current() {
+    static ShellOpener* current = nullptr;
+    return current;
+}
+
+}  // namespace
+
+bool DesktopShellOpener::Execute(const ShellOpenRequest& request) {
+    if (request.operation != "open" || request.file.empty())
+        return false;
+    const QString path = QFileInfo(QString::fromStdString(request.file)).absoluteFilePath();
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+ShellOpener& CurrentShellOpener() {
+    static DesktopShellOpener desktop;
+    return Current() != nullptr ? *Current() : desktop;
+}
+
+ShellOpener* SetShellOpener(ShellOpener* opener) {
+    ShellOpener* previous = Current();
+    Current() = opener;
+    return previous;
+}
+
+}  // namespace tevrano::shell

@@ -34,8 +34,8 @@ bool ParseNumber(const std::string& text, double& out) {
     // strtod also reads hexadecimal, infinities and NaN; late binding reads none of those.
     for (const char* p = begin; *p != '\0'; ++p) {
         const char c = *p;
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' ||
-              c == 'E' || c == ' ' || c == '\t'))
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E' ||
+              c == ' ' || c == '\t'))
             return false;
     }
     char* end = nullptr;
@@ -64,7 +64,9 @@ struct Registry {
     std::mutex mutex;
     std::map<std::string, std::function<ObjectPtr()>> factories;
     Registry() {
-        factories["powerpoint.application"] = [] { return platform::CreatePowerPointApplication(); };
+        factories["powerpoint.application"] = [] {
+            return platform::CreatePowerPointApplication();
+        };
     }
 };
 
@@ -106,12 +108,14 @@ double Value::ToDouble() const {
 }
 
 std::int16_t Value::ToInt16() const {
-    return static_cast<std::int16_t>(RoundToWhole(ToDouble(), std::numeric_limits<std::int16_t>::min(),
+    return static_cast<std::int16_t>(RoundToWhole(ToDouble(),
+                                                  std::numeric_limits<std::int16_t>::min(),
                                                   std::numeric_limits<std::int16_t>::max()));
 }
 
 std::int32_t Value::ToInt32() const {
-    return static_cast<std::int32_t>(RoundToWhole(ToDouble(), std::numeric_limits<std::int32_t>::min(),
+    return static_cast<std::int32_t>(RoundToWhole(ToDouble(),
+                                                  std::numeric_limits<std::int32_t>::min(),
                                                   std::numeric_limits<std::int32_t>::max()));
 }
 

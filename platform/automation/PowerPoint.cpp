@@ -39,8 +39,8 @@ std::string FileUrl(const std::string& path) {
     static const char* hex = "0123456789ABCDEF";
     std::string url = "file://";
     for (unsigned char c : path) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
-            c == '-' || c == '_' || c == '.' || c == '~') {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
             url += static_cast<char>(c);
         } else {
             url += '%';
@@ -219,7 +219,8 @@ std::shared_ptr<Deck> ConvertToPdf(Session& session, const std::string& fileName
     deck->fullName = path;
     std::ifstream pdfIn(pdfPath, std::ios::binary);
     if (pdfIn) {
-        std::vector<char> bytes((std::istreambuf_iterator<char>(pdfIn)), std::istreambuf_iterator<char>());
+        std::vector<char> bytes((std::istreambuf_iterator<char>(pdfIn)),
+                                std::istreambuf_iterator<char>());
         if (!bytes.empty()) {
             QuietPoppler();
             poppler::byte_array data(bytes.begin(), bytes.end());
@@ -267,7 +268,8 @@ class SlideObject : public Object {
             throw AutomationError("Slide.Export: no file name");
         std::unique_ptr<poppler::page> page(deck_->pdf->create_page(index_ - 1));
         if (!page)
-            throw AutomationError("Slide.Export: slide " + std::to_string(index_) + " cannot be read");
+            throw AutomationError("Slide.Export: slide " + std::to_string(index_) +
+                                  " cannot be read");
         poppler::rectf box = page->page_rect(poppler::crop_box);
         double pageW = box.width();
         double pageH = box.height();
@@ -283,8 +285,8 @@ class SlideObject : public Object {
         if (height == 0)
             height = static_cast<int>(pageH * 96.0 / 72.0 + 0.5);
         if (width < 1 || height < 1 || width > 16384 || height > 16384) {
-            throw AutomationError("Slide.Export: the picture size " + std::to_string(width) + " x " +
-                                  std::to_string(height) + " is out of range");
+            throw AutomationError("Slide.Export: the picture size " + std::to_string(width) +
+                                  " x " + std::to_string(height) + " is out of range");
         }
 
         poppler::page_renderer renderer;
@@ -296,13 +298,15 @@ class SlideObject : public Object {
         poppler::image img = renderer.render_page(page.get(), width * 72.0 / pageW,
                                                   height * 72.0 / pageH, 0, 0, width, height);
         if (!img.is_valid() || img.width() != width || img.height() != height)
-            throw AutomationError("Slide.Export: slide " + std::to_string(index_) + " cannot be drawn");
+            throw AutomationError("Slide.Export: slide " + std::to_string(index_) +
+                                  " cannot be drawn");
 
         std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3);
         const char* data = img.const_data();
         const int stride = img.bytes_per_row();
         for (int y = 0; y < height; ++y) {
-            const auto* row = reinterpret_cast<const unsigned char*>(data + static_cast<std::size_t>(y) * stride);
+            const auto* row =
+                reinterpret_cast<const unsigned char*>(data + static_cast<std::size_t>(y) * stride);
             unsigned char* out = rgb.data() + static_cast<std::size_t>(y) * width * 3;
             for (int x = 0; x < width; ++x) {
                 std::uint32_t px;
@@ -333,7 +337,8 @@ class SlidesObject : public Object {
             const std::int32_t i = a[0].ToInt32();
             if (i < 1 || i > deck_->pdf->pages()) {
                 throw AutomationError("Slides.Item: index " + std::to_string(i) +
-                                      " is out of range (1 to " + std::to_string(deck_->pdf->pages()) + ")");
+                                      " is out of range (1 to " +
+                                      std::to_string(deck_->pdf->pages()) + ")");
             }
             return Value(ObjectPtr(std::make_shared<SlideObject>(session_, deck_, i)));
         });
@@ -365,21 +370,21 @@ class PresentationObject : public Object {
 class PresentationsObject : public Object {
   public:
     explicit PresentationsObject(std::shared_ptr<Session> session) : session_(std::move(session)) {
-        AddMethod("Open", {"FileName", "ReadOnly", "Untitled", "WithWindow"}, 1,
-                  [this](const Bound& a) {
-                      session_->RequireRunning();
-                      // The flags are read as PowerPoint reads them; a converted copy is never
-                      // written back, so they change nothing here.
-                      for (std::size_t i = 1; i < a.size(); ++i) {
-                          if (!a[i].IsEmpty())
-                              (void)a[i].ToInt32();
-                      }
-                      session_->active = ConvertToPdf(*session_, a[0].ToString());
-                      return Value(ObjectPtr(std::make_shared<PresentationObject>(session_, session_->active)));
-                  });
-        AddProperty("Count", [this](const Bound&) {
-            return Value(std::int32_t{session_->active ? 1 : 0});
-        });
+        AddMethod(
+            "Open", {"FileName", "ReadOnly", "Untitled", "WithWindow"}, 1, [this](const Bound& a) {
+                session_->RequireRunning();
+                // The flags are read as PowerPoint reads them; a converted copy is never
+                // written back, so they change nothing here.
+                for (std::size_t i = 1; i < a.size(); ++i) {
+                    if (!a[i].IsEmpty())
+                        (void)a[i].ToInt32();
+                }
+                session_->active = ConvertToPdf(*session_, a[0].ToString());
+                return Value(
+                    ObjectPtr(std::make_shared<PresentationObject>(session_, session_->active)));
+            });
+        AddProperty("Count",
+                    [this](const Bound&) { return Value(std::int32_t{session_->active ? 1 : 0}); });
     }
     std::string ClassName() const override { return "Presentations"; }
 
@@ -401,7 +406,8 @@ class ApplicationObject : public Object {
             session_->RequireRunning();
             if (!session_->active)
                 throw AutomationError("Application.ActivePresentation: no presentation is open");
-            return Value(ObjectPtr(std::make_shared<PresentationObject>(session_, session_->active)));
+            return Value(
+                ObjectPtr(std::make_shared<PresentationObject>(session_, session_->active)));
         });
         AddMethod("Quit", {}, 0, [this](const Bound&) {
             session_->quit = true;

@@ -114,8 +114,8 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     posix_spawnattr_setsigmask(&setup.attr_, &none);
     posix_spawnattr_setsigdefault(&setup.attr_, &defaults);
     posix_spawnattr_setpgroup(&setup.attr_, 0);
-    posix_spawnattr_setflags(&setup.attr_,
-                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(
+        &setup.attr_, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);

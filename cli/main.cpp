@@ -1,0 +1,184 @@
+// tevrano-convert: the conversion of "Start to Convert", from a terminal.
+//
+//   tevrano-convert PRESENTATION OUTPUT_FOLDER [--speed N]
+//
+// Writes "output.swf" and "<presentation's base name>.htm" into OUTPUT_FOLDER. Progress
+// and messages go to standard error; the paths of the movie and the page to standard output.
+// Exit status: 0 when the movie and the page were written, 1 when the conversion failed, 2
+// for a wrong command line.
+#include <signal.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "convert/ConversionDriver.h"
+#include "convert/ConversionHost.h"
+#include "convert/SpeedRule.h"
+#include "platform/automation/Process.h"
+#include "platform/automation/UserFolders.h"
+#include "script/SlideshowTemplate.h"
+#include "support/FileSystem.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: tevrano-convert PRESENTATION OUTPUT_FOLDER [--speed N]\n"
+    "\n"
+    "Converts a presentation (.ppt) into the slideshow movie \"output.swf\" and the page\n"
+    "\"<name>.htm\" that shows it, both in OUTPUT_FOLDER. LibreOffice Impress (soffice) and\n"
+    "the PHP interpreter (php) must be on PATH.\n"
+    "\n"
+    "Options:\n"
+    "  --speed N   frames per transition and per wait, from 20 to 90 (default 50)\n"
+    "  --help      show this text and exit\n"
+    "  --          end of options: the names after it may begin with \"-\"\n"
+    "\n"
+    "Exit status: 0 when the movie and the page were written, 1 when the conversion\n"
+    "failed, 2 for a wrong command line.\n";
+
+class TerminalHost : public tevrano::ConversionHost {
+  public:
+    TerminalHost(std::string presentation, std::string output, std::string speed)
+        : presentation_(std::move(presentation)),
+          output_(std::move(output)),
+          speed_(std::move(speed)) {}
+    std::string PresentationPath() const override { return presentation_; }
+    std::string OutputFolder() const override { return output_; }
+    std::string SpeedText() const override { return speed_; }
+    std::string ExportWidthText() const override { return "720"; }
+    std::string ExportHeightText() const override { return "540"; }
+    void ShowMessage(const std::string& text, const std::string& cause) override {
+        std::cerr << text << "\n";
+        if (!cause.empty())
+            std::cerr << "cause: " << cause << "\n";
+        std::cerr.flush();
+    }
+    void SetBusy(bool) override {}
+    void SetStageCaption(const std::string& caption) override { std::cerr << caption << "\n"; }
+    void EnableResultCommands() override {}
+    void Progress(const std::string& what) override {
+        std::cerr << "tevrano-convert: " << what << "\n";
+        std::cerr.flush();
+    }
+
+  private:
+    std::string presentation_;
+    std::string output_;
+    std::string speed_;
+};
+
+std::string ProgramFolder() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.parent_path().string();
+}
+
+// The path as given, made absolute against the current folder; nothing else is changed,
+// except that trailing "/" of a folder are dropped.
+std::string Absolute(std::string path, bool folder) {
+    if (path.empty())
+        return path;
+    if (path.front() != '/') {
+        std::error_code ec;
+        const std::string cwd = std::filesystem::current_path(ec).string();
+        if (!ec)
+            path = (cwd == "/" ? "" : cwd) + "/" + path;
+    }
+    while (folder && path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+void OnSignal(int sig) {
+    tevrano::platform::KillRunningChild();
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+int Usage(const std::string& problem) {
+    std::cerr << "tevrano-convert: " << problem << "\n"
+              << "Try 'tevrano-convert --help'.\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> names;
+    std::string speed = "50";
+    bool optionsEnd = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (!optionsEnd && a == "--") {
+            optionsEnd = true;
+        } else if (!optionsEnd && (a == "--help" || a == "-h")) {
+            std::cout << kUsage;
+            return 0;
+        } else if (!optionsEnd && a == "--speed") {
+            if (i + 1 >= argc)
+                return Usage("--speed needs a value");
+            speed = argv[++i];
+        } else if (!optionsEnd && a.rfind("--speed=", 0) == 0) {
+            speed = a.substr(8);
+        } else if (!optionsEnd && a.size() > 1 && a.front() == '-') {
+            return Usage("unknown option '" + a + "'");
+        } else {
+            names.push_back(a);
+        }
+    }
+    if (names.size() != 2)
+        return Usage("expected PRESENTATION and OUTPUT_FOLDER");
+
+    const std::string presentation = Absolute(names[0], false);
+    const std::string output = Absolute(names[1], true);
+    if (!tevrano::FileExists(presentation)) {
+        std::cerr << "Please choose a PowerPoint file for convert!\n"
+                  << "cause: '" << names[0] << "' is not a file\n";
+        return 2;
+    }
+    if (!tevrano::FolderExists(output)) {
+        std::cerr << "Must choose a folder for output.\n"
+                  << "cause: '" << names[1] << "' is not a folder\n";
+        return 2;
+    }
+    const auto value = tevrano::SpeedTextValue(speed);
+    if (!value) {
+        std::cerr << "Please input number!\ncause: --speed '" << speed << "'\n";
+        return 2;
+    }
+    if (!tevrano::IsAcceptedSpeed(speed)) {
+        std::cerr << "Please input number between 20-90!\ncause: --speed '" << speed << "'\n";
+        return 2;
+    }
+
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QCoreApplication app(qtArgc, qtArgv);
+
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        ::signal(sig, OnSignal);
+
+    tevrano::ConversionSettings settings;
+    settings.folders.programFolder = ProgramFolder();
+    settings.folders.scriptDir = tevrano::platform::ScriptDir();
+    settings.folders.configFolder = tevrano::platform::ConfigFolder();
+    settings.scriptTemplate = tevrano::SlideshowTemplate();
+    if (settings.folders.scriptDir.empty() || settings.folders.configFolder.empty()) {
+        std::cerr << "tevrano-convert: the data and config folders of this user are unknown\n";
+        return 1;
+    }
+
+    TerminalHost host(presentation, output, speed);
+    const tevrano::ConversionOutcome outcome = tevrano::RunConversion(host, settings);
+    if (!outcome.Completed())
+        return 1;
+    std::cout << "Movie: " << output << "/output.swf\n"
+              << "Page:  " << tevrano::PlayerPagePath(presentation, output) << "\n";
+    return 0;
+}

@@ -1,0 +1,25 @@
+// The build run and the output pickup: runs the interpreter on "output.php" in ScriptDir,
+// then moves the new "output.swf" into the output folder and removes the script.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "convert/BuildError.h"
+
+namespace tevrano {
+
+struct BuildRunPaths {
+    std::string scriptDir;     // holds output.php; the interpreter runs here
+    std::string configFolder;  // holds the interpreter's php.ini
+    std::string outputFolder;  // receives output.swf
+};
+
+// `php -c <config>/php.ini output.php` in ScriptDir, started without a shell and waited for
+// without a time limit. An old "output.swf" in the output folder is kept until the new movie
+// exists; when the interpreter makes none, the old movie stays and BuildError says so. An
+// output folder that is ScriptDir itself keeps the new movie. Throws BuildError.
+void RunBuildAndPickup(const BuildRunPaths& paths,
+                       const std::function<void(const std::string&)>& progress = {});
+
+}  // namespace tevrano

@@ -1,0 +1,83 @@
+// The conversion driver behind "Start to Convert": stages the interpreter kit, exports the
+// slides and builds the movie, writes the player page, and reports through the host.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "convert/ConversionHost.h"
+#include "convert/PlayerPage.h"
+#include "convert/Staging.h"
+
+namespace tevrano {
+
+inline constexpr std::string_view kExportFailedMessage =
+    "Not find MS PowerPoint in this computer, please intall it before useing Tevrano!";
+inline constexpr std::string_view kConvertCompleteCaption = "Convert complete!";
+
+// "Find a error cause by:" + description + ", please send it to Velquist, thank you!"
+std::string BuildFailedMessage(const std::string& description);
+
+// The phases of one conversion; each throws on failure. The real ones are below; tests may
+// put their own in.
+class ConversionSteps {
+  public:
+    virtual ~ConversionSteps() = default;
+    virtual void Stage() = 0;
+    virtual std::int16_t ExportSlides(const std::string& presentationPath, std::int16_t width,
+                                      std::int16_t height) = 0;
+    virtual void BuildScript(std::int16_t slideCount, const std::string& speedText) = 0;
+    virtual void RunBuild(const std::string& outputFolder) = 0;
+    virtual void WritePage(const std::string& presentationPath,
+                           const std::string& outputFolder) = 0;
+};
+
+struct ConversionSettings {
+    RuntimeFolders folders;
+    std::string_view scriptTemplate;
+    PlayerPageHosts hosts;
+};
+
+// The phases as this platform does them: staging, LibreOffice export, script builder,
+// interpreter run and pickup, player page.
+class RealConversionSteps : public ConversionSteps {
+  public:
+    RealConversionSteps(const ConversionSettings& settings, ConversionHost& host)
+        : settings_(settings), host_(host) {}
+    void Stage() override;
+    std::int16_t ExportSlides(const std::string& presentationPath, std::int16_t width,
+                              std::int16_t height) override;
+    void BuildScript(std::int16_t slideCount, const std::string& speedText) override;
+    void RunBuild(const std::string& outputFolder) override;
+    void WritePage(const std::string& presentationPath, const std::string& outputFolder) override;
+
+  private:
+    ConversionSettings settings_;
+    ConversionHost& host_;
+};
+
+// What a run achieved.
+struct ConversionOutcome {
+    bool staged = false;
+    bool exported = false;
+    bool built = false;  // the new movie reached the output folder
+    bool pageWritten = false;
+    bool Completed() const { return staged && exported && built && pageWritten; }
+};
+
+// One whole conversion. Messages, the busy pointer, the stage caption and the result
+// commands go through `host`. "Convert complete!" and the result commands follow only a run
+// that made the movie and the page; after a failed export or build the page is still
+// written. While it runs, the conversion holds an exclusive lock on `lockFile` (empty: no
+// lock); a second conversion waits and says so through the host's progress.
+ConversionOutcome RunConversion(ConversionHost& host, ConversionSteps& steps,
+                                const std::string& lockFile = {});
+
+// The same with the real phases and the lock beside ScriptDir.
+ConversionOutcome RunConversion(ConversionHost& host, const ConversionSettings& settings);
+
+// The lock file that guards a ScriptDir: "<ScriptDir>.lock".
+std::string ScriptDirLockFile(const std::string& scriptDir);
+
+}  // namespace tevrano

@@ -1,0 +1,99 @@
+#include "convert/ScriptBuilder.h"
+
+#include "convert/SpeedRule.h"
+#include "convert/TextFile.h"
+#include "support/FileSystem.h"
+
+namespace tevrano {
+namespace {
+
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::size_t FindNoCase(const std::string& text, std::string_view what) {
+    if (what.empty() || what.size() > text.size())
+        return std::string::npos;
+    for (std::size_t i = 0; i + what.size() <= text.size(); ++i) {
+        std::size_t k = 0;
+        while (k < what.size() && Lower(text[i + k]) == Lower(what[k]))
+            ++k;
+        if (k == what.size())
+            return i;
+    }
+    return std::string::npos;
+}
+
+void ReplaceFirst(std::string& text, std::string_view slot, const std::string& by) {
+    const std::size_t at = FindNoCase(text, slot);
+    if (at == std::string::npos)
+        throw BuildError("The script template has no slot " + std::string(slot));
+    text.replace(at, slot.size(), by);
+}
+
+// A whole number written with a leading zero ("050") is read as octal by the interpreter,
+// and one with the digits 8 or 9 after it ("090") does not compile at all.
+bool ReadsAsOctal(const std::string& text) {
+    std::size_t i = text.find_first_not_of(" \t+-");
+    if (i == std::string::npos || text[i] != '0')
+        return false;
+    std::size_t j = i;
+    while (j < text.size() && text[j] >= '0' && text[j] <= '9')
+        ++j;
+    if (j - i < 2)
+        return false;
+    return j == text.size() || (text[j] != '.' && text[j] != 'e' && text[j] != 'E');
+}
+
+}  // namespace
+
+std::vector<std::string> SlideNames(int count) {
+    std::vector<std::string> names;
+    for (int i = 1; i <= count; ++i)
+        names.push_back(std::to_string(i) + ".jpg");
+    return names;
+}
+
+std::string PictureList(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& n : names)
+        list += "\"" + n + "\",";
+    if (!list.empty())
+        list.pop_back();
+    return list;
+}
+
+std::string FillTemplate(std::string_view scriptTemplate, int slideCount,
+                         const std::string& speedText) {
+    if (slideCount < 1) {
+        throw BuildError("The presentation has no slides (slide count " +
+                         std::to_string(slideCount) + ")");
+    }
+    if (!IsAcceptedSpeed(speedText)) {
+        throw BuildError("The display speed '" + speedText +
+                         "' is not a number from 20 to 90; the script was not made");
+    }
+    if (ReadsAsOctal(speedText)) {
+        throw BuildError("The display speed '" + speedText +
+                         "' has a leading zero, which the interpreter reads as an octal "
+                         "number; the script was not made");
+    }
+    std::string text(scriptTemplate);
+    ReplaceFirst(text, kPictureListSlot, PictureList(SlideNames(slideCount)));
+    ReplaceFirst(text, kSpeedSlot, speedText);
+    return text;
+}
+
+void BuildScript(std::string_view scriptTemplate, int slideCount, const std::string& speedText,
+                 const std::string& scriptPath) {
+    std::string text = FillTemplate(scriptTemplate, slideCount, speedText);
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0)
+        text.erase(0, 3);
+    try {
+        WriteWholeFile(scriptPath, WithCrLf(text));
+    } catch (const FileSystemError& e) {
+        throw BuildError(e.what());
+    }
+}
+
+}  // namespace tevrano

@@ -1,0 +1,19 @@
+// The slide export: every slide of the presentation becomes the picture "i.jpg" in
+// ScriptDir, through the "powerpoint.application" automation object.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace tevrano {
+
+// Makes the designed calls in order (create; WindowState, ShowWindowsInTaskbar, Visible;
+// Presentations.Open; ActivePresentation; slides.Count; Export of each slide; quit) and
+// returns the slide count. Any failure throws (automation::AutomationError or another
+// std::exception); the objects are released on every path.
+std::int16_t ExportSlides(const std::string& presentationPath, const std::string& scriptDir,
+                          std::int16_t width, std::int16_t height,
+                          const std::function<void(const std::string&)>& progress = {});
+
+}  // namespace tevrano

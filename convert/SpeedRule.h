@@ -1,0 +1,18 @@
+// The rule for the display speed text.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace tevrano {
+
+// The nearest whole number (halves to the even one) of a text that reads as a number:
+// optional surrounding blanks, an optional sign, digits with an optional decimal point and
+// an optional exponent. None when the text does not read as a number or its value lies
+// beyond the 32-bit range.
+std::optional<long> SpeedTextValue(const std::string& text);
+
+// True when the text reads as a number whose nearest whole number lies from 20 to 90.
+bool IsAcceptedSpeed(const std::string& text);
+
+}  // namespace tevrano

@@ -1,0 +1,32 @@
+#include "convert/Staging.h"
+
+#include <filesystem>
+
+#include "support/FileSystem.h"
+
+namespace tevrano {
+
+std::vector<StagingRow> StagingTable(const RuntimeFolders& f) {
+    using A = StagingRow::Action;
+    const std::string kit = f.programFolder + "/";
+    return {
+        {A::CopyFile, f.configFolder + "/php.ini", kit + "php.ini", f.configFolder + "/"},
+        {A::CreateFolder, f.scriptDir, {}, {}},
+        {A::CopyFile, f.scriptDir + "/convertcolors.php", kit + "convertcolors.php",
+         f.scriptDir + "/"},
+        {A::CopyFile, f.scriptDir + "/ming.so", kit + "ming.so", f.scriptDir + "/"},
+    };
+}
+
+void StageScriptRuntime(const RuntimeFolders& folders) {
+    for (const StagingRow& row : StagingTable(folders)) {
+        if (row.action == StagingRow::Action::CreateFolder) {
+            if (!FolderExists(row.target))
+                CreateFolder(row.target, std::filesystem::perms::owner_all);
+        } else if (!FileExists(row.target)) {
+            CopyFileToFolder(row.source, row.destinationFolder);
+        }
+    }
+}
+
+}  // namespace tevrano

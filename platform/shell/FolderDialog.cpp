@@ -149,8 +149,7 @@ class FolderBrowser : public QDialog, public FolderDialogControl {
     ItemId result_ = 0;
 };
 
-FolderBrowser::FolderBrowser(const BrowseInfo& info, QWidget* owner)
-    : QDialog(owner), info_(info) {
+FolderBrowser::FolderBrowser(const BrowseInfo& info, QWidget* owner) : QDialog(owner), info_(info) {
     setWindowTitle(QString::fromUtf8(kFolderDialogCaption));
     handle_ = HandleOf(this);
     std::string rootItemPath;
@@ -207,10 +206,18 @@ FolderBrowser::FolderBrowser(const BrowseInfo& info, QWidget* owner)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 
-    connect(model_, &QFileSystemModel::rootPathChanged, this, [this] { SelectionMaybeChanged(); });
-    connect(files_, &QFileDialog::directoryEntered, this, [this] { SelectionMaybeChanged(); });
-    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { SelectionMaybeChanged(); });
+    // What the user does in the list arrives in several steps (a deselection, then a
+    // selection); the selection is looked at once the step is over.
+    const auto later = [this] { QTimer::singleShot(0, this, [this] { SelectionMaybeChanged(); }); };
+    connect(model_, &QFileSystemModel::rootPathChanged, this, later);
+    connect(files_, &QFileDialog::directoryEntered, this, later);
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, later);
+    // Typing a new name makes OK usable again after a refused name.
+    connect(edit_, &QLineEdit::textEdited, this, [this] {
+        if (!finished_)
+            ok_->setEnabled(!(selectedVirtual_ && Has(kBrowseReturnOnlyFsDirs)) ||
+                            !edit_->text().trimmed().isEmpty());
+    });
 
     Navigate(rootPath_.empty() ? QDir::homePath().toStdString() : rootPath_);
     resize(560, 420);
@@ -284,8 +291,8 @@ void FolderBrowser::OkClicked() {
     if (Has(kBrowseEditBox)) {
         const QString typed = edit_->text();
         if (!typed.trimmed().isEmpty()) {
-            const QString shown = model_->rootPath().isEmpty() ? QStringLiteral("/")
-                                                               : model_->rootPath();
+            const QString shown =
+                model_->rootPath().isEmpty() ? QStringLiteral("/") : model_->rootPath();
             const QString joined = QDir(shown).filePath(typed);
             std::string full;
             if (ResolveFullPath(joined.toStdString(), full) == 0 && IsFolder(full) &&
@@ -295,8 +302,7 @@ void FolderBrowser::OkClicked() {
             }
             if (Has(kBrowseValidate)) {
                 const std::string text = typed.toStdString();
-                if (Call(kBrowseValidateFailed, reinterpret_cast<std::intptr_t>(text.c_str())) !=
-                    0)
+                if (Call(kBrowseValidateFailed, reinterpret_cast<std::intptr_t>(text.c_str())) != 0)
                     return;
                 Finish(0);
                 return;
@@ -358,7 +364,8 @@ void FolderBrowser::OpenComputer() {
 
 void FolderBrowser::TypeName(const std::string& text) {
     edit_->setFocus();
-    edit_->setText(QString::fromStdString(text));
+    edit_->selectAll();
+    edit_->insert(QString::fromStdString(text));  // as typing: the edit signals go out
 }
 
 bool FolderBrowser::PressOk() {
@@ -372,8 +379,8 @@ std::intptr_t FolderBrowser::Receive(std::uint32_t message, std::intptr_t wParam
                                      std::intptr_t lParam) {
     switch (message) {
         case kSetStatusText:
-            status_->setText(lParam == 0 ? QString()
-                                         : QString::fromUtf8(reinterpret_cast<const char*>(lParam)));
+            status_->setText(
+                lParam == 0 ? QString() : QString::fromUtf8(reinterpret_cast<const char*>(lParam)));
             return 0;
         case kEnableOk:
             ok_->setEnabled(lParam != 0);

@@ -61,14 +61,14 @@ using BrowseCallbackProc = std::int32_t (*)(WindowHandle dialog, std::uint32_t m
                                             std::intptr_t value, std::intptr_t userData);
 
 struct BrowseInfo {
-    WindowHandle owner = 0;               // the dialog is modal to this window
-    ItemId root = 0;                      // top of the navigation; 0: the whole file system
-    std::string* displayName = nullptr;   // receives the chosen item's display name
-    std::string title;                    // instruction text above the folder list
+    WindowHandle owner = 0;              // the dialog is modal to this window
+    ItemId root = 0;                     // top of the navigation; 0: the whole file system
+    std::string* displayName = nullptr;  // receives the chosen item's display name
+    std::string title;                   // instruction text above the folder list
     std::uint32_t flags = 0;
     BrowseCallbackProc callback = nullptr;
     std::intptr_t userData = 0;
-    int image = 0;                        // accepted and unused
+    int image = 0;  // accepted and unused
 };
 
 // Shows the modal dialog. Returns the chosen item (the caller frees it with

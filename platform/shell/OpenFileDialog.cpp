@@ -26,10 +26,10 @@ class OpenDialog : public QFileDialog {
             const QFileInfo typed(files.first());
             if (!typed.isDir() && !QFileInfo(typed.absolutePath()).isDir()) {
                 // Window-modal and not waited for, so the dialog stays usable by a driver.
-                auto* box = new QMessageBox(
-                    QMessageBox::Warning, windowTitle(),
-                    QString::fromUtf8(kPathMissingWarning).arg(typed.fileName()),
-                    QMessageBox::Ok, this);
+                auto* box =
+                    new QMessageBox(QMessageBox::Warning, windowTitle(),
+                                    QString::fromUtf8(kPathMissingWarning).arg(typed.fileName()),
+                                    QMessageBox::Ok, this);
                 box->setAttribute(Qt::WA_DeleteOnClose);
                 box->open();
                 return;
@@ -49,7 +49,7 @@ std::string ShowOpenFileDialog(const OpenFileRequest& request) {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode((request.flags & kOpenFileMustExist) != 0 ? QFileDialog::ExistingFile
-                                                                  : QFileDialog::AnyFile);
+                                                                 : QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::HideNameFilterDetails, request.hideFilterDetails);
     dialog.setWindowTitle(QString::fromStdString(request.title));
     if (!request.nameFilter.empty())

@@ -105,8 +105,7 @@ ItemId AllocateVirtualItem(const std::string& displayName) {
 
 int ParseDisplayName(const std::string& fullPath, ItemId& id) {
     id = 0;
-    if (fullPath.empty() || fullPath.front() != '/' ||
-        fullPath.find('\0') != std::string::npos)
+    if (fullPath.empty() || fullPath.front() != '/' || fullPath.find('\0') != std::string::npos)
         return EINVAL;
     struct stat st {};
     if (::stat(fullPath.c_str(), &st) != 0)

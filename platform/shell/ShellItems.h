@@ -20,23 +20,23 @@ using WindowHandle = std::intptr_t;
 // Special-folder numbers accepted by GetSpecialFolderLocation (the shell's classic CSIDL
 // numbers). Virtual places have no file-system path.
 enum SpecialFolder : int {
-    kSpecialDesktop = 0x0000,          // the desktop folder
-    kSpecialInternet = 0x0001,         // virtual
-    kSpecialControls = 0x0003,         // virtual
-    kSpecialPrinters = 0x0004,         // virtual
-    kSpecialPersonal = 0x0005,         // documents
-    kSpecialBitBucket = 0x000A,        // virtual (the trash)
-    kSpecialMyMusic = 0x000D,          // music
-    kSpecialMyVideo = 0x000E,          // videos
-    kSpecialDesktopDirectory = 0x0010, // the desktop folder
-    kSpecialDrives = 0x0011,           // virtual ("Computer")
-    kSpecialNetwork = 0x0012,          // virtual
-    kSpecialFonts = 0x0014,            // the user's font folder
-    kSpecialAppData = 0x001A,          // the user's configuration folder
-    kSpecialLocalAppData = 0x001C,     // the user's data folder
-    kSpecialInternetCache = 0x0020,    // the user's cache folder
-    kSpecialMyPictures = 0x0027,       // pictures
-    kSpecialProfile = 0x0028,          // the user's home folder
+    kSpecialDesktop = 0x0000,           // the desktop folder
+    kSpecialInternet = 0x0001,          // virtual
+    kSpecialControls = 0x0003,          // virtual
+    kSpecialPrinters = 0x0004,          // virtual
+    kSpecialPersonal = 0x0005,          // documents
+    kSpecialBitBucket = 0x000A,         // virtual (the trash)
+    kSpecialMyMusic = 0x000D,           // music
+    kSpecialMyVideo = 0x000E,           // videos
+    kSpecialDesktopDirectory = 0x0010,  // the desktop folder
+    kSpecialDrives = 0x0011,            // virtual ("Computer")
+    kSpecialNetwork = 0x0012,           // virtual
+    kSpecialFonts = 0x0014,             // the user's font folder
+    kSpecialAppData = 0x001A,           // the user's configuration folder
+    kSpecialLocalAppData = 0x001C,      // the user's data folder
+    kSpecialInternetCache = 0x0020,     // the user's cache folder
+    kSpecialMyPictures = 0x0027,        // pictures
+    kSpecialProfile = 0x0028,           // the user's home folder
 };
 
 // The display name of the virtual "Computer" place.

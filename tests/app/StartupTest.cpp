@@ -1,0 +1,153 @@
+// Start-up: the help command, the "temp" folder, the start-up message and the message box.
+#include <QDir>
+#include <QStandardPaths>
+
+#include "TestSupport.h"
+#include "app/AppInfo.h"
+#include "app/Startup.h"
+
+namespace tevrano::test {
+namespace {
+
+class StartupTest : public WindowTest {};
+
+TEST_F(StartupTest, HelpIsEnabledExactlyWhenTheHelpFileExists) {
+    {
+        auto window = MakeWindow(/*withHelp=*/true);
+        EXPECT_TRUE(window->cmdHelp->isEnabled());
+        EXPECT_EQ(window->HelpFilePath, program.q() + QStringLiteral("/help.html"));
+    }
+    std::filesystem::remove(program / "help.html");
+    {
+        auto window = MakeWindow(/*withHelp=*/false);
+        EXPECT_FALSE(window->cmdHelp->isEnabled());
+        EXPECT_TRUE(window->HelpFilePath.isEmpty());
+    }
+    // A folder of that name is no help file.
+    std::filesystem::create_directory(program / "help.html");
+    {
+        auto window = MakeWindow(/*withHelp=*/false);
+        EXPECT_FALSE(window->cmdHelp->isEnabled());
+        EXPECT_TRUE(window->HelpFilePath.isEmpty());
+    }
+}
+
+TEST_F(StartupTest, TempFolderIsMadeWhenMissingAndKeptWhenPresent) {
+    {
+        auto window = MakeWindow();
+        EXPECT_TRUE(std::filesystem::is_directory(program / "temp"));
+    }
+    WriteFile(program / "temp/keep.txt", "kept");
+    {
+        auto window = MakeWindow();
+        std::ifstream in(program / "temp/keep.txt");
+        std::string text;
+        in >> text;
+        EXPECT_EQ(text, "kept");
+    }
+}
+
+TEST_F(StartupTest, AFileNamedTempIsLeftAloneAndStartUpGoesOn) {
+    WriteFile(program / "temp", "file");
+    auto window = MakeWindow();
+    EXPECT_TRUE(std::filesystem::is_regular_file(program / "temp"));
+    EXPECT_EQ(window->CurrentStep, 0);
+}
+
+TEST_F(StartupTest, ShowMainWindowShowsTheLoadedWindow) {
+    StartupOptions options;
+    options.programFolder = program.q();
+    auto window = ShowMainWindow(messages, options);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->CurrentStep, 0);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Tevrano V4.0"));
+    EXPECT_TRUE(messages.messages.isEmpty());
+}
+
+struct FailureCase {
+    const char* name;
+    std::function<std::unique_ptr<skin::SkinEngine>()> factory;
+};
+
+// A skin engine whose attach always fails, as with broken skin pictures.
+class RefusingEngine : public skin::SkinEngine {
+  public:
+    void Attach(QWidget&, const skin::SkinSettings&) override {
+        throw skin::SkinError("cannot attach");
+    }
+};
+
+TEST_F(StartupTest, AFailingSkinEndsStartUpWithTheStartUpMessage) {
+    const FailureCase cases[] = {
+        {"engine cannot be created",
+         []() -> std::unique_ptr<skin::SkinEngine> { throw std::runtime_error("no engine"); }},
+        {"engine factory gives nothing", [] { return std::unique_ptr<skin::SkinEngine>(); }},
+        {"attach fails", [] { return std::make_unique<RefusingEngine>(); }},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.messages.clear();
+        StartupOptions options;
+        options.programFolder = program.q();
+        options.createSkinEngine = c.factory;
+        bool windowShownDuringMessage = false;
+        messages.onShow = [&](const QString&) {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                windowShownDuringMessage |= qobject_cast<frmMain*>(top) && top->isVisible();
+            }
+        };
+        auto window = ShowMainWindow(messages, options);
+        messages.onShow = nullptr;
+        EXPECT_EQ(window, nullptr);
+        EXPECT_FALSE(windowShownDuringMessage);
+        EXPECT_EQ(messages.messages,
+                  QStringList{QStringLiteral("Error,please send it to ") + DefaultSupportAddress() +
+                              QStringLiteral(",thank you!")});
+    }
+}
+
+void WriteSupportSetting(const std::string& line) {
+    const std::string folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString() +
+        "/tevrano";
+    std::filesystem::create_directories(folder);
+    WriteFile(folder + "/tevrano.conf", "[General]\n" + line + "\n");
+}
+
+TEST_F(StartupTest, SupportAddressComesFromTheSettingsFileOrTheDefault) {
+    const std::string config =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString();
+    ASSERT_NE(config, QDir::homePath().toStdString() + "/.config") << "tests use a private folder";
+    std::filesystem::remove_all(config + "/tevrano");
+    EXPECT_FALSE(DefaultSupportAddress().isEmpty());
+    EXPECT_EQ(SupportAddress(), DefaultSupportAddress());
+
+    WriteSupportSetting("SupportAddress=help@example.org");
+    EXPECT_EQ(SupportAddress(), QStringLiteral("help@example.org"));
+
+    StartupOptions options;
+    options.programFolder = program.q();
+    options.createSkinEngine = [] { return std::unique_ptr<skin::SkinEngine>(); };
+    EXPECT_EQ(ShowMainWindow(messages, options), nullptr);
+    EXPECT_EQ(messages.messages,
+              QStringList{QStringLiteral("Error,please send it to help@example.org,thank you!")});
+
+    WriteSupportSetting("SupportAddress=   ");
+    EXPECT_EQ(SupportAddress(), DefaultSupportAddress());
+    std::filesystem::remove_all(config + "/tevrano");
+}
+
+TEST(MessageBoxTest, BoxHasTheCaptionNoIconAndOnlyOk) {
+    const QString text = QStringLiteral("<b>C:/x</b> & more");
+    auto box = QtMessageSink::Build(nullptr, text);
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Tevrano"));
+    EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+    EXPECT_EQ(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+    EXPECT_EQ(box->buttons().size(), 1);
+    EXPECT_EQ(box->text(), text);
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+}
+
+}  // namespace
+}  // namespace tevrano::test

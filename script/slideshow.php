@@ -11,9 +11,9 @@ $movie->setRate(31);
 $movie->setDimension(720, 540);
 $movie->setBackground(0x33, 0x33, 0x33);
 
-// One ceiling for the placeholder's depth and every mask's clip depth. Each pass of the
-// timeline places seven items at ever higher depths, so the ceiling must stay above them
-// for the longest presentation (about 2,280 slides fit below it).
+// One ceiling for the placeholder's depth and every mask's clip depth: a mask clips what
+// is placed above it up to this depth. Each pass of the timeline places seven items at
+// ever higher depths, two slides a pass, so presentations of over 4,000 slides stay below.
 const SLIDESHOW_DEPTH_CEILING = 16000;
 
 // ---- Pictures -----------------------------------------------------------------------

@@ -208,9 +208,11 @@ std::shared_ptr<Deck> ConvertToPdf(Session& session, const std::string& fileName
         throw AutomationError(e.what());
     }
     if (result.timedOut) {
+        const auto ms = OfficeTimeLimit().count();
+        const std::string limit =
+            ms % 1000 == 0 ? std::to_string(ms / 1000) + " seconds" : std::to_string(ms) + " ms";
         throw AutomationError("LibreOffice did not finish opening '" + fileName + "' within " +
-                              std::to_string(OfficeTimeLimit().count() / 1000) +
-                              " seconds and was stopped");
+                              limit + " and was stopped");
     }
 
     const std::string pdfPath = outFolder + "/presentation.pdf";
@@ -233,15 +235,14 @@ std::shared_ptr<Deck> ConvertToPdf(Session& session, const std::string& fileName
             why = "LibreOffice wrote an empty PDF";
         }
     }
-    fs::remove_all(work, ec);
-    if (!deck->pdf) {
-        if (why.empty()) {
-            const std::string said = LastOfficeLine(log.empty() ? "" : log);
-            why = said.empty() ? "LibreOffice wrote no PDF (" + DescribeResult(result) + ")"
-                               : "LibreOffice: " + said;
-        }
-        throw AutomationError("Cannot open '" + fileName + "' as a presentation: " + why);
+    if (!deck->pdf && why.empty()) {
+        const std::string said = LastOfficeLine(log);
+        why = said.empty() ? "LibreOffice wrote no PDF (" + DescribeResult(result) + ")"
+                           : "LibreOffice: " + said;
     }
+    fs::remove_all(work, ec);
+    if (!deck->pdf)
+        throw AutomationError("Cannot open '" + fileName + "' as a presentation: " + why);
     return deck;
 }
 

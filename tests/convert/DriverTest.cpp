@@ -1,0 +1,208 @@
+// The conversion driver with stand-in phases: the order of the phases, the messages, what
+// follows each failure, and the ScriptDir lock.
+#include "convert/ConversionDriver.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "TestUtil.h"
+#include "convert/BuildError.h"
+#include "support/FileSystem.h"
+
+namespace tevrano {
+namespace {
+
+// Records what the driver asks of the window.
+class RecordingHost : public ConversionHost {
+  public:
+    std::string width = "720";
+    std::string height = "540";
+    std::vector<std::string> events;
+    std::vector<std::pair<std::string, std::string>> messages;
+    std::vector<std::string> progress;
+    bool busy = false;
+
+    std::string PresentationPath() const override { return "/talks/deck.ppt"; }
+    std::string OutputFolder() const override { return "/out"; }
+    std::string SpeedText() const override { return "50"; }
+    std::string ExportWidthText() const override { return width; }
+    std::string ExportHeightText() const override { return height; }
+    void ShowMessage(const std::string& text, const std::string& cause) override {
+        events.push_back(std::string("message") + (busy ? " (busy)" : ""));
+        messages.emplace_back(text, cause);
+    }
+    void SetBusy(bool b) override {
+        busy = b;
+        events.push_back(b ? "busy" : "idle");
+    }
+    void SetStageCaption(const std::string& caption) override {
+        events.push_back("caption " + caption);
+    }
+    void EnableResultCommands() override { events.push_back("enable"); }
+    void Progress(const std::string& what) override { progress.push_back(what); }
+};
+
+// Phases that record their calls and fail where told.
+class FakeSteps : public ConversionSteps {
+  public:
+    std::string failAt;  // "stage", "export", "build", "run", "page"
+    std::vector<std::string> calls;
+    std::int16_t slides = 3;
+
+    void Stage() override {
+        Step("stage", "Cannot copy '/bin/ming.so': No such file or directory");
+    }
+    std::int16_t ExportSlides(const std::string& path, std::int16_t w, std::int16_t h) override {
+        Step("export " + path + " " + std::to_string(w) + "x" + std::to_string(h), "");
+        if (failAt == "export")
+            throw std::runtime_error("Cannot open '/talks/deck.ppt' as a presentation");
+        return slides;
+    }
+    void BuildScript(std::int16_t count, const std::string& speed) override {
+        Step("build " + std::to_string(count) + " " + speed, "");
+        if (failAt == "build")
+            throw BuildError("The presentation has no slides (slide count 0)");
+    }
+    void RunBuild(const std::string& output) override {
+        Step("run " + output, "");
+        if (failAt == "run")
+            throw BuildError("The interpreter made no movie (exit status 255)",
+                             "PHP Fatal error: x");
+    }
+    void WritePage(const std::string& path, const std::string& output) override {
+        Step("page " + path + " " + output, "");
+        if (failAt == "page")
+            throw FileSystemError(2, "Cannot write '/out/deck.htm': No such file or directory");
+    }
+
+  private:
+    void Step(const std::string& call, const std::string& failure) {
+        calls.push_back(call);
+        if (failAt == "stage" && call == "stage")
+            throw FileSystemError(2, failure);
+    }
+};
+
+TEST(Driver, ACleanRunGoesThroughEveryPhaseAndCompletes) {
+    RecordingHost host;
+    FakeSteps steps;
+    const ConversionOutcome outcome = RunConversion(host, steps);
+    EXPECT_TRUE(outcome.Completed());
+    EXPECT_EQ(steps.calls,
+              (std::vector<std::string>{"stage", "export /talks/deck.ppt 720x540", "build 3 50",
+                                        "run /out", "page /talks/deck.ppt /out"}));
+    EXPECT_EQ(host.events,
+              (std::vector<std::string>{"busy", "idle", "caption Convert complete!", "enable"}));
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST(Driver, EachFailureHasItsMessageAndWhatFollowsIt) {
+    const std::string exportMsg =
+        "Not find MS PowerPoint in this computer, please intall it before useing Tevrano!";
+    struct Case {
+        std::string failAt;
+        std::vector<std::string> calls;
+        std::string message;
+        std::string causeHas;
+    };
+    const Case cases[] = {
+        {"stage", {"stage"}, "Cannot copy '/bin/ming.so': No such file or directory", "staging"},
+        {"export",
+         {"stage", "export /talks/deck.ppt 720x540", "page /talks/deck.ppt /out"},
+         exportMsg,
+         "Cannot open '/talks/deck.ppt' as a presentation"},
+        {"build",
+         {"stage", "export /talks/deck.ppt 720x540", "build 3 50", "page /talks/deck.ppt /out"},
+         "Find a error cause by:The presentation has no slides (slide count 0), please send it to "
+         "Velquist, thank you!",
+         "no slides"},
+        {"run",
+         {"stage", "export /talks/deck.ppt 720x540", "build 3 50", "run /out",
+          "page /talks/deck.ppt /out"},
+         "Find a error cause by:The interpreter made no movie (exit status 255), please send it to "
+         "Velquist, thank you!",
+         "PHP Fatal error: x"},
+        {"page",
+         {"stage", "export /talks/deck.ppt 720x540", "build 3 50", "run /out",
+          "page /talks/deck.ppt /out"},
+         "Cannot write '/out/deck.htm': No such file or directory",
+         "writing the page"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failAt);
+        RecordingHost host;
+        FakeSteps steps;
+        steps.failAt = c.failAt;
+        const ConversionOutcome outcome = RunConversion(host, steps);
+        EXPECT_FALSE(outcome.Completed());
+        EXPECT_EQ(steps.calls, c.calls);
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].first, c.message);
+        EXPECT_NE(host.messages[0].second.find(c.causeHas), std::string::npos)
+            << host.messages[0].second;
+        // No completion caption and no result commands after any failure; the pointer is
+        // back to normal at the end.
+        for (const std::string& e : host.events) {
+            EXPECT_EQ(e.find("caption"), std::string::npos) << e;
+            EXPECT_NE(e, "enable");
+        }
+        EXPECT_FALSE(host.busy);
+        EXPECT_EQ(outcome.pageWritten, c.failAt != "stage" && c.failAt != "page");
+    }
+}
+
+TEST(Driver, AStagingFailureRestoresThePointerBeforeItsMessage) {
+    RecordingHost host;
+    FakeSteps steps;
+    steps.failAt = "stage";
+    RunConversion(host, steps);
+    EXPECT_EQ(host.events, (std::vector<std::string>{"busy", "idle", "message"}));
+}
+
+TEST(Driver, AnExportSizeThatIsNoSixteenBitNumberEndsTheConversionAfterStaging) {
+    for (const char* bad : {"abc", "40000", ""}) {
+        RecordingHost host;
+        host.width = bad;
+        FakeSteps steps;
+        const ConversionOutcome outcome = RunConversion(host, steps);
+        EXPECT_TRUE(outcome.staged);
+        EXPECT_FALSE(outcome.exported);
+        EXPECT_EQ(steps.calls, std::vector<std::string>{"stage"}) << bad;
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.events.back(), "message");
+    }
+}
+
+TEST(Driver, ASecondConversionWaitsForTheLockAndSaysSo) {
+    test::TempDir dir;
+    const std::string lockFile = ScriptDirLockFile(dir / "php");
+    EXPECT_EQ(lockFile, dir / "php.lock");
+    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+
+    RecordingHost host;
+    FakeSteps steps;
+    std::atomic<bool> done{false};
+    std::thread second([&] {
+        RunConversion(host, steps, lockFile);
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(steps.calls.empty()) << "a phase ran while another conversion held the lock";
+    ::close(fd);  // the first conversion ends
+    second.join();
+    EXPECT_TRUE(done);
+    ASSERT_FALSE(host.progress.empty());
+    EXPECT_NE(host.progress[0].find("Waiting for another conversion"), std::string::npos);
+    EXPECT_EQ(steps.calls.size(), 5u);
+}
+
+}  // namespace
+}  // namespace tevrano

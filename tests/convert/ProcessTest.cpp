@@ -1,0 +1,109 @@
+// Starting hidden processes: no shell, the working folder, captured output, and the time
+// limit that ends a hung process together with what it started.
+#include "platform/automation/Process.h"
+
+#include <signal.h>
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "TestUtil.h"
+
+namespace tevrano::platform {
+namespace {
+
+// Ended: no such process, or only its zombie is left for its parent to reap.
+bool Ended(pid_t pid) {
+    if (::kill(pid, 0) != 0)
+        return true;
+    const std::string stat = test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+}
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteExecutable;
+
+TEST(Process, FindsExecutablesOnPathOnly) {
+    TempDir a;
+    TempDir b;
+    WriteExecutable(b / "tool", "#!/bin/sh\n");
+    test::WriteFile(a / "tool", "not executable");
+    test::ScopedEnv path("PATH", a.path() + "::relative:" + b.path());
+    EXPECT_EQ(FindOnPath("tool"), b / "tool");
+    EXPECT_EQ(FindOnPath("missing"), "");
+    EXPECT_EQ(FindOnPath("./tool"), "");
+    EXPECT_EQ(FindOnPath(""), "");
+}
+
+TEST(Process, ArgumentsReachTheProgramUnchangedWithoutAShell) {
+    TempDir dir;
+    const std::string tricky[] = {
+        "two words", "it's \"quoted\"", "$(touch pwned)", "-dash", "Ünïcödé ☃", "; rm -rf x", ""};
+    WriteExecutable(dir / "show",
+                    "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\npwd\n");
+    ProcessOptions options;
+    options.workingFolder = dir.path();
+    options.outputFile = dir / "out.txt";
+    std::vector<std::string> args = {"show"};
+    args.insert(args.end(), std::begin(tricky), std::end(tricky));
+    const ProcessResult r = RunProcess(dir / "show", args, options);
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.exitCode, 0);
+    std::string expected;
+    for (const std::string& t : tricky)
+        expected += "[" + t + "]\n";
+    expected += dir.path() + "\n";
+    EXPECT_EQ(ReadFile(dir / "out.txt"), expected);
+    EXPECT_FALSE(test::Exists(dir / "pwned"));
+}
+
+TEST(Process, ReportsTheExitStatusAndCapturesBothStreams) {
+    TempDir dir;
+    WriteExecutable(dir / "fail", "#!/bin/sh\necho out\necho err >&2\nexit 3\n");
+    ProcessOptions options;
+    options.outputFile = dir / "log";
+    const ProcessResult r = RunProcess(dir / "fail", {"fail"}, options);
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(DescribeResult(r), "exit status 3");
+    EXPECT_EQ(ReadFile(dir / "log"), "out\nerr\n");
+}
+
+TEST(Process, AProgramThatCannotStartThrows) {
+    TempDir dir;
+    EXPECT_THROW(RunProcess(dir / "absent", {"absent"}), ProcessError);
+    WriteExecutable(dir / "ok", "#!/bin/sh\n");
+    ProcessOptions options;
+    options.workingFolder = dir / "no-such-folder";
+    EXPECT_THROW(RunProcess(dir / "ok", {"ok"}, options), ProcessError);
+}
+
+TEST(Process, AHungProcessAndItsChildrenAreEndedAtTheTimeLimit) {
+    TempDir dir;
+    // The child starts a grandchild that would outlive it, then hangs itself.
+    WriteExecutable(dir / "hang",
+                    "#!/bin/sh\n/bin/sleep 600 &\necho $! > \"$1\"\n/bin/sleep 600\n");
+    ProcessOptions options;
+    options.timeLimit = std::chrono::milliseconds(300);
+    const auto start = std::chrono::steady_clock::now();
+    const ProcessResult r = RunProcess(dir / "hang", {"hang", dir / "grandchild"}, options);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_FALSE(r.exited);
+    EXPECT_LT(took, std::chrono::seconds(10));
+    const pid_t grandchild = std::stoi(ReadFile(dir / "grandchild"));
+    // Killed and reaped by init soon after; give it a moment.
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+        gone = Ended(grandchild);
+        if (!gone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(gone) << "the grandchild " << grandchild << " still runs";
+}
+
+}  // namespace
+}  // namespace tevrano::platform

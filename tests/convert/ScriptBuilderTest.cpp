@@ -1,0 +1,139 @@
+// The script builder: the picture list, the two slots, the speed guard, CR LF line ends.
+#include "convert/ScriptBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include "TestUtil.h"
+#include "convert/SpeedRule.h"
+#include "platform/automation/Process.h"
+#include "script/SlideshowTemplate.h"
+
+namespace tevrano {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+
+// A tiny template with the two slots as the real one has them, a decoy in a comment after
+// them (only the first occurrence is replaced), and LF line ends.
+constexpr std::string_view kTemplate =
+    "<?\n$picarray=array($picpic);\n$tl=$tlspeed;\n// $PicPic and $TLSPEED again\n?>\n\n";
+
+TEST(SpeedRule, AcceptsWhatReadsAsANumberFrom20To90) {
+    struct Case {
+        const char* text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"50", true},     {"20", true},   {"90", true},    {" 50 ", true},         {"19.5", true},
+        {"90.5", true},   {"+50", true},  {"5e1", true},   {"5E+1", true},         {"50.", true},
+        {".5e2", true},   {"\t42", true}, {"19.4", false}, {"90.6", false},        {"91", false},
+        {"10", false},    {"-50", false}, {"", false},     {"   ", false},         {"abc", false},
+        {"50abc", false}, {"5 0", false}, {"0x32", false}, {"1e400", false},       {"50;", false},
+        {"5e", false},    {"e5", false},  {".", false},    {"99999999999", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsAcceptedSpeed(c.text), c.accepted) << "'" << c.text << "'";
+    EXPECT_EQ(SpeedTextValue("abc"), std::nullopt);
+    EXPECT_EQ(SpeedTextValue("19.5"), 20);
+    EXPECT_EQ(SpeedTextValue("20.5"), 20);
+    EXPECT_EQ(SpeedTextValue("99999999999"), std::nullopt);
+}
+
+TEST(ScriptBuilder, PictureListQuotesEveryNameInSlideOrder) {
+    EXPECT_EQ(PictureList(SlideNames(1)), "\"1.jpg\"");
+    const std::string three = PictureList(SlideNames(3));
+    EXPECT_EQ(three, "\"1.jpg\",\"2.jpg\",\"3.jpg\"");
+    EXPECT_EQ(three.size(), 23u);
+    const std::string twelve = PictureList(SlideNames(12));
+    EXPECT_EQ(twelve.substr(twelve.size() - 26), "\"10.jpg\",\"11.jpg\",\"12.jpg\"");
+    EXPECT_EQ(PictureList(SlideNames(0)), "");
+}
+
+TEST(ScriptBuilder, FillsTheFirstOccurrenceOfEachSlotOnly) {
+    const std::string filled = FillTemplate(kTemplate, 3, "50");
+    EXPECT_EQ(filled,
+              "<?\n$picarray=array(\"1.jpg\",\"2.jpg\",\"3.jpg\");\n$tl=50;\n"
+              "// $PicPic and $TLSPEED again\n?>\n\n");
+    // Slots are found in any letter case.
+    EXPECT_EQ(FillTemplate("a($PICPIC) b=$TlSpeed;", 1, "20"), "a(\"1.jpg\") b=20;");
+}
+
+TEST(ScriptBuilder, AnAcceptedSpeedGoesInExactlyAsTyped) {
+    for (const char* speed : {" 50 ", "19.5", "5e1", "90.5", "+42"}) {
+        const std::string filled = FillTemplate("$picpic|$tlspeed", 1, speed);
+        EXPECT_EQ(filled, std::string("\"1.jpg\"|") + speed);
+    }
+}
+
+TEST(ScriptBuilder, ASpeedThatIsNotANumberFrom20To90NeverReachesTheScript) {
+    TempDir dir;
+    const std::string script = dir / "output.php";
+    for (const char* speed : {"50; system('touch /tmp/pwned');", "50)", "", "abc", "19.4", "91",
+                              "1e400", "50\n", "050", "090", "+0050"}) {
+        try {
+            BuildScript(kTemplate, 2, speed, script);
+            ADD_FAILURE() << "accepted '" << speed << "'";
+        } catch (const BuildError& e) {
+            EXPECT_NE(std::string(e.what()).find("display speed"), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(test::Exists(script)) << speed;
+    }
+}
+
+TEST(ScriptBuilder, NoSlidesIsAFailureAndWritesNoScript) {
+    TempDir dir;
+    EXPECT_THROW(BuildScript(kTemplate, 0, "50", dir / "output.php"), BuildError);
+    EXPECT_FALSE(test::Exists(dir / "output.php"));
+}
+
+TEST(ScriptBuilder, ATemplateWithoutItsSlotsIsAFailure) {
+    EXPECT_THROW(FillTemplate("<? $tl=$tlspeed; ?>", 1, "50"), BuildError);
+    EXPECT_THROW(FillTemplate("<? $a=array($picpic); ?>", 1, "50"), BuildError);
+}
+
+TEST(ScriptBuilder, WritesTheFilledTextWithCrLfAndReplacesAnOldScript) {
+    TempDir dir;
+    const std::string script = dir / "output.php";
+    test::WriteFile(script, "an older and much longer script text that must vanish entirely");
+    BuildScript(kTemplate, 2, "50", script);
+    const std::string first = ReadFile(script);
+    EXPECT_EQ(first,
+              "<?\r\n$picarray=array(\"1.jpg\",\"2.jpg\");\r\n$tl=50;\r\n"
+              "// $PicPic and $TLSPEED again\r\n?>\r\n\r\n");
+    // The same inputs give the same bytes; the template itself never changes.
+    BuildScript(kTemplate, 2, "50", script);
+    EXPECT_EQ(ReadFile(script), first);
+}
+
+TEST(ScriptBuilder, AReadOnlyScriptFileIsAFailure) {
+    TempDir dir;
+    const std::string script = dir / "output.php";
+    test::WriteFile(script, "old");
+    ::chmod(script.c_str(), 0444);
+    EXPECT_THROW(BuildScript(kTemplate, 1, "50", script), BuildError);
+    EXPECT_EQ(ReadFile(script), "old");
+}
+
+TEST(ScriptBuilder, TheRealTemplateFillsToAScriptThatCompiles) {
+    const std::string_view real = SlideshowTemplate();
+    const std::string filled = FillTemplate(real, 3, "50");
+    EXPECT_NE(filled.find("$picarray=array(\"1.jpg\",\"2.jpg\",\"3.jpg\");"), std::string::npos);
+    EXPECT_NE(filled.find("$tl=50;"), std::string::npos);
+    // Every other character is the template's.
+    EXPECT_EQ(filled.size(), real.size() - kPictureListSlot.size() + 23 - kSpeedSlot.size() + 2);
+
+    const std::string php = platform::FindOnPath("php");
+    if (php.empty())
+        GTEST_SKIP() << "no php on PATH";
+    TempDir dir;
+    BuildScript(real, 3, "50", dir / "output.php");
+    platform::ProcessOptions options;
+    options.outputFile = dir / "lint.txt";
+    const auto r = platform::RunProcess(
+        php, {"php", "-n", "-d", "short_open_tag=On", "-l", dir / "output.php"}, options);
+    EXPECT_TRUE(r.exited && r.exitCode == 0) << ReadFile(dir / "lint.txt");
+}
+
+}  // namespace
+}  // namespace tevrano

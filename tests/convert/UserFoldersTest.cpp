@@ -1,0 +1,25 @@
+// The per-user folders: where they are and that they are private.
+#include "platform/automation/UserFolders.h"
+
+#include <gtest/gtest.h>
+
+#include "TestUtil.h"
+
+namespace tevrano::platform {
+namespace {
+
+TEST(UserFolders, LieInTheDataAndConfigHomesAndAreOwnerOnly) {
+    test::TempDir home;
+    test::ScopedEnv data("XDG_DATA_HOME", home / "data");
+    test::ScopedEnv config("XDG_CONFIG_HOME", home / "config");
+    EXPECT_EQ(ScriptDir(), home / "data/tevrano/php");
+    EXPECT_TRUE(std::filesystem::is_directory(home / "data/tevrano"));
+    EXPECT_FALSE(test::Exists(home / "data/tevrano/php"));  // the staging makes it
+    EXPECT_EQ(test::ModeOf(home / "data/tevrano") & 077, 0u);
+    EXPECT_EQ(ConfigFolder(), home / "config/tevrano");
+    EXPECT_TRUE(std::filesystem::is_directory(home / "config/tevrano"));
+    EXPECT_EQ(test::ModeOf(home / "config/tevrano") & 077, 0u);
+}
+
+}  // namespace
+}  // namespace tevrano::platform

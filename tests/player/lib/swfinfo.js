@@ -9,12 +9,13 @@
 //   describeSwf(bytes) / describeFile(path) -> {
 //       header: as readHeader,
 //       movie: the raw swf-parser result,
-//       tags: [{name, ...tag}] in file order (name is the TagType name, e.g. 'PlaceObject'),
+//       tags: [{kind, ...tag}] in file order (kind is the TagType name, e.g. 'PlaceObject';
+//           swf-parser names PlaceObject2 'PlaceObject' and DefineShape1-3 'DefineShape'),
 //       frames: [[tag, ...], ...] the main timeline's tags split at ShowFrame (the ShowFrame
 //           itself is left out; frame i of the array is frame i + 1 of the movie),
 //       frameCount: the number of ShowFrame tags of the main timeline,
 //       backgroundColor: {r, g, b} or null,
-//       definitions: Map id -> {name, tag, index} (index in `tags`),
+//       definitions: Map id -> {kind, tag, index} (index in `tags`),
 //       sprites: Map id -> {frameCount, showFrames, frames: [[tag, ...]], places, removes},
 //       buttons: Map id -> {records: [{characterId, depth, states: [...]}], actions:
 //           [{conditions: [...names of true conditions], actions: Uint8Array}]},
@@ -112,7 +113,7 @@ function timeline(tags) {
             frames.push([]);
             continue;
         }
-        const entry = {name, ...t};
+        const entry = {...t, kind: name};
         frames[frames.length - 1].push(entry);
         if (name === 'PlaceObject') {
             places.push({
@@ -140,7 +141,7 @@ const COND_NAMES = ['idleToOverUp', 'overUpToIdle', 'overUpToOverDown', 'overDow
 export function describeSwf(bytes) {
     const header = readHeader(bytes);
     const movie = parseSwf(new Uint8Array(bytes));
-    const tags = movie.tags.map((t) => ({name: TAG_NAMES[t.type], ...t}));
+    const tags = movie.tags.map((t) => ({...t, kind: TAG_NAMES[t.type]}));
     const main = timeline(movie.tags);
     const definitions = new Map();
     const sprites = new Map();
@@ -149,14 +150,14 @@ export function describeSwf(bytes) {
     const bitmaps = new Map();
     let backgroundColor = null;
     tags.forEach((t, index) => {
-        if (t.name === 'SetBackgroundColor') backgroundColor = t.color;
+        if (t.kind === 'SetBackgroundColor') backgroundColor = t.color;
         if (t.id === undefined) return;
-        if (!t.name.startsWith('Define')) return;
-        definitions.set(t.id, {name: t.name, tag: t, index});
-        if (t.name === 'DefineSprite') {
+        if (!t.kind.startsWith('Define')) return;
+        definitions.set(t.id, {kind: t.kind, tag: t, index});
+        if (t.kind === 'DefineSprite') {
             const tl = timeline(t.tags);
             sprites.set(t.id, {frameCount: t.frameCount, ...tl});
-        } else if (t.name === 'DefineButton') {
+        } else if (t.kind === 'DefineButton') {
             buttons.set(t.id, {
                 trackAsMenu: t.trackAsMenu,
                 records: t.records.map((r) => ({
@@ -171,9 +172,9 @@ export function describeSwf(bytes) {
                     actions: a.actions,
                 })),
             });
-        } else if (t.name === 'DefineShape') {
+        } else if (t.kind === 'DefineShape') {
             shapes.set(t.id, {bounds: t.bounds, shape: t.shape, tag: t});
-        } else if (t.name === 'DefineBitmap') {
+        } else if (t.kind === 'DefineBitmap') {
             bitmaps.set(t.id, {width: t.width, height: t.height, mediaType: t.mediaType, data: t.data});
         }
     });

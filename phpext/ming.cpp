@@ -15,9 +15,11 @@
 #include "swf/error.h"
 #include "swf/movie.h"
 
+// php.h comes first: the other PHP headers depend on it.
+#include "php.h"
+
 #include "ext/standard/info.h"
 #include "main/php_streams.h"
-#include "php.h"
 #include "zend_exceptions.h"
 #include "zend_interfaces.h"
 

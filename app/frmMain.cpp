@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "app/AppInfo.h"
+#include "convert/PlayerPage.h"
 #include "platform/ProgramFolder.h"
 #include "support/FileSystem.h"
 
@@ -228,6 +229,7 @@ void frmMain::ConnectCommands() {
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, cmdCancel, &QPushButton::click);
+    ConnectInputs();
 }
 
 void frmMain::Load() {
@@ -351,9 +353,13 @@ bool frmMain::ValidateInputs(QString& message) const {
 }
 
 void frmMain::cmdNext_Click() {
+    if (!SpeedCheckBeforeMove())
+        return;
     ShowStep(1);
 }
 void frmMain::cmdBack_Click() {
+    if (!SpeedCheckBeforeMove())
+        return;
     ShowStep(-1);
 }
 void frmMain::cmdCancel_Click() {
@@ -395,6 +401,8 @@ void frmMain::SetStageCaption(const std::string& caption) {
 }
 
 void frmMain::EnableResultCommands() {
+    // The boxes cannot change during a conversion, so they name the page it wrote.
+    WrittenPagePath = QString::fromStdString(PlayerPagePath(PresentationPath(), OutputFolder()));
     cmdViewRtf->setEnabled(true);
     cmdOpenFolder->setEnabled(true);
 }

@@ -129,10 +129,30 @@ class frmMain : public QWidget, public ConversionHost {
     void cmdBack_Click();
     void cmdCancel_Click();
 
+    // Inputs, pickers and result commands (frmMainInputs.cpp).
+    void cmdPick_Click();
+    void cmdPickDirectory_Click();
+    // The speed check, run when the focus leaves txtT; true when the speed is accepted.
+    bool txtT_LostFocus();
+    void cmdViewRtf_Click();
+    void cmdOpenFolder_Click();
+    void cmdHelp_Click();
+    // The player page that the last completed conversion wrote; empty before the first.
+    QString WrittenPagePath;
+
   private:
     void CreateControls();
     void ConnectCommands();
     void RefreshCaption();
+    // frmMainInputs.cpp: connects the input and result commands and watches txtT.
+    void ConnectInputs();
+    // Runs a speed check still due (or due now because txtT has the focus) before Next or
+    // Back moves; false when the speed was refused and the step must not change.
+    bool SpeedCheckBeforeMove();
+    void RunPendingSpeedCheck();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool speedCheckPending_ = false;
+    bool speedCheckRunning_ = false;
 
     QString programFolder_;
     MessageSink* messages_;

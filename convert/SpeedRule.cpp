@@ -78,4 +78,10 @@ bool IsAcceptedSpeed(const std::string& text) {
     return v && *v >= 20 && *v <= 90;
 }
 
+SpeedVerdict CheckSpeedText(const std::string& text) {
+    if (!NumberForm(text))
+        return SpeedVerdict::NotANumber;
+    return IsAcceptedSpeed(text) ? SpeedVerdict::Accepted : SpeedVerdict::OutOfRange;
+}
+
 }  // namespace tevrano

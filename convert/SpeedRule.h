@@ -15,4 +15,10 @@ std::optional<long> SpeedTextValue(const std::string& text);
 // True when the text reads as a number whose nearest whole number lies from 20 to 90.
 bool IsAcceptedSpeed(const std::string& text);
 
+// What the speed check of the window makes of a text: accepted; not a number (an empty
+// text included); or a number whose nearest whole number lies outside 20 to 90 (beyond the
+// 32-bit range included).
+enum class SpeedVerdict { Accepted, NotANumber, OutOfRange };
+SpeedVerdict CheckSpeedText(const std::string& text);
+
 }  // namespace tevrano

@@ -1,0 +1,169 @@
+// The inputs of the wizard and the commands that use the shell: picking the presentation
+// and the output folder, the speed check of txtT, and "View SWF File", "Open the folder"
+// and "Help".
+//
+// "View SWF File" opens the page that the last completed conversion wrote
+// (WrittenPagePath, kept by EnableResultCommands), and only while that file exists. The
+// base name from the open-file dialog can be stale (the presentation box edited by hand
+// after the pick) or empty, and the output folder can have been changed since the
+// conversion; neither then names a page that was written.
+//
+// The speed check runs when the focus leaves txtT, once the event that moved the focus is
+// over. Next and Back also run it first when it is still due, when txtT has the focus
+// (their access keys press them without moving the focus) or when the speed box holds a
+// refused value; a refused speed keeps the wizard on its step.
+#include <QDir>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QTimer>
+
+#include "app/frmMain.h"
+#include "convert/SpeedRule.h"
+#include "platform/shell/OpenFileDialog.h"
+#include "platform/shell/ShellOpen.h"
+#include "platform/shell/Window.h"
+#include "support/FileSystem.h"
+#include "support/cBrowseForFolder.h"
+
+namespace tevrano {
+
+namespace {
+
+// The open-file dialog's set-up: the read-only box hidden, the folder of a typed name must
+// exist, and the overwrite prompt (which does nothing on an open dialog). The file itself
+// need not exist.
+constexpr std::uint32_t kPickFlags =
+    shell::kOpenOverwritePrompt | shell::kOpenHideReadOnly | shell::kOpenPathMustExist;
+static_assert(kPickFlags == 2054);
+
+// The description "PowerPoint Files (*.PPT)" with the pattern *.ppt; only the description
+// is shown. The dialog matches patterns without regard to case, as the design expects.
+constexpr const char* kPickFilter = "PowerPoint Files (*.PPT) (*.ppt)";
+constexpr const char* kPickTitle = "Select Windows Help File:";
+
+// True when the text holds nothing but spaces.
+bool IsBlank(const QString& text) {
+    for (const QChar c : text) {
+        if (c != u' ')
+            return false;
+    }
+    return true;
+}
+
+void ShellOpen(shell::WindowHandle owner, const QString& path) {
+    shell::ShellOpenRequest request;
+    request.owner = owner;
+    request.file = path.toStdString();
+    // The result is not examined: what the desktop cannot open is left to it.
+    (void)shell::CurrentShellOpener().Execute(request);
+}
+
+}  // namespace
+
+void frmMain::ConnectInputs() {
+    connect(cmdPick, &QPushButton::clicked, this, [this] { cmdPick_Click(); });
+    connect(cmdPickDirectory, &QPushButton::clicked, this, [this] { cmdPickDirectory_Click(); });
+    connect(cmdViewRtf, &QPushButton::clicked, this, [this] { cmdViewRtf_Click(); });
+    connect(cmdOpenFolder, &QPushButton::clicked, this, [this] { cmdOpenFolder_Click(); });
+    connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
+    txtT->installEventFilter(this);
+}
+
+void frmMain::cmdPick_Click() {
+    // The dialog is set up anew for every opening; "c:\" of the design is the home folder.
+    shell::OpenFileRequest cdgFile;
+    cdgFile.owner = this;
+    cdgFile.title = kPickTitle;
+    cdgFile.initialDir = QDir::homePath().toStdString();
+    cdgFile.nameFilter = kPickFilter;
+    cdgFile.hideFilterDetails = true;
+    cdgFile.flags = kPickFlags;
+    // After a cancel the dialog reports no file name.
+    const QString fileName = QString::fromStdString(shell::ShowOpenFileDialog(cdgFile));
+    if (!IsBlank(fileName)) {
+        txtHelpFile->setText(fileName);
+        BaseName = QString::fromStdString(BaseNameOfPath(fileName.toStdString()));
+        if (IsBlank(txtOutput->text()))
+            txtOutput->setText(QString::fromStdString(FolderOfPath(fileName.toStdString())));
+    }
+    cmdViewRtf->setEnabled(false);
+    cmdOpenFolder->setEnabled(false);
+}
+
+void frmMain::cmdPickDirectory_Click() {
+    cBrowseForFolder picker;
+    picker.hwndOwner(shell::HandleOf(this));
+    picker.InitialDir(IsBlank(txtOutput->text()) ? QDir::homePath().toStdString()
+                                                 : txtOutput->text().toStdString());
+    picker.FileSystemOnly(true);
+    try {
+        const std::string path = picker.BrowseForFolder();
+        if (!path.empty())
+            txtOutput->setText(QString::fromStdString(path));
+    } catch (const PickerError& e) {
+        // A start folder that cannot be resolved (the current folder is gone, say): the
+        // dialog was not shown and the box stays as it was.
+        Messages().ShowMessage(QString::fromStdString(e.description()));
+    }
+}
+
+bool frmMain::txtT_LostFocus() {
+    const SpeedVerdict verdict = CheckSpeedText(txtT->text().toStdString());
+    if (verdict == SpeedVerdict::Accepted)
+        return true;
+    speedCheckRunning_ = true;
+    Messages().ShowMessage(verdict == SpeedVerdict::NotANumber
+                               ? QStringLiteral("Please input number!")
+                               : QStringLiteral("Please input number between 20-90!"));
+    txtT->setText(QStringLiteral("10"));
+    txtT->setFocus(Qt::OtherFocusReason);
+    speedCheckRunning_ = false;
+    return false;
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == txtT && event->type() == QEvent::FocusOut && !speedCheckRunning_) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        // Another window taking over (a message box, another program) is no leaving.
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+            !speedCheckPending_) {
+            speedCheckPending_ = true;
+            QTimer::singleShot(0, this, [this] { RunPendingSpeedCheck(); });
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmMain::RunPendingSpeedCheck() {
+    if (!speedCheckPending_)
+        return;
+    speedCheckPending_ = false;
+    if (isVisible())
+        txtT_LostFocus();
+}
+
+bool frmMain::SpeedCheckBeforeMove() {
+    if (speedCheckPending_) {
+        speedCheckPending_ = false;
+        return txtT_LostFocus();
+    }
+    if (CurrentStep == 1 &&
+        (txtT->hasFocus() || CheckSpeedText(txtT->text().toStdString()) != SpeedVerdict::Accepted))
+        return txtT_LostFocus();
+    return true;
+}
+
+void frmMain::cmdViewRtf_Click() {
+    if (!WrittenPagePath.isEmpty() && FileExists(WrittenPagePath.toStdString()))
+        ShellOpen(shell::HandleOf(this), WrittenPagePath);
+}
+
+void frmMain::cmdOpenFolder_Click() {
+    ShellOpen(shell::HandleOf(this), txtOutput->text());
+}
+
+void frmMain::cmdHelp_Click() {
+    ShellOpen(0, HelpFilePath);
+}
+
+}  // namespace tevrano

@@ -1,0 +1,474 @@
+// The wizard's inputs, pickers and result commands, driven through the real dialogs of the
+// shell layer and a recording shell "open".
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "TestSupport.h"
+#include "convert/SpeedRule.h"
+#include "platform/shell/FolderDialog.h"
+#include "platform/shell/OpenFileDialog.h"
+#include "platform/shell/ShellOpen.h"
+#include "platform/shell/Window.h"
+
+namespace tevrano::test {
+namespace {
+
+namespace fs = std::filesystem;
+using shell::FolderDialogControl;
+
+// What the open-file dialog looked like when it was shown.
+struct OpenDialogSeen {
+    int shown = 0;
+    QString title, directory;
+    QStringList filters;
+    bool hideDetails = false, nonNative = false;
+    QFileDialog::FileMode mode = QFileDialog::ExistingFiles;
+    QFileDialog::AcceptMode accept = QFileDialog::AcceptSave;
+    QWidget* parent = nullptr;
+};
+
+class InputsTest : public WindowTest {
+  protected:
+    void SetUp() override { shell::SetShellOpener(&opener); }
+    void TearDown() override {
+        shell::SetShellOpener(nullptr);
+        shell::SetOpenFileDialogDriver({});
+        shell::SetFolderDialogDriver({});
+    }
+
+    // Installs an open-file dialog driver that records the set-up and then runs `act`.
+    void DriveOpenDialog(std::function<void(QFileDialog&)> act) {
+        shell::SetOpenFileDialogDriver([this, act](QFileDialog& dialog) {
+            ++seen.shown;
+            seen.title = dialog.windowTitle();
+            seen.directory = dialog.directory().absolutePath();
+            seen.filters = dialog.nameFilters();
+            seen.hideDetails = dialog.testOption(QFileDialog::HideNameFilterDetails);
+            seen.nonNative = dialog.testOption(QFileDialog::DontUseNativeDialog);
+            seen.mode = dialog.fileMode();
+            seen.accept = dialog.acceptMode();
+            seen.parent = dialog.parentWidget();
+            act(dialog);
+        });
+    }
+    // Presses the dialog's Open button, as a person does.
+    static void PressOpen(QFileDialog& dialog) {
+        auto* box = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        ASSERT_NE(box, nullptr);
+        QPushButton* open = box->button(QDialogButtonBox::Open);
+        ASSERT_NE(open, nullptr);
+        open->click();
+    }
+    static std::function<void(QFileDialog&)> Choose(const std::string& path) {
+        return [path](QFileDialog& dialog) {
+            dialog.selectFile(QString::fromStdString(path));
+            PressOpen(dialog);
+        };
+    }
+    static void Cancel(QFileDialog& dialog) { dialog.reject(); }
+
+    std::unique_ptr<frmMain> ShownWindow() {
+        auto window = MakeWindow();
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        return window;
+    }
+
+    shell::RecordingShellOpener opener;
+    OpenDialogSeen seen;
+};
+
+TEST_F(InputsTest, PickingAPresentationFillsTheBoxesAndDisablesTheResultCommands) {
+    auto window = MakeWindow();
+    const std::string talk = data / "Talk.final.old.ppt";
+    WriteFile(talk);
+    window->EnableResultCommands();
+    DriveOpenDialog(Choose(talk));
+    window->cmdPick->click();
+
+    EXPECT_EQ(seen.shown, 1);
+    EXPECT_EQ(seen.title, QStringLiteral("Select Windows Help File:"));
+    EXPECT_EQ(seen.directory, QDir::homePath());
+    EXPECT_EQ(seen.filters, QStringList{QStringLiteral("PowerPoint Files (*.PPT) (*.ppt)")});
+    EXPECT_TRUE(seen.hideDetails);
+    EXPECT_TRUE(seen.nonNative);
+    EXPECT_EQ(seen.mode, QFileDialog::AnyFile);
+    EXPECT_EQ(seen.accept, QFileDialog::AcceptOpen);
+    EXPECT_EQ(seen.parent, window.get());
+
+    EXPECT_EQ(window->txtHelpFile->text().toStdString(), talk);
+    EXPECT_EQ(window->BaseName, QStringLiteral("Talk"));
+    EXPECT_EQ(window->txtOutput->text(), data.q());
+    EXPECT_FALSE(window->cmdViewRtf->isEnabled());
+    EXPECT_FALSE(window->cmdOpenFolder->isEnabled());
+    EXPECT_TRUE(messages.messages.isEmpty());
+}
+
+TEST_F(InputsTest, AFilledOutputBoxIsKeptAndABlankOneIsReplaced) {
+    auto window = MakeWindow();
+    fs::create_directory(data / "sub");
+    const std::string first = data / "sub/deck";  // no dot: the whole name
+    WriteFile(first);
+    const struct {
+        QString output;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("/kept/as/is"), QStringLiteral("/kept/as/is")},
+        {QStringLiteral("   "), QString::fromStdString(data / "sub")},
+        {QString(), QString::fromStdString(data / "sub")},
+        {QStringLiteral(" x "), QStringLiteral(" x ")},
+    };
+    for (const auto& c : cases) {
+        window->txtOutput->setText(c.output);
+        DriveOpenDialog(Choose(first));
+        window->cmdPick->click();
+        EXPECT_EQ(window->txtOutput->text(), c.expected) << c.output.toStdString();
+        EXPECT_EQ(window->BaseName, QStringLiteral("deck"));
+    }
+}
+
+TEST_F(InputsTest, CancellingThePickChangesNothingButTheResultCommands) {
+    auto window = MakeWindow();
+    const std::string talk = data / "Talk.ppt";
+    WriteFile(talk);
+    DriveOpenDialog(Choose(talk));
+    window->cmdPick->click();
+    window->txtHelpFile->setText(QStringLiteral("typed by hand"));
+    window->txtOutput->setText(QString());
+    window->EnableResultCommands();
+
+    DriveOpenDialog(Cancel);
+    window->cmdPick->click();
+    EXPECT_EQ(seen.shown, 2);
+    EXPECT_EQ(window->txtHelpFile->text(), QStringLiteral("typed by hand"));
+    EXPECT_EQ(window->txtOutput->text(), QString());
+    EXPECT_EQ(window->BaseName, QStringLiteral("Talk"));
+    EXPECT_FALSE(window->cmdViewRtf->isEnabled());
+    EXPECT_FALSE(window->cmdOpenFolder->isEnabled());
+}
+
+TEST_F(InputsTest, ATypedNameNeedNotExistButItsFolderMust) {
+    auto window = MakeWindow();
+    // A name in an existing folder is taken as it is.
+    DriveOpenDialog([&](QFileDialog& dialog) {
+        dialog.setDirectory(data.q());
+        dialog.selectFile(QStringLiteral("planned.ppt"));
+        PressOpen(dialog);
+    });
+    window->cmdPick->click();
+    EXPECT_EQ(window->txtHelpFile->text().toStdString(), data / "planned.ppt");
+
+    // A name in a missing folder is refused with a warning and the dialog stays open.
+    bool stillOpen = false;
+    QString warning;
+    DriveOpenDialog([&](QFileDialog& dialog) {
+        dialog.selectFile(QString::fromStdString(data / "missing/talk.ppt"));
+        PressOpen(dialog);
+        stillOpen = dialog.isVisible();
+        if (auto* box = dialog.findChild<QMessageBox*>()) {
+            warning = box->text();
+            box->close();
+        }
+        dialog.reject();
+    });
+    window->cmdPick->click();
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(warning, QString::fromUtf8(shell::kPathMissingWarning).arg("talk.ppt"));
+    EXPECT_EQ(window->txtHelpFile->text().toStdString(), data / "planned.ppt");
+}
+
+TEST_F(InputsTest, TheFilterShowsPresentationsWhateverTheCaseOfTheirExtension) {
+    auto window = MakeWindow();
+    for (const char* name : {"a.ppt", "B.PPT", "c.Ppt", "d.txt", "e.pptx"})
+        WriteFile(data / name);
+    QStringList shown;
+    DriveOpenDialog([&](QFileDialog& dialog) {
+        auto* model = dialog.findChild<QFileSystemModel*>();
+        auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+        QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
+        dialog.setDirectory(data.q());
+        EXPECT_TRUE(loaded.wait(3000) || model->rowCount(list->rootIndex()) > 0);
+        QTest::qWait(50);
+        const QModelIndex root = list->rootIndex();
+        for (int row = 0; row < list->model()->rowCount(root); ++row) {
+            const QModelIndex index = list->model()->index(row, 0, root);
+            if ((index.flags() & Qt::ItemIsEnabled) && !list->isRowHidden(row))
+                shown << index.data().toString();
+        }
+        dialog.reject();
+    });
+    window->cmdPick->click();
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{"B.PPT", "a.ppt", "c.Ppt"}));
+}
+
+TEST_F(InputsTest, FolderPickerStartsAtTheOutputBoxOrHomeAndTakesTheChoice) {
+    auto window = MakeWindow();
+    const std::string out = data / "out";
+    const std::string chosen = data / "chosen";
+    fs::create_directory(out);
+    fs::create_directory(chosen);
+    const struct {
+        QString box;
+        std::string start;
+    } cases[] = {
+        {QString(), std::getenv("HOME")},
+        {QStringLiteral("  "), std::getenv("HOME")},
+        {QString::fromStdString(out), out},
+    };
+    for (const auto& c : cases) {
+        window->txtOutput->setText(c.box);
+        std::string shownFolder;
+        QWidget* parent = nullptr;
+        bool okInComputer = true;
+        shell::SetFolderDialogDriver([&](FolderDialogControl& dialog) {
+            shownFolder = dialog.ShownFolder();
+            parent = dialog.Widget()->parentWidget();
+            dialog.OpenComputer();  // file-system folders only: OK is refused there
+            okInComputer = dialog.OkEnabled();
+            dialog.Open(chosen);
+            dialog.PressOk();
+        });
+        window->cmdPickDirectory->click();
+        EXPECT_EQ(shownFolder, c.start);
+        EXPECT_EQ(parent, window.get());
+        EXPECT_FALSE(okInComputer);
+        EXPECT_EQ(window->txtOutput->text().toStdString(), chosen);
+    }
+}
+
+TEST_F(InputsTest, CancelledFolderPickLeavesTheBoxAndTheResultCommandsAlone) {
+    auto window = MakeWindow();
+    window->txtOutput->setText(QStringLiteral("relative/name"));
+    window->EnableResultCommands();
+    std::string shownFolder = "none";
+    shell::SetFolderDialogDriver([&](FolderDialogControl& dialog) {
+        shownFolder = dialog.ShownFolder();
+        dialog.PressCancel();
+    });
+    window->cmdPickDirectory->click();
+    // A start folder that does not exist: no preselection, the dialog opens at home.
+    EXPECT_EQ(shownFolder, std::getenv("HOME"));
+    EXPECT_EQ(window->txtOutput->text(), QStringLiteral("relative/name"));
+    EXPECT_TRUE(window->cmdViewRtf->isEnabled());
+    EXPECT_TRUE(window->cmdOpenFolder->isEnabled());
+    EXPECT_TRUE(messages.messages.isEmpty());
+
+    // Choosing a folder keeps the result commands enabled too.
+    shell::SetFolderDialogDriver([&](FolderDialogControl& dialog) {
+        dialog.Open(data.str());
+        dialog.PressOk();
+    });
+    window->cmdPickDirectory->click();
+    EXPECT_EQ(window->txtOutput->text(), data.q());
+    EXPECT_TRUE(window->cmdOpenFolder->isEnabled());
+}
+
+TEST(SpeedRule, VerdictsOfTheSpeedText) {
+    const struct {
+        const char* text;
+        SpeedVerdict verdict;
+    } cases[] = {
+        {"50", SpeedVerdict::Accepted},
+        {" 20 ", SpeedVerdict::Accepted},
+        {"19.5", SpeedVerdict::Accepted},
+        {"90.5", SpeedVerdict::Accepted},
+        {"20.5", SpeedVerdict::Accepted},
+        {"+2e1", SpeedVerdict::Accepted},
+        {"4.5E1", SpeedVerdict::Accepted},
+        {"90.", SpeedVerdict::Accepted},
+        {"90.6", SpeedVerdict::OutOfRange},
+        {"19.4", SpeedVerdict::OutOfRange},
+        {"10", SpeedVerdict::OutOfRange},
+        {"-50", SpeedVerdict::OutOfRange},
+        {"1e999", SpeedVerdict::OutOfRange},
+        {"4294967346", SpeedVerdict::OutOfRange},
+        {"", SpeedVerdict::NotANumber},
+        {"abc", SpeedVerdict::NotANumber},
+        {"   ", SpeedVerdict::NotANumber},
+        {"5e", SpeedVerdict::NotANumber},
+        {".", SpeedVerdict::NotANumber},
+        {"50 fps", SpeedVerdict::NotANumber},
+        {"- 50", SpeedVerdict::NotANumber},
+        {"0x32", SpeedVerdict::NotANumber},
+        {"50;system('x')", SpeedVerdict::NotANumber},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CheckSpeedText(c.text), c.verdict) << '"' << c.text << '"';
+}
+
+TEST_F(InputsTest, SpeedCheckMessagesAndTheResetToTen) {
+    auto window = ShownWindow();
+    FillValidInputs(*window);
+    window->cmdNext->click();
+    ASSERT_EQ(window->CurrentStep, 1);
+    const struct {
+        const char* text;
+        const char* message;  // nullptr: accepted, text unchanged
+    } cases[] = {
+        {" 19.5", nullptr},
+        {"90.5 ", nullptr},
+        {"90.6", "Please input number between 20-90!"},
+        {"19.4", "Please input number between 20-90!"},
+        {"letters", "Please input number!"},
+        {"", "Please input number!"},
+    };
+    for (const auto& c : cases) {
+        messages.messages.clear();
+        window->txtT->setText(QString::fromLatin1(c.text));
+        window->cmdCancel->setFocus();
+        const bool accepted = window->txtT_LostFocus();
+        EXPECT_EQ(accepted, c.message == nullptr) << c.text;
+        if (c.message == nullptr) {
+            EXPECT_TRUE(messages.messages.isEmpty());
+            EXPECT_EQ(window->txtT->text(), QString::fromLatin1(c.text));
+        } else {
+            EXPECT_EQ(messages.messages, QStringList{QString::fromLatin1(c.message)});
+            EXPECT_EQ(window->txtT->text(), QStringLiteral("10"));
+            EXPECT_TRUE(window->txtT->hasFocus());
+        }
+    }
+}
+
+TEST_F(InputsTest, LeavingTheSpeedBoxChecksItAndKeepsTheUserThere) {
+    auto window = ShownWindow();
+    FillValidInputs(*window);
+    window->cmdNext->click();
+    window->txtT->setFocus();
+    QTest::keyClick(window->txtT, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(window->txtT, "abc");
+    QTest::keyClick(window->txtT, Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.messages.isEmpty(); }, 2000));
+    EXPECT_EQ(messages.messages, QStringList{"Please input number!"});
+    EXPECT_EQ(window->txtT->text(), QStringLiteral("10"));
+    EXPECT_EQ(QApplication::focusWidget(), window->txtT);
+
+    // Leaving again without editing: the range message, and back into the box.
+    QTest::keyClick(window->txtT, Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.messages.size() == 2; }, 2000));
+    EXPECT_EQ(messages.messages.last(), QStringLiteral("Please input number between 20-90!"));
+    EXPECT_EQ(QApplication::focusWidget(), window->txtT);
+    EXPECT_EQ(window->CurrentStep, 1);
+
+    // A good value leaves quietly.
+    QTest::keyClick(window->txtT, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(window->txtT, "35");
+    QTest::keyClick(window->txtT, Qt::Key_Tab);
+    QTest::qWait(50);
+    EXPECT_EQ(messages.messages.size(), 2);
+    EXPECT_NE(QApplication::focusWidget(), window->txtT);
+}
+
+TEST_F(InputsTest, NoWayOffTheSecondStepSkipsTheSpeedCheck) {
+    enum class Press { AltN, AltB, ClickNext, ClickBack };
+    for (const Press press : {Press::AltN, Press::AltB, Press::ClickNext, Press::ClickBack}) {
+        SCOPED_TRACE(static_cast<int>(press));
+        for (const bool good : {false, true}) {
+            auto window = ShownWindow();
+            FillValidInputs(*window);
+            window->cmdNext->click();
+            ASSERT_EQ(window->CurrentStep, 1);
+            messages.messages.clear();
+            window->txtT->setFocus();
+            window->txtT->setText(good ? QStringLiteral("30") : QStringLiteral("95"));
+            switch (press) {
+                case Press::AltN:
+                    QTest::keyClick(window.get(), Qt::Key_N, Qt::AltModifier);
+                    break;
+                case Press::AltB:
+                    QTest::keyClick(window.get(), Qt::Key_B, Qt::AltModifier);
+                    break;
+                case Press::ClickNext:
+                    QTest::mouseClick(window->cmdNext, Qt::LeftButton);
+                    break;
+                case Press::ClickBack:
+                    QTest::mouseClick(window->cmdBack, Qt::LeftButton);
+                    break;
+            }
+            const int target = (press == Press::AltB || press == Press::ClickBack) ? 0 : 2;
+            if (good) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return window->CurrentStep == target; }, 2000));
+                EXPECT_TRUE(messages.messages.isEmpty());
+            } else {
+                QTest::qWait(300);  // past the access key's press animation
+                EXPECT_EQ(window->CurrentStep, 1);
+                EXPECT_EQ(messages.messages, QStringList{"Please input number between 20-90!"});
+                EXPECT_EQ(window->txtT->text(), QStringLiteral("10"));
+                EXPECT_EQ(QApplication::focusWidget(), window->txtT);
+                EXPECT_TRUE(window->picTab[1]->isVisible());
+            }
+        }
+    }
+}
+
+TEST_F(InputsTest, ResultCommandsAndHelpGoThroughTheShell) {
+    auto window = MakeWindow();
+    FillValidInputs(*window);
+    const shell::WindowHandle self = shell::HandleOf(window.get());
+
+    window->cmdOpenFolder_Click();
+    window->cmdHelp_Click();
+    ASSERT_EQ(opener.requests.size(), 2u);
+    shell::ShellOpenRequest folder;
+    folder.owner = self;
+    folder.file = data / "out";
+    EXPECT_EQ(opener.requests[0], folder);
+    EXPECT_EQ(opener.requests[0].operation, "open");
+    EXPECT_EQ(opener.requests[0].parameters, "");
+    EXPECT_EQ(opener.requests[0].directory, "");
+    EXPECT_EQ(opener.requests[0].show, shell::kShowNormal);
+    shell::ShellOpenRequest help;
+    help.file = program / "help.html";
+    EXPECT_EQ(opener.requests[1], help);
+    EXPECT_EQ(opener.requests[1].owner, 0);
+    EXPECT_TRUE(messages.messages.isEmpty());
+
+    // The buttons are wired to the handlers.
+    window->EnableResultCommands();
+    window->cmdOpenFolder->click();
+    window->cmdHelp->click();
+    EXPECT_EQ(opener.requests.size(), 4u);
+}
+
+TEST_F(InputsTest, ViewOpensOnlyThePageTheLastConversionWrote) {
+    auto window = MakeWindow();
+    FillValidInputs(*window);  // Talk.ppt into out
+    const std::string page = data / "out/Talk.htm";
+
+    // Before any conversion, and with a stale base name, nothing is opened.
+    window->BaseName = QStringLiteral("Other");
+    window->cmdViewRtf_Click();
+    EXPECT_TRUE(opener.requests.empty());
+
+    // The conversion completed but the page could not be written: nothing to open.
+    window->EnableResultCommands();
+    window->cmdViewRtf_Click();
+    EXPECT_TRUE(opener.requests.empty());
+
+    WriteFile(page, "<html>");
+    window->cmdViewRtf_Click();
+    ASSERT_EQ(opener.requests.size(), 1u);
+    EXPECT_EQ(opener.requests[0].file, page);
+    EXPECT_EQ(opener.requests[0].owner, shell::HandleOf(window.get()));
+    EXPECT_EQ(opener.requests[0].show, shell::kShowNormal);
+
+    // Boxes edited after the conversion still open the page it wrote; the folder command
+    // follows the box.
+    window->txtHelpFile->setText(QStringLiteral("/elsewhere/New.ppt"));
+    window->txtOutput->setText(data.q());
+    window->cmdViewRtf->click();
+    window->cmdOpenFolder->click();
+    ASSERT_EQ(opener.requests.size(), 3u);
+    EXPECT_EQ(opener.requests[1].file, page);
+    EXPECT_EQ(opener.requests[2].file, data.str());
+}
+
+}  // namespace
+}  // namespace tevrano::test

@@ -165,6 +165,7 @@ FolderBrowser::FolderBrowser(const BrowseInfo& info, QWidget* owner) : QDialog(o
     files_ = new EmbeddedFileDialog(
         this, [this] { OkClicked(); }, [this] { reject(); });
     files_->setWindowFlags(Qt::Widget);
+    files_->setSizeGripEnabled(false);
     files_->setOption(QFileDialog::DontUseNativeDialog, true);
     files_->setFileMode(QFileDialog::Directory);
     files_->setOption(QFileDialog::ShowDirsOnly, true);

@@ -150,7 +150,7 @@ export function driverScript(body, {movieHeader = false, template = readTemplate
     return `<?php\n${header}\n${functions}\n${body}\n`;
 }
 
-// Replays a timeline's place and remove records: list(frame) gives the display list at the
+// Replays a timeline's place and remove records (frames as the harness's describeSwf gives them): list(frame) gives the display list at the
 // end of that frame (1-based) as a Map depth -> {characterId, matrix, clipDepth, placedAt}.
 export function displayLists(frames) {
     const lists = [];
@@ -158,9 +158,9 @@ export function displayLists(frames) {
     for (const tags of frames) {
         current = new Map(current);
         for (const t of tags) {
-            if (t.name === 'RemoveObject') {
+            if (t.kind === 'RemoveObject') {
                 current.delete(t.depth);
-            } else if (t.name === 'PlaceObject') {
+            } else if (t.kind === 'PlaceObject') {
                 const old = current.get(t.depth);
                 if (t.isUpdate && old) {
                     current.set(t.depth, {

@@ -63,7 +63,7 @@ function maskKind(info, id) {
     const s = info.sprites.get(id);
     assert.ok(s, `sprite ${id} is defined`);
     const first = s.places.filter((p) => p.frame === 1 && !p.isUpdate);
-    const kinds = first.map((p) => info.definitions.get(p.characterId)?.name);
+    const kinds = first.map((p) => info.definitions.get(p.characterId)?.kind);
     if (kinds.length === 1 && kinds[0] === 'DefineShape') {
         // A wedge redrawn every frame: half-way it is a half disc above the centre
         // (counterclockwise) or a quarter below it (clockwise).
@@ -154,10 +154,10 @@ test('three slides at T = 50: every pass follows the frame table', () => {
     const list = displayLists(info.frames);
     // The timeline's own tags in a frame; definitions may stand anywhere before their use.
     const at = (f) => info.frames[f - 1].filter((t) =>
-        ['PlaceObject', 'RemoveObject', 'DoAction'].includes(t.name));
-    const placed = (f) => at(f).filter((t) => t.name === 'PlaceObject' && !t.isUpdate);
-    const removedDepths = (f) => at(f).filter((t) => t.name === 'RemoveObject').map((t) => t.depth);
-    const doActions = (f) => at(f).filter((t) => t.name === 'DoAction');
+        ['PlaceObject', 'RemoveObject', 'DoAction'].includes(t.kind));
+    const placed = (f) => at(f).filter((t) => t.kind === 'PlaceObject' && !t.isUpdate);
+    const removedDepths = (f) => at(f).filter((t) => t.kind === 'RemoveObject').map((t) => t.depth);
+    const doActions = (f) => at(f).filter((t) => t.kind === 'DoAction');
 
     // The placeholder: placed in frame 1 at (147,72), nothing drawn in it, above everything.
     const [placeholderDepth, placeholder] = [...list(1).entries()][0];
@@ -195,15 +195,20 @@ test('three slides at T = 50: every pass follows the frame table', () => {
         assert.deepEqual(gone, wantGone, `removals in frame ${s + 15 + T}`);
         for (let f = s + 16; f < s + 15 + T; f++) assert.equal(at(f).length, 0, `frame ${f}`);
         // s+16+T: a halt and the play button at (640,480).
-        assert.deepEqual(at(s + 16 + T).map((t) => t.name), ['DoAction', 'PlaceObject']);
+        // (Within a frame, actions run after the display list is built, so only the order of
+        // the placements matters, not where the DoAction tags stand among them.)
+        assert.equal(doActions(s + 16 + T).length, 1);
+        assert.equal(placed(s + 16 + T).length, 1);
+        assert.equal(at(s + 16 + T).length, 2);
         actionFrames.push(s + 16 + T);
         const button1 = placed(s + 16 + T)[0];
         assert.ok(info.buttons.has(button1.characterId));
         assert.deepEqual([button1.matrix.translateX, button1.matrix.translateY], [640 * TWIPS, 480 * TWIPS]);
         for (let f = s + 17 + T; f < s + 31 + T; f++) assert.equal(at(f).length, 0, `frame ${f}`);
         // s+31+T: second mask, halt, button (160,120), second picture, halt, button (640,480).
-        assert.deepEqual(at(s + 31 + T).map((t) => t.name),
-            ['PlaceObject', 'DoAction', 'PlaceObject', 'PlaceObject', 'DoAction', 'PlaceObject']);
+        assert.equal(doActions(s + 31 + T).length, 2);
+        assert.equal(placed(s + 31 + T).length, 4);
+        assert.equal(at(s + 31 + T).length, 6);
         actionFrames.push(s + 31 + T);
         const [mask2, buttonA, pic2, buttonB] = placed(s + 31 + T);
         assert.ok(mask2.clipDepth !== undefined);
@@ -245,7 +250,7 @@ test('three slides at T = 50: every pass follows the frame table', () => {
         assert.ok(hasAction(a.actions, ACTION_STOP), 'stop');
         assert.ok(Buffer.from(a.actions).includes('stopped'), 'stopped=true');
     }
-    assert.equal(at(284).some((t) => t.name === 'DoAction'), false);
+    assert.equal(at(284).some((t) => t.kind === 'DoAction'), false);
     // At the end: the placeholder, the previous slide shown (slide 1 again) and the buttons.
     assert.ok(list(284).has(placeholderDepth));
 });
@@ -308,10 +313,10 @@ function assertTweenSprite(info, id, {frames, d, copies, grows = 'x', end = 1, p
     // The last frame: a halt, and the copies keep their scale.
     assert.equal(1 + phaseCount * steps + 1, frames);
     const last = s.frames[frames - 1];
-    const acts = last.filter((t) => t.name === 'DoAction');
+    const acts = last.filter((t) => t.kind === 'DoAction');
     assert.equal(acts.length, 1);
     assert.ok(hasAction(acts[0].actions, ACTION_STOP));
-    const allActions = s.frames.flat().filter((t) => t.name === 'DoAction');
+    const allActions = s.frames.flat().filter((t) => t.kind === 'DoAction');
     assert.equal(allActions.length, 1, 'only the last frame halts');
     return {list, items, innerSprite};
 }
@@ -335,7 +340,7 @@ function assertWedgeSprite(info, id, {T, clockwise}) {
     for (const v of [b.xMax, -b.xMin, b.yMax, -b.yMin]) {
         assert.ok(v >= 400 * TWIPS - 2 && v <= 440 * TWIPS, `full disc bounds ${JSON.stringify(b)}`);
     }
-    const acts = s.frames[d].filter((t) => t.name === 'DoAction');
+    const acts = s.frames[d].filter((t) => t.kind === 'DoAction');
     assert.equal(acts.length, 1);
     assert.ok(hasAction(acts[0].actions, ACTION_STOP));
     // A quarter of the way, the sweep has gone up (counterclockwise) or down (clockwise).
@@ -449,7 +454,7 @@ test('forty slides: every mask clips its own picture, and nothing reaches the pl
     assert.equal(masks.length, 40);
     const pictures = [];
     masks.forEach((mask, k) => {
-        const frameTags = info.frames[mask.frame - 1].filter((t) => t.name === 'PlaceObject' && !t.isUpdate);
+        const frameTags = info.frames[mask.frame - 1].filter((t) => t.kind === 'PlaceObject' && !t.isUpdate);
         const after = frameTags.slice(frameTags.findIndex((t) => t.depth === mask.depth) + 1);
         const picture = after.find((t) => info.sprites.has(t.characterId));
         assert.ok(picture, `mask ${k} has its picture`);

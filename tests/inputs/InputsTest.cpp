@@ -271,6 +271,26 @@ TEST_F(InputsTest, CancelledFolderPickLeavesTheBoxAndTheResultCommandsAlone) {
     EXPECT_TRUE(window->cmdOpenFolder->isEnabled());
 }
 
+TEST_F(InputsTest, AnUnresolvableStartFolderIsReportedAndChangesNothing) {
+    auto window = MakeWindow();
+    const fs::path before = fs::current_path();
+    const std::string gone = data / "gone";
+    fs::create_directory(gone);
+    fs::current_path(gone);
+    fs::remove(gone);  // a relative start folder can no longer be resolved
+    window->txtOutput->setText(QStringLiteral("relative"));
+    bool shown = false;
+    shell::SetFolderDialogDriver([&](FolderDialogControl& dialog) {
+        shown = true;
+        dialog.PressCancel();
+    });
+    window->cmdPickDirectory->click();
+    fs::current_path(before);
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(messages.messages, QStringList{"No such file or directory"});
+    EXPECT_EQ(window->txtOutput->text(), QStringLiteral("relative"));
+}
+
 TEST(SpeedRule, VerdictsOfTheSpeedText) {
     const struct {
         const char* text;

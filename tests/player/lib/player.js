@@ -220,9 +220,17 @@ export async function openMovie(swfPath, {width, height, timeoutMs = 30000, back
         await page.waitForFunction(() => window.__loaded || window.__error, null, {timeout: timeoutMs});
         const err = await page.evaluate(() => window.__error);
         if (err) throw new Error('Ruffle could not load the movie: ' + err);
-        // The trace observer can only be attached once the instance exists.
+        // The trace observer can only be attached once the instance exists. Ruffle opens a
+        // "hardware acceleration is disabled" notice over the stage when the mouse enters
+        // it on a software renderer (as with --disable-gpu); it would swallow clicks, so it
+        // is hidden.
         await page.evaluate(() => {
             const player = document.getElementById('player');
+            if (player.shadowRoot) {
+                const style = document.createElement('style');
+                style.textContent = '#hardware-acceleration-modal { display: none !important; }';
+                player.shadowRoot.appendChild(style);
+            }
             try {
                 (player.ruffle ? player.ruffle() : player).traceObserver = (m) => window.__traces.push(String(m));
             } catch (e) {

@@ -19,7 +19,12 @@ async function pollPixels(session, until, {timeoutMs = 30000, intervalMs = 50} =
     for (;;) {
         const img = await session.pixels();
         if (until(img)) return img;
-        if (Date.now() - start > timeoutMs) throw new Error('the stage never showed what was expected');
+        if (Date.now() - start > timeoutMs) {
+            const shot = path.join(tempDir(), 'last.png');
+            fs.writeFileSync(shot, await session.screenshot());
+            throw new Error(`the stage never showed what was expected (last stage: ${shot}, ` +
+                'kept with TEVRANO_KEEP_TEMP=1)');
+        }
         await session.page.waitForTimeout(intervalMs);
     }
 }

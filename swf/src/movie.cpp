@@ -1,9 +1,12 @@
 #include "swf/movie.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -546,6 +549,8 @@ FileSink::FileSink(const std::string& path) : path_(path) {
     }
 }
 
+FileSink::FileSink(std::FILE* f, const std::string& name) : path_(name), f_(f) {}
+
 FileSink::~FileSink() {
     if (f_) {
         std::fclose(f_);
@@ -687,10 +692,30 @@ size_t Movie::save(Sink& sink, int level) const {
 }
 
 size_t Movie::saveFile(const std::string& path, int level) const {
-    FileSink sink(path);
+    // Written beside the target under a private name, then renamed over it: a failed save
+    // leaves no partial movie and keeps an earlier one.
+    std::string tmp = path + ".XXXXXX";
+    int fd = ::mkstemp(tmp.data());
+    if (fd < 0) {
+        throw Error("cannot write " + path + ": " + std::strerror(errno));
+    }
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        int err = errno;
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        throw Error("cannot write " + path + ": " + std::strerror(err));
+    }
+    FileSink sink(f, path);
     try {
         size_t n = save(sink, level);
         sink.close();
+        if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+            throw Error("cannot write " + path + ": " + std::strerror(errno));
+        }
         return n;
     } catch (...) {
         try {
@@ -698,7 +723,7 @@ size_t Movie::saveFile(const std::string& path, int level) const {
         } catch (const Error&) {
             // the first failure is the one to report
         }
-        std::remove(path.c_str());
+        ::unlink(tmp.c_str());
         throw;
     }
 }

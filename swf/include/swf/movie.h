@@ -312,6 +312,8 @@ class Sink {
 class FileSink : public Sink {
   public:
     explicit FileSink(const std::string& path);
+    // Takes over an open file; `name` is used in messages.
+    FileSink(std::FILE* f, const std::string& name);
     ~FileSink() override;
     void write(const uint8_t* data, size_t n) override;
     // Flushes and closes; throws swf::Error when the data could not be written.
@@ -348,6 +350,7 @@ class Movie {
     // of bytes written. Throws swf::Error when a limit of the format is passed or the sink
     // fails.
     size_t save(Sink& sink, int level) const;
+    // Saves to a file, replacing it only once the whole movie is written.
     size_t saveFile(const std::string& path, int level) const;
     std::vector<uint8_t> bytes(int level = -1) const;
 

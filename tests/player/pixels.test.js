@@ -202,3 +202,19 @@ $m->nextFrame();
         await s.close();
     }
 });
+
+test('compiled literals reach the player intact', async () => {
+    // Traces come after a few frames, once the page listens for them.
+    const swf = build(`
+for ($k = 0; $k < 15; $k++) $m->nextFrame();
+$m->add(new SWFAction("trace(1.5); trace(-0.25); trace(7); trace(3e9); trace('it\\\\'s'); trace(true); stop();"));
+$m->nextFrame();
+`);
+    const s = await openMovie(swf);
+    try {
+        await s.waitForTrace('true');
+        assert.deepEqual(await s.traces, ['1.5', '-0.25', '7', '3000000000', "it's", 'true']);
+    } finally {
+        await s.close();
+    }
+});

@@ -1,0 +1,171 @@
+// Helpers of the converter's end-to-end tests: a private home per conversion, running
+// tevrano-convert, the expected page and the movie's facts.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import {spawn} from 'node:child_process';
+import {fileURLToPath} from 'node:url';
+
+export const CONVERTER = process.env.TEVRANO_CONVERT;
+export const FIXTURES = process.env.TEVRANO_FIXTURES ||
+    path.join(path.dirname(fileURLToPath(import.meta.url)), 'fixtures');
+export const BIN_DIR = CONVERTER ? path.dirname(CONVERTER) : '';
+
+// Slide counts of the fixture decks.
+export const DECKS = {
+    'SampleShow.ppt': 2,
+    'basic_test_ppt_file.ppt': 2,
+    'WithMaster.ppt': 2,
+    '42474-1.ppt': 2,
+    '60003.ppt': 6,
+    '37625.ppt': 29,
+};
+
+export function tempDir(prefix = 'tevrano-cli-') {
+    return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+}
+
+export function removeDir(dir) {
+    fs.rmSync(dir, {recursive: true, force: true});
+}
+
+// A fresh home with its data, config and runtime folders; `env` runs the converter in it.
+export function makeHome() {
+    const root = tempDir('tevrano-home-');
+    const home = {
+        root,
+        data: path.join(root, 'data'),
+        config: path.join(root, 'config'),
+        runtime: path.join(root, 'runtime'),
+        tmp: path.join(root, 'tmp'),
+    };
+    for (const d of [home.data, home.config, home.runtime, home.tmp]) fs.mkdirSync(d, {mode: 0o700});
+    home.scriptDir = path.join(home.data, 'tevrano', 'php');
+    home.env = {
+        ...process.env,
+        HOME: root,
+        XDG_DATA_HOME: home.data,
+        XDG_CONFIG_HOME: home.config,
+        XDG_RUNTIME_DIR: home.runtime,
+        TMPDIR: home.tmp,
+    };
+    return home;
+}
+
+// Runs a program; resolves to {status, stdout, stderr}. `onStderr` sees the error output as it
+// comes.
+export function run(program, args, {env = process.env, cwd, onStderr} = {}) {
+    return new Promise((resolve, reject) => {
+        const child = spawn(program, args, {env, cwd, stdio: ['ignore', 'pipe', 'pipe']});
+        let stdout = '';
+        let stderr = '';
+        child.stdout.on('data', (d) => { stdout += d; });
+        child.stderr.on('data', (d) => {
+            stderr += d;
+            if (onStderr) onStderr(stderr);
+        });
+        child.on('error', reject);
+        child.on('close', (status, signal) => resolve({status, signal, stdout, stderr}));
+    });
+}
+
+export function convert(args, options = {}) {
+    return run(CONVERTER, args, options);
+}
+
+// The player page, byte for byte.
+export function expectedPage() {
+    const ideographic = '\u3000\u3000';
+    const lines = [
+        '<html>',
+        '<head>',
+        '<meta http-equiv="Content-Type" content="; Text / html >"',
+        '</head>',
+        '<body>',
+        '<center>',
+        `<object${ideographic}classid="clsid:D27CDB6E-AE6D-11cf-96B8-444553540000" codebase="http://download.macromedia.com/pub/shockwave/cabs/Flash/swFlash.cab#3,0,0,0" width=100% height=100%>`,
+        '<param name=SRC "value=output.swf">',
+        '<embed src="output.swf" pluginspage="http://www.macromedia.com/shockwave/download/" type="application/x-shockwave-Flash" width=100% height=100%>',
+        '</embed>',
+        '</object>',
+        '<body>',
+        '</center>',
+        '</html>',
+    ];
+    return Buffer.from(lines.map((l) => l + '\r\n').join(''), 'utf8');
+}
+
+// Frames of a slideshow of n slides at transition length t.
+export function expectedFrames(n, t) {
+    const passes = Math.ceil(n / 2);
+    return 20 + passes * (32 + 2 * Math.ceil(t));
+}
+
+// The pixel size of a JPEG from its frame header.
+export function jpegSize(bytes) {
+    let i = 2;
+    while (i + 9 < bytes.length) {
+        if (bytes[i] !== 0xff) return null;
+        const marker = bytes[i + 1];
+        const len = bytes.readUInt16BE(i + 2);
+        if (marker >= 0xc0 && marker <= 0xcf && marker !== 0xc4 && marker !== 0xc8 && marker !== 0xcc) {
+            return {width: bytes.readUInt16BE(i + 7), height: bytes.readUInt16BE(i + 5), baseline: marker === 0xc0};
+        }
+        i += 2 + len;
+    }
+    return null;
+}
+
+// A quick walk over a movie's tags, independent of the program (swf-parser takes minutes
+// over a movie of many pictures): the header, the main timeline's frames, and the size of
+// every JPEG picture defined.
+export function walkSwf(bytes) {
+    const sig = bytes.toString('latin1', 0, 3);
+    const version = bytes[3];
+    let body;
+    if (sig === 'CWS') body = zlib.inflateSync(bytes.subarray(8));
+    else if (sig === 'FWS') body = bytes.subarray(8);
+    else throw new Error(`not a movie: ${sig}`);
+    const nbits = body[0] >> 3;
+    const rectBytes = Math.ceil((5 + 4 * nbits) / 8);
+    const readBits = (bitPos, n) => {
+        let v = 0;
+        for (let i = 0; i < n; i++) {
+            const b = body[(bitPos + i) >> 3];
+            v = (v << 1) | ((b >> (7 - ((bitPos + i) & 7))) & 1);
+        }
+        return v;
+    };
+    const xMax = readBits(5 + nbits, nbits);
+    const yMax = readBits(5 + 3 * nbits, nbits);
+    let p = rectBytes;
+    const frameRate = body[p + 1] + body[p] / 256;
+    const frameCount = body.readUInt16LE(p + 2);
+    p += 4;
+    let showFrames = 0;
+    const pictures = [];
+    while (p < body.length) {
+        const code = body.readUInt16LE(p);
+        const type = code >> 6;
+        let len = code & 0x3f;
+        p += 2;
+        if (len === 0x3f) {
+            len = body.readUInt32LE(p);
+            p += 4;
+        }
+        const data = body.subarray(p, p + len);
+        if (type === 1) showFrames++;
+        if (type === 21 || type === 35) {
+            // DefineBitsJPEG2/3: character id, [alpha offset,] JPEG data.
+            const jpeg = data.subarray(type === 21 ? 2 : 6);
+            let start = 0;
+            // An erroneous header (FF D9 FF D8) may precede the picture.
+            if (jpeg[0] === 0xff && jpeg[1] === 0xd9) start = 4;
+            pictures.push(jpegSize(Buffer.from(jpeg.subarray(start))));
+        }
+        p += len;
+        if (type === 0) break;
+    }
+    return {signature: sig, version, width: xMax / 20, height: yMax / 20, frameRate, frameCount, showFrames, pictures};
+}

@@ -128,6 +128,8 @@ class frmMain : public QWidget, public ConversionHost {
     void cmdNext_Click();
     void cmdBack_Click();
     void cmdCancel_Click();
+    // "Start to Convert" (ConvertCommand.cpp).
+    void cmdCreate_Click();
 
     // Inputs, pickers and result commands (frmMainInputs.cpp).
     void cmdPick_Click();

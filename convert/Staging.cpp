@@ -1,5 +1,6 @@
 #include "convert/Staging.h"
 
+#include <cerrno>
 #include <filesystem>
 
 #include "support/FileSystem.h"
@@ -19,6 +20,9 @@ std::vector<StagingRow> StagingTable(const RuntimeFolders& f) {
 }
 
 void StageScriptRuntime(const RuntimeFolders& folders) {
+    // Without its folders the table would name files in the root folder.
+    if (folders.programFolder.empty() || folders.configFolder.empty() || folders.scriptDir.empty())
+        throw FileSystemError(ENOENT, "The folders for the interpreter files are unknown");
     for (const StagingRow& row : StagingTable(folders)) {
         if (row.action == StagingRow::Action::CreateFolder) {
             if (!FolderExists(row.target))

@@ -1,0 +1,217 @@
+// "Start to Convert" in the wizard: the same conversion as tevrano-convert, giving the same
+// page and a movie with the same pictures and frames; a failed export leaves the result
+// commands off.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <QApplication>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/MessageSink.h"
+#include "app/frmMain.h"
+#include "convert/ConversionDriver.h"
+#include "platform/automation/Process.h"
+
+namespace tevrano {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A private folder tree, removed at the end.
+struct Temp {
+    std::string path;
+    Temp() {
+        std::string p = (fs::temp_directory_path() / "tevrano-wizard-XXXXXX").string();
+        path = ::mkdtemp(p.data());
+    }
+    ~Temp() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    std::string operator/(const std::string& n) const { return path + "/" + n; }
+};
+
+// Points the per-user folders at a fresh home for one conversion.
+struct Home {
+    Temp root;
+    std::vector<std::pair<std::string, std::string>> saved;
+    Home() {
+        for (const char* name :
+             {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "TMPDIR", "HOME"}) {
+            const char* v = std::getenv(name);
+            saved.emplace_back(name, v ? v : "");
+        }
+        for (const char* d : {"data", "config", "runtime", "tmp"})
+            fs::create_directories(root / d);
+        ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
+        ::setenv("TMPDIR", (root / "tmp").c_str(), 1);
+        ::setenv("HOME", root.path.c_str(), 1);
+    }
+    ~Home() {
+        for (const auto& [name, value] : saved) {
+            if (value.empty())
+                ::unsetenv(name.c_str());
+            else
+                ::setenv(name.c_str(), value.c_str(), 1);
+        }
+    }
+    std::string ScriptDir() const { return root / "data/tevrano/php"; }
+};
+
+// What the main timeline of a movie holds: its frame count and its JPEG pictures' bytes.
+struct MovieFacts {
+    int frames = 0;
+    std::vector<std::string> pictures;
+};
+
+MovieFacts ReadMovie(const std::string& file) {
+    MovieFacts facts;
+    const std::string bytes = ReadFile(file);
+    if (bytes.size() < 8 || bytes.compare(0, 3, "CWS") != 0)
+        return facts;
+    uLongf size = static_cast<unsigned char>(bytes[4]) | static_cast<unsigned char>(bytes[5]) << 8 |
+                  static_cast<unsigned char>(bytes[6]) << 16 |
+                  static_cast<uLongf>(static_cast<unsigned char>(bytes[7])) << 24;
+    std::string body(size, '\0');
+    uLongf got = size;
+    if (uncompress(reinterpret_cast<Bytef*>(body.data()), &got,
+                   reinterpret_cast<const Bytef*>(bytes.data() + 8), bytes.size() - 8) != Z_OK)
+        return facts;
+    body.resize(got);
+    auto u8 = [&](std::size_t i) {
+        return static_cast<unsigned>(static_cast<unsigned char>(body[i]));
+    };
+    const unsigned nbits = u8(0) >> 3;
+    std::size_t p = (5 + 4 * nbits + 7) / 8 + 4;
+    while (p + 2 <= body.size()) {
+        const unsigned code = u8(p) | u8(p + 1) << 8;
+        std::size_t len = code & 0x3f;
+        const unsigned type = code >> 6;
+        p += 2;
+        if (len == 0x3f) {
+            len = u8(p) | u8(p + 1) << 8 | u8(p + 2) << 16 |
+                  static_cast<std::size_t>(u8(p + 3)) << 24;
+            p += 4;
+        }
+        if (type == 1)
+            ++facts.frames;
+        if (type == 21)
+            facts.pictures.push_back(body.substr(p + 2, len - 2));
+        p += len;
+        if (type == 0)
+            break;
+    }
+    return facts;
+}
+
+std::unique_ptr<frmMain> MakeWindow(RecordingMessageSink& messages) {
+    frmMainOptions options;
+    options.programFolder = QString::fromStdString(TEVRANO_BIN);
+    options.messages = &messages;
+    auto window = std::make_unique<frmMain>(options);
+    window->Load();
+    return window;
+}
+
+TEST(Wizard, StartToConvertGivesTheSameFilesAsTheConverter) {
+    Temp work;
+    const std::string deck = work / "Sample Show.ppt";
+    fs::copy_file(std::string(TEVRANO_FIXTURES) + "/SampleShow.ppt", deck);
+    fs::create_directories(work / "wizard");
+    fs::create_directories(work / "terminal");
+
+    // Through the window: the three steps, then "Start to Convert".
+    std::string wizardPictures;
+    {
+        Home home;
+        RecordingMessageSink messages;
+        auto window = MakeWindow(messages);
+        window->txtHelpFile->setText(QString::fromStdString(deck));
+        window->txtOutput->setText(QString::fromStdString(work / "wizard"));
+        window->cmdNext->click();
+        window->cmdNext->click();
+        ASSERT_EQ(window->CurrentStep, 2);
+        window->cmdCreate->click();
+        EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join("\n").toStdString();
+        EXPECT_EQ(window->lblStage->text(), QString("Convert complete!"));
+        EXPECT_TRUE(window->cmdViewRtf->isEnabled());
+        EXPECT_TRUE(window->cmdOpenFolder->isEnabled());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        wizardPictures =
+            ReadFile(home.ScriptDir() + "/1.jpg") + ReadFile(home.ScriptDir() + "/2.jpg");
+    }
+
+    // Through the terminal, in a home of its own.
+    std::string terminalPictures;
+    {
+        Home home;
+        platform::ProcessOptions options;
+        options.outputFile = work / "terminal.log";
+        const auto r = platform::RunProcess(TEVRANO_CONVERT,
+                                            {"tevrano-convert", deck, work / "terminal"}, options);
+        ASSERT_TRUE(r.exited && r.exitCode == 0) << ReadFile(work / "terminal.log");
+        terminalPictures =
+            ReadFile(home.ScriptDir() + "/1.jpg") + ReadFile(home.ScriptDir() + "/2.jpg");
+    }
+
+    EXPECT_FALSE(wizardPictures.empty());
+    EXPECT_EQ(wizardPictures, terminalPictures);
+    const std::string page = ReadFile(work / "wizard/Sample Show.htm");
+    EXPECT_EQ(page, PlayerPageText());
+    EXPECT_EQ(page, ReadFile(work / "terminal/Sample Show.htm"));
+    const MovieFacts a = ReadMovie(work / "wizard/output.swf");
+    const MovieFacts b = ReadMovie(work / "terminal/output.swf");
+    EXPECT_EQ(a.frames, 20 + 1 * (32 + 2 * 50));
+    EXPECT_EQ(a.frames, b.frames);
+    ASSERT_EQ(a.pictures.size(), 2u);
+    EXPECT_EQ(a.pictures, b.pictures);
+}
+
+TEST(Wizard, AFailedExportShowsItsMessageAndLeavesTheResultCommandsOff) {
+    Home home;
+    Temp work;
+    const std::string deck = work / "notes.ppt";
+    std::ofstream(deck) << "not a presentation\n";
+    RecordingMessageSink messages;
+    auto window = MakeWindow(messages);
+    window->txtHelpFile->setText(QString::fromStdString(deck));
+    window->txtOutput->setText(QString::fromStdString(work.path));
+    window->cmdNext->click();
+    window->cmdNext->click();
+    const QString before = window->lblStage->text();
+    window->cmdCreate->click();
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_EQ(messages.messages[0].toStdString(), std::string(kExportFailedMessage));
+    EXPECT_EQ(window->lblStage->text(), before);
+    EXPECT_FALSE(window->cmdViewRtf->isEnabled());
+    EXPECT_FALSE(window->cmdOpenFolder->isEnabled());
+    EXPECT_EQ(ReadFile(work / "notes.htm"), PlayerPageText());
+    EXPECT_FALSE(fs::exists(work / "output.swf"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+}  // namespace
+}  // namespace tevrano
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

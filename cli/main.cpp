@@ -147,14 +147,15 @@ int main(int argc, char** argv) {
                   << "cause: '" << names[1] << "' is not a folder\n";
         return 2;
     }
-    const auto value = tevrano::SpeedTextValue(speed);
-    if (!value) {
-        std::cerr << "Please input number!\ncause: --speed '" << speed << "'\n";
-        return 2;
-    }
-    if (!tevrano::IsAcceptedSpeed(speed)) {
-        std::cerr << "Please input number between 20-90!\ncause: --speed '" << speed << "'\n";
-        return 2;
+    switch (tevrano::CheckSpeedText(speed)) {
+        case tevrano::SpeedVerdict::NotANumber:
+            std::cerr << "Please input number!\ncause: --speed '" << speed << "'\n";
+            return 2;
+        case tevrano::SpeedVerdict::OutOfRange:
+            std::cerr << "Please input number between 20-90!\ncause: --speed '" << speed << "'\n";
+            return 2;
+        case tevrano::SpeedVerdict::Accepted:
+            break;
     }
 
     int qtArgc = 1;

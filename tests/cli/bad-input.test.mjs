@@ -272,6 +272,7 @@ describe('command line', {concurrency: 4}, () => {
                 [[deck, home.root, '--speed', ''], /^Please input number!$/m],
                 [[deck, home.root, '--speed', '95'], /^Please input number between 20-90!$/m],
                 [[deck, home.root, '--speed=19.4'], /^Please input number between 20-90!$/m],
+                [[deck, home.root, '--speed', '99999999999'], /^Please input number between 20-90!$/m],
                 [[deck, home.root, '--speed', '50;system("id")'], /^Please input number!$/m],
                 [[deck, home.root, '--frobnicate'], /unknown option '--frobnicate'/],
             ];

@@ -12,7 +12,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   php8.2-cli php8.2-dev
   libreoffice-impress libreoffice-core
-  libpoppler-cpp-dev libjpeg62-turbo-dev zlib1g-dev
+  libpoppler-cpp-dev libjpeg62-turbo-dev zlib1g-dev poppler-utils
   xvfb xauth x11-utils xdotool imagemagick
   fonts-dejavu-core fonts-liberation2
   chromium nodejs npm

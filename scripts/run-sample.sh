@@ -7,6 +7,3 @@ scripts/setup.sh
 scripts/build.sh
 mkdir -p out/sample
 build/bin/tevrano-convert samples/SampleShow.ppt out/sample
-echo
-echo "Movie: $(pwd)/out/sample/output.swf"
-echo "Page:  $(pwd)/out/sample/SampleShow.htm"

@@ -15,8 +15,11 @@ packages=(
   libpoppler-cpp-dev libjpeg62-turbo-dev zlib1g-dev poppler-utils
   xvfb xauth x11-utils xdotool imagemagick
   fonts-dejavu-core fonts-liberation2
-  chromium nodejs npm
+  chromium
 )
+# Node.js may come from elsewhere with its own npm: ask for Debian's only when missing.
+command -v node >/dev/null 2>&1 || packages+=(nodejs)
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

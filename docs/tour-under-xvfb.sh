@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Walks through the wizard as a person would, under Xvfb with a window manager: types the
+# presentation's path, moves through the steps, converts, and opens the folder. Saves a
+# screenshot of every step. Needs openbox (window frames), and a file manager such as
+# pcmanfm for the last step, besides what scripts/setup.sh installs. Usage: tour-under-xvfb.sh <program folder> <screenshot folder> <file.ppt>
+set -euo pipefail
+BIN=$(cd "${1:?program folder}" && pwd); OUT=$(mkdir -p "${2:?screenshot folder}" && cd "$2" && pwd)
+PPT=${3:?a .ppt file}
+WORK=$(mktemp -d)
+cleanup() { kill "$APP" "$WM" "$XVFB" 2>/dev/null || true; rm -rf "$WORK"; }
+trap cleanup EXIT
+export HOME=$WORK/home XDG_DATA_HOME=$WORK/data XDG_CONFIG_HOME=$WORK/config XDG_RUNTIME_DIR=$WORK/run
+mkdir -p "$HOME/Talks" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
+cp "$PPT" "$HOME/Talks/Quarterly review.ppt"
+DISP=:$(( (RANDOM % 400) + 500 ))
+Xvfb "$DISP" -screen 0 800x500x24 -nolisten tcp & XVFB=$!
+export DISPLAY=$DISP QT_QPA_PLATFORM=xcb
+sleep 1
+openbox & WM=$!
+sleep 0.5
+"$BIN/tevrano" & APP=$!
+W=""
+for _ in $(seq 50); do W=$(xdotool search --name "Tevrano V4.0" 2>/dev/null | head -1 || true); [ -n "$W" ] && break; sleep 0.2; done
+[ -n "$W" ] || { echo "no window" >&2; exit 1; }
+sleep 1
+xdotool windowactivate --sync "$W" 2>/dev/null || true
+# The client area's corner on the screen (xwininfo counts the frame correctly).
+X=$(xwininfo -id "$W" | awk '/Absolute upper-left X/ {print $NF}')
+Y=$(xwininfo -id "$W" | awk '/Absolute upper-left Y/ {print $NF}')
+click() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; sleep 0.4; }
+shot() { import -window root "$OUT/$1.png"; }
+
+shot step1-empty
+click 365 63                                        # txtHelpFile
+xdotool type --delay 10 "$HOME/Talks/Quarterly review.ppt"
+click 365 101                                       # txtOutput
+xdotool type --delay 10 "$HOME/Talks"
+shot step1-filled
+click 426 318                                       # Next
+shot step2-speed
+click 426 318                                       # Next
+shot step3-ready
+click 325 112                                       # Start to Convert
+for _ in $(seq 120); do
+  [ -f "$HOME/Talks/output.swf" ] && [ -f "$HOME/Talks/Quarterly review.htm" ] && break
+  sleep 0.5
+done
+sleep 1
+shot step3-complete
+click 325 212                                       # Open the folder
+sleep 6
+shot open-folder
+ls -la "$HOME/Talks"

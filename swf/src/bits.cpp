@@ -28,8 +28,9 @@ int bitsSigned(int32_t v) {
 }
 
 int32_t toFixed16(double v) {
+    // Matrix fields carry their width in five bits: at most 31 signed bits.
     double scaled = std::round(v * 65536.0);
-    if (!std::isfinite(scaled) || scaled > 2147483647.0 || scaled < -2147483648.0) {
+    if (!std::isfinite(scaled) || scaled > 1073741823.0 || scaled < -1073741824.0) {
         throw Error("value " + std::to_string(v) +
                     " is out of range for a 16.16 fixed-point number");
     }
@@ -131,9 +132,19 @@ Matrix Matrix::fromTransform(double x, double y, double sx, double sy, double de
     return m;
 }
 
+namespace {
+// Field widths are written in five bits.
+void checkWidth(int n, const char* what) {
+    if (n > 31) {
+        throw Error(std::string(what) + " is out of range for the movie format");
+    }
+}
+}  // namespace
+
 void writeRect(BitWriter& w, const Rect& r) {
     int n =
         std::max({bitsSigned(r.xmin), bitsSigned(r.xmax), bitsSigned(r.ymin), bitsSigned(r.ymax)});
+    checkWidth(n, "a rectangle");
     w.align();
     w.ub(static_cast<uint32_t>(n), 5);
     w.sb(r.xmin, n);
@@ -144,6 +155,9 @@ void writeRect(BitWriter& w, const Rect& r) {
 }
 
 void writeMatrix(BitWriter& w, const Matrix& m) {
+    checkWidth(std::max({bitsSigned(m.a), bitsSigned(m.b), bitsSigned(m.c), bitsSigned(m.d),
+                         bitsSigned(m.tx), bitsSigned(m.ty)}),
+               "a matrix");
     w.align();
     bool hasScale = m.a != 0x10000 || m.d != 0x10000;
     w.ub(hasScale ? 1 : 0, 1);

@@ -38,6 +38,7 @@ void checkFinite(double v, const char* what) {
 void DisplayItem::moveTo(double x, double y) {
     checkFinite(x, "x");
     checkFinite(y, "y");
+    (void)Matrix::fromTransform(x, y, sx_, sy_, rot_);  // refuses what the format cannot hold
     x_ = x;
     y_ = y;
     changed(true, false, false);
@@ -50,6 +51,7 @@ void DisplayItem::move(double dx, double dy) {
 void DisplayItem::scaleTo(double sx, double sy) {
     checkFinite(sx, "x scale");
     checkFinite(sy, "y scale");
+    (void)Matrix::fromTransform(x_, y_, sx, sy, rot_);
     sx_ = sx;
     sy_ = sy;
     changed(true, false, false);
@@ -61,6 +63,7 @@ void DisplayItem::scale(double fx, double fy) {
 
 void DisplayItem::rotateTo(double degrees) {
     checkFinite(degrees, "angle");
+    (void)Matrix::fromTransform(x_, y_, sx_, sy_, std::fmod(degrees, 360.0));
     rot_ = std::fmod(degrees, 360.0);
     changed(true, false, false);
 }

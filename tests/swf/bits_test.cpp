@@ -49,6 +49,25 @@ TEST(Bits, FixedPoint) {
     EXPECT_EQ(swf::toFixed8(12.5), 0x0C80);
     EXPECT_THROW(swf::toFixed16(40000.0), swf::Error);
     EXPECT_THROW(swf::toFixed8(256), swf::Error);
+    // A matrix field's width is written in five bits: 31 signed bits at most.
+    EXPECT_EQ(swf::toFixed16(-16384.0), -0x40000000);
+    EXPECT_EQ(swf::toFixed16(16383.99998), 0x3FFFFFFF);
+    EXPECT_THROW(swf::toFixed16(16384.0), swf::Error);
+    EXPECT_THROW(swf::toFixed16(-20000.0), swf::Error);
+    EXPECT_THROW(swf::Matrix::fromTransform(0, 0, 20000, 1, 0), swf::Error);
+}
+
+TEST(Bits, FieldsWiderThanThirtyOneBitsAreRefused) {
+    // Widths of 32 would wrap to 0 in the five-bit count and garble the record.
+    swf::BitWriter w;
+    swf::Matrix m;
+    m.a = 0x7FFFFFFF;
+    EXPECT_THROW(swf::writeMatrix(w, m), swf::Error);
+    swf::Matrix t;
+    t.tx = -0x40000001;
+    EXPECT_THROW(swf::writeMatrix(w, t), swf::Error);
+    EXPECT_THROW(swf::writeRect(w, swf::Rect{-0x40000001, 0, 0, 0}), swf::Error);
+    swf::writeRect(w, swf::Rect{-0x40000000, 0x3FFFFFFF, 0, 0});  // 31 bits: fine
 }
 
 TEST(Bits, Rect) {

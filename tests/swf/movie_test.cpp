@@ -147,6 +147,23 @@ TEST(Movie, ChangesWithinAFrameAreWrittenOnceWhenItEnds) {
     EXPECT_EQ(tags[4].body, change);
 }
 
+TEST(Movie, ATransformPastTheFormatIsRefusedWhereItIsMade) {
+    swf::Movie m;
+    auto a = m.timeline().add(square());
+    a->scaleTo(2, 3);
+    EXPECT_THROW(a->scaleTo(20000, 1), swf::Error);
+    EXPECT_THROW(a->moveTo(2e9, 0), swf::Error);
+    EXPECT_EQ(a->xScale(), 2) << "a refused change leaves the item as it was";
+    EXPECT_EQ(a->x(), 0);
+    m.timeline().nextFrame();
+    auto tags = movieTags(m);
+    swf::BitWriter mx;
+    swf::writeMatrix(mx, swf::Matrix::fromTransform(0, 0, 2, 3, 0));
+    Bytes expect = {0x06, 0x01, 0x00, 0x01, 0x00};
+    expect.insert(expect.end(), mx.data().begin(), mx.data().end());
+    EXPECT_EQ(tags[1].body, expect);
+}
+
 TEST(Movie, DepthsRemovalAndMaskLevels) {
     swf::Movie m;
     auto s = square();

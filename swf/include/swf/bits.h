@@ -15,7 +15,8 @@ int bitsUnsigned(uint32_t v);
 // Bits needed to hold v as a two's-complement signed field (0 for 0, 2 for 1, 2 for -2).
 int bitsSigned(int32_t v);
 
-// 16.16 fixed point, rounded to nearest. Throws swf::Error when out of range.
+// 16.16 fixed point, rounded to nearest. Throws swf::Error when out of range: a matrix
+// holds values from -16384 to just below 16384.
 int32_t toFixed16(double v);
 // 8.8 unsigned fixed point for the frame rate, rounded to nearest.
 uint16_t toFixed8(double v);
@@ -59,6 +60,7 @@ struct Matrix {
     static Matrix fromTransform(double x, double y, double sx, double sy, double degrees);
 };
 
+// Throw swf::Error for a value that needs more than 31 bits.
 void writeRect(BitWriter& w, const Rect& r);
 void writeMatrix(BitWriter& w, const Matrix& m);
 

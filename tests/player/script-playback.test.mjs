@@ -44,7 +44,7 @@ const shows = (img, colour, points) => points.every(([x, y]) => near(pixelAt(img
 
 test('three slides: the first slide halts fully shown, a click reveals the second over it', async () => {
     const [c1, c2] = SLIDE_COLOURS;
-    const {movie} = buildSlideshow(3, '50');
+    const {movie} = buildSlideshow(3, '50', {rate: 12});
     const session = await openMovie(movie);
     try {
         const points = picturePoints();
@@ -100,6 +100,9 @@ function maskMovie(generator, colour) {
         $picture = new SWFSprite();
         $picture->add(new SWFBitmap(fopen("./1.jpg", "rb")));
         $picture->nextframe();
+        // A slow rate leaves time for several pictures of every stage of the growth,
+        // even on a busy machine; the generator counts frames, not seconds.
+        $movie->setRate(12);
         $mask = ${generator}(90);
         for ($k = 0; $k < 10; $k++) {
             $movie->nextframe();
@@ -126,7 +129,9 @@ async function watch(movie) {
         const start = Date.now();
         let last = null;
         let still = 0;
-        while (Date.now() - start < 20000 && still < 8) {
+        // The lead-in and the growth last 98 frames at 12 per second: watch at least that
+        // long before a still stage may end the watch.
+        while (Date.now() - start < 30000 && (still < 8 || Date.now() - start < 8500)) {
             const png = await session.screenshot();
             if (last && png.equals(last)) still++;
             else still = 0;

@@ -106,10 +106,19 @@ export function runPhp(dir, script, {ming = true, timeoutMs = 120000} = {}) {
 export const PHP_COMPLAINT = /\b(Fatal error|Warning|Notice|Deprecated|Parse error|Uncaught)\b/;
 
 // Fills the template for n slides at speed `speed`, runs it, and returns the movie's path.
-export function buildSlideshow(n, speed, {colours} = {}) {
+// With `rate`, the movie plays at that many frames per second instead of the script's 31,
+// which gives browser tests time to see a transition on a busy machine; everything the
+// script does is counted in frames, so nothing else changes.
+export function buildSlideshow(n, speed, {colours, rate} = {}) {
     const dir = tempDir();
     stageSlides(dir, n, colours);
-    fs.writeFileSync(path.join(dir, 'output.php'), fillTemplate(n, speed));
+    let script = fillTemplate(n, speed);
+    if (rate !== undefined) {
+        const line = '$movie->setRate(31);';
+        if (script.split(line).length !== 2) throw new Error(`the script has no single ${line}`);
+        script = script.replace(line, `$movie->setRate(${rate});`);
+    }
+    fs.writeFileSync(path.join(dir, 'output.php'), script);
     const run = runPhp(dir, 'output.php');
     const movie = path.join(dir, 'output.swf');
     if (run.status !== 0 || PHP_COMPLAINT.test(run.output) || !fs.existsSync(movie)) {

@@ -196,18 +196,19 @@ std::shared_ptr<swf::Character> characterOf(zval* obj) {
     if (Z_TYPE_P(obj) != IS_OBJECT) {
         return nullptr;
     }
+    // Only objects of this extension carry a Native: look at the class first.
     zend_class_entry* ce = Z_OBJCE_P(obj);
-    Native& n = native(obj);
     if (instanceof_function(ce, ce_shape)) {
-        return n.shape;
+        return native(obj).shape;
     }
     if (instanceof_function(ce, ce_sprite)) {
-        return n.sprite;
+        return native(obj).sprite;
     }
     if (instanceof_function(ce, ce_button)) {
-        return n.button;
+        return native(obj).button;
     }
     if (instanceof_function(ce, ce_bitmap)) {
+        Native& n = native(obj);
         return n.bitmap ? std::shared_ptr<swf::Character>(n.bitmap->shape()) : nullptr;
     }
     return nullptr;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include <clocale>
 #include <exception>
 
 #include "app/AppInfo.h"
@@ -10,6 +11,10 @@
 namespace tevrano {
 
 std::unique_ptr<frmMain> ShowMainWindow(MessageSink& messages, const StartupOptions& options) {
+    // The application object has taken the user's locale for the C library as well; the
+    // numbers the program reads and writes (the speed box, the automation values) use the
+    // C notation, with "." as the decimal point, whatever the desktop's language.
+    std::setlocale(LC_NUMERIC, "C");
     try {
         frmMainOptions windowOptions;
         windowOptions.programFolder = options.programFolder;

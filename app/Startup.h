@@ -20,7 +20,9 @@ struct StartupOptions {
     QString supportAddress;
 };
 
-// Returns the shown window, or null after the start-up message
+// Sets the C library's number format to the C notation (the application object sets the
+// user's), then makes, loads and shows the window. Returns the shown window, or null after
+// the start-up message
 // "Error,please send it to <address>,thank you!" went to messages.
 std::unique_ptr<frmMain> ShowMainWindow(MessageSink& messages, const StartupOptions& options = {});
 

@@ -1,6 +1,12 @@
 // Start-up: the help command, the "temp" folder, the start-up message and the message box.
+#include <stdlib.h>
+
 #include <QDir>
+#include <QProcess>
 #include <QStandardPaths>
+
+#include <clocale>
+#include <cstring>
 
 #include "TestSupport.h"
 #include "app/AppInfo.h"
@@ -136,6 +142,49 @@ TEST_F(StartupTest, SupportAddressComesFromTheSettingsFileOrTheDefault) {
     WriteSupportSetting("SupportAddress=   ");
     EXPECT_EQ(SupportAddress(), DefaultSupportAddress());
     std::filesystem::remove_all(config + "/tevrano");
+}
+
+// Makes the German locale (decimal comma) in `folder` with the system's localedef; false
+// when this system cannot make it.
+bool MakeGermanLocale(const std::string& folder) {
+    QProcess localedef;
+    localedef.start(QStringLiteral("localedef"),
+                    {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                     QStringLiteral("UTF-8"), QString::fromStdString(folder + "/de_DE.UTF-8")});
+    return localedef.waitForFinished(60000) && localedef.exitStatus() == QProcess::NormalExit &&
+           std::filesystem::is_directory(folder + "/de_DE.UTF-8");
+}
+
+TEST_F(StartupTest, TheSpeedBoxReadsTheDecimalPointUnderADesktopWithADecimalComma) {
+    TempDir locales;
+    if (!MakeGermanLocale(locales.str())) {
+        GTEST_SKIP() << "localedef cannot make de_DE.UTF-8 here";
+    }
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    ::setenv("LOCPATH", locales.str().c_str(), 1);
+    // What the application object does with LANG=de_DE.UTF-8.
+    const bool german = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr &&
+                        std::strcmp(std::localeconv()->decimal_point, ",") == 0;
+
+    StartupOptions options;
+    options.programFolder = program.q();
+    auto window = german ? ShowMainWindow(messages, options) : nullptr;
+    // Each speed and whether it was accepted.
+    std::string verdicts;
+    if (window) {
+        for (const char* speed : {"19.5", "90.5", "90.6", "19.4", "4.5e1"}) {
+            window->txtT->setText(QString::fromLatin1(speed));
+            verdicts += std::string(speed) + (window->txtT_LostFocus() ? "+ " : "- ");
+        }
+    }
+    std::setlocale(LC_ALL, saved.c_str());
+    ::unsetenv("LOCPATH");
+
+    ASSERT_TRUE(german) << "the test locale did not take effect";
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(verdicts, "19.5+ 90.5+ 90.6- 19.4- 4.5e1+ ");
+    EXPECT_EQ(messages.messages.join(u'|').toStdString(),
+              "Please input number between 20-90!|Please input number between 20-90!");
 }
 
 TEST(MessageBoxTest, BoxHasTheCaptionNoIconAndOnlyOk) {

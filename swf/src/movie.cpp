@@ -229,6 +229,37 @@ void frameDependencies(const Frame& f, std::vector<const Character*>& out) {
 }
 }  // namespace
 
+void Timeline::releaseCharacters(std::vector<std::shared_ptr<Character>>& out) {
+    for (Frame& f : frames_) {
+        for (FrameOp& op : f) {
+            if (op.place.character) {
+                out.push_back(std::move(op.place.character));
+            }
+        }
+    }
+    for (auto& item : dirty_) {
+        if (item.use_count() == 1 && item->character_) {
+            out.push_back(std::move(item->character_));
+        }
+    }
+}
+
+Sprite::~Sprite() {
+    // Frees nested sprites one after another: freeing each inside its parent would recurse
+    // as deep as the nesting goes.
+    std::vector<std::shared_ptr<Character>> work;
+    timeline_->releaseCharacters(work);
+    while (!work.empty()) {
+        std::shared_ptr<Character> c = std::move(work.back());
+        work.pop_back();
+        if (c.use_count() == 1) {
+            if (auto* sprite = dynamic_cast<Sprite*>(c.get())) {
+                sprite->timeline_->releaseCharacters(work);
+            }
+        }
+    }
+}
+
 void Sprite::dependencies(std::vector<const Character*>& out) const {
     for (const Frame& f : timeline_->frames()) {
         frameDependencies(f, out);
@@ -386,29 +417,50 @@ uint16_t WriteContext::idOf(const Character* c) const {
     return it->second;
 }
 
-uint16_t WriteContext::require(const Character* c) {
-    if (auto it = ids_.find(c); it != ids_.end()) {
+uint16_t WriteContext::require(const Character* root) {
+    if (auto it = ids_.find(root); it != ids_.end()) {
         return it->second;
     }
-    if (inProgress_.count(c)) {
-        throw Error("a sprite contains itself, directly or through other sprites");
+    // Depth first, with a stack of our own: sprites may nest deeper than the call stack
+    // would allow.
+    struct Step {
+        const Character* c;
+        std::vector<const Character*> deps;
+        size_t next = 0;
+    };
+    std::vector<Step> stack;
+    auto enter = [&](const Character* c) {
+        if (inProgress_.count(c)) {
+            throw Error("a sprite contains itself, directly or through other sprites");
+        }
+        inProgress_[c] = true;
+        Step step{c, {}, 0};
+        c->dependencies(step.deps);
+        stack.push_back(std::move(step));
+    };
+    enter(root);
+    while (!stack.empty()) {
+        Step& top = stack.back();
+        if (top.next < top.deps.size()) {
+            const Character* d = top.deps[top.next++];
+            if (!ids_.count(d)) {
+                enter(d);
+            }
+            continue;
+        }
+        const Character* c = top.c;
+        stack.pop_back();
+        if (lastId_ >= 65535) {
+            throw Error(
+                "the movie needs more than 65535 characters (shapes, sprites, pictures, "
+                "buttons); a movie holds at most 65535");
+        }
+        uint16_t id = static_cast<uint16_t>(++lastId_);
+        ids_[c] = id;
+        c->define(*this, id);
+        inProgress_.erase(c);
     }
-    inProgress_[c] = true;
-    std::vector<const Character*> deps;
-    c->dependencies(deps);
-    for (const Character* d : deps) {
-        require(d);
-    }
-    if (lastId_ >= 65535) {
-        throw Error(
-            "the movie needs more than 65535 characters (shapes, sprites, pictures, buttons); "
-            "a movie holds at most 65535");
-    }
-    uint16_t id = static_cast<uint16_t>(++lastId_);
-    ids_[c] = id;
-    c->define(*this, id);
-    inProgress_.erase(c);
-    return id;
+    return ids_.at(root);
 }
 
 void WriteContext::frameTags(std::vector<uint8_t>& out, const Frame& frame) const {

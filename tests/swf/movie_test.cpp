@@ -257,6 +257,57 @@ TEST(Movie, ASpriteThatContainsItselfIsRefused) {
     EXPECT_THROW(m.bytes(), swf::Error);
 }
 
+TEST(Movie, DeeplyNestedSpritesAreSavedAndFreedWithoutDeepRecursion) {
+    // Each sprite holds the one before: deeper than the call stack would allow one call per
+    // level, both to save and to free.
+    auto chain = [](int levels) {
+        auto s = std::make_shared<swf::Sprite>();
+        s->timeline().add(std::make_shared<swf::Shape>());
+        s->timeline().nextFrame();
+        for (int i = 0; i < levels; ++i) {
+            auto t = std::make_shared<swf::Sprite>();
+            t->timeline().add(s);
+            t->timeline().nextFrame();
+            s = t;
+        }
+        return s;
+    };
+    {
+        swf::Movie m;
+        m.timeline().add(chain(60000));
+        m.timeline().nextFrame();
+        auto tags = movieTags(m);
+        // The shape, 60001 sprites, then the placement, the frame's end and the movie's.
+        ASSERT_EQ(tags.size(), 60002u + 3);
+        EXPECT_EQ(tags[0].code, kDefineShape);
+        EXPECT_EQ(tags[60001].code, kSprite);
+        EXPECT_EQ(u16(tags[60001].body, 0), 60002) << "the outermost sprite last";
+    }
+    {
+        swf::Movie m;
+        m.timeline().add(chain(400000));
+        m.timeline().nextFrame();
+        try {
+            m.bytes();
+            FAIL() << "more than 65535 characters were accepted";
+        } catch (const swf::Error& e) {
+            EXPECT_NE(std::string(e.what()).find("65535 characters"), std::string::npos)
+                << e.what();
+        }
+    }
+    // A sprite still used elsewhere survives the freeing of its parent.
+    auto inner = chain(3);
+    {
+        auto outer = std::make_shared<swf::Sprite>();
+        outer->timeline().add(inner);
+        outer->timeline().nextFrame();
+    }
+    swf::Movie m;
+    m.timeline().add(inner);
+    EXPECT_EQ(codes(movieTags(m)), (std::vector<uint16_t>{kDefineShape, kSprite, kSprite, kSprite,
+                                                          kSprite, kPlace, kShowFrame, kEnd}));
+}
+
 TEST(Movie, LimitsOfTheFormatGiveClearErrors) {
     swf::Movie frames;
     for (int i = 0; i < 65536; ++i) {

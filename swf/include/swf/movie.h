@@ -244,7 +244,11 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
 
   private:
     friend class DisplayItem;
+    friend class Sprite;
     void markDirty(DisplayItem& item);
+    // Moves out the characters of the finished frames and of pending items held nowhere
+    // else; used when a sprite is freed.
+    void releaseCharacters(std::vector<std::shared_ptr<Character>>& out);
 
     std::vector<Frame> frames_;
     std::vector<std::shared_ptr<Action>> actions_;  // of the current frame
@@ -255,6 +259,7 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
 class Sprite : public Character {
   public:
     Sprite() : timeline_(std::make_shared<Timeline>()) {}
+    ~Sprite() override;
     Timeline& timeline() { return *timeline_; }
     const Timeline& timeline() const { return *timeline_; }
 

@@ -13,7 +13,7 @@ packages=(
   php8.2-cli php8.2-dev
   libreoffice-impress libreoffice-core
   libpoppler-cpp-dev libjpeg62-turbo-dev zlib1g-dev poppler-utils
-  xvfb xauth x11-utils xdotool imagemagick
+  xvfb xauth x11-utils xdotool imagemagick locales
   fonts-dejavu-core fonts-liberation2
   chromium
 )

@@ -46,7 +46,7 @@ $shape->setRightFill(255, 0, 0);
 $shape->drawLine(10, 10);
 $movie->add($shape);
 $movie->nextFrame();
-if (strlen(serialize([1])) === 0 || $movie->save('php://memory', 9) <= 0) {
+if ($movie->save('php://memory', 9) <= 0) {
     $failures++;
     fwrite(STDERR, "FAIL: the movie could not be saved afterwards\n");
 }

@@ -6,15 +6,18 @@
 // and messages go to standard error; the paths of the movie and the page to standard output.
 // Exit status: 0 when the movie and the page were written, 1 when the conversion failed, 2
 // for a wrong command line.
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "convert/ConversionDriver.h"
@@ -95,10 +98,46 @@ std::string Absolute(std::string path, bool folder) {
     return path;
 }
 
-void OnSignal(int sig) {
-    tevrano::platform::KillRunningChild();
+// A private temporary folder for one run, made under TMPDIR (or /tmp); TMPDIR then names it,
+// so that LibreOffice's folders, the interpreter's output and what LibreOffice itself leaves
+// there all lie in it. Empty text when it cannot be made.
+std::string MakeRunTempFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp");
+    while (pattern.size() > 1 && pattern.back() == '/')
+        pattern.pop_back();
+    pattern += "/tevrano-convert-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (::mkdtemp(name.data()) == nullptr)
+        return {};
+    ::setenv("TMPDIR", name.data(), 1);
+    return name.data();
+}
+
+void RemoveFolder(const std::string& folder) {
+    if (folder.empty())
+        return;
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
+// Waits for SIGINT, SIGTERM or SIGHUP (blocked in every other thread). Then it ends the
+// running child and everything in its group, removes the run's temporary folder, and lets
+// the signal end the program.
+void WatchSignals(sigset_t stopSignals, std::string runTemp) {
+    int sig = 0;
+    while (::sigwait(&stopSignals, &sig) != 0) {
+    }
+    tevrano::platform::StopChildren();
+    RemoveFolder(runTemp);
     ::signal(sig, SIG_DFL);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, sig);
+    ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
     ::raise(sig);
+    ::_exit(128 + sig);
 }
 
 int Usage(const std::string& problem) {
@@ -158,12 +197,16 @@ int main(int argc, char** argv) {
             break;
     }
 
+    // The signals that end a conversion are taken by a thread of their own, which cleans up.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&stopSignals, sig);
+    ::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QCoreApplication app(qtArgc, qtArgv);
-
-    for (int sig : {SIGINT, SIGTERM, SIGHUP})
-        ::signal(sig, OnSignal);
 
     tevrano::ConversionSettings settings;
     settings.folders.programFolder = ProgramFolder();
@@ -175,8 +218,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    const std::string runTemp = MakeRunTempFolder();
+    std::thread(WatchSignals, stopSignals, runTemp).detach();
+
     TerminalHost host(presentation, output, speed);
     const tevrano::ConversionOutcome outcome = tevrano::RunConversion(host, settings);
+    RemoveFolder(runTemp);
     if (!outcome.Completed())
         return 1;
     std::cout << "Movie: " << output << "/output.swf\n"

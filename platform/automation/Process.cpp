@@ -19,6 +19,13 @@ namespace tevrano::platform {
 namespace {
 
 std::atomic<pid_t> runningGroup{0};
+std::atomic<bool> stopping{false};
+
+// Where a thread waits for the end of a program that StopChildren has stopped.
+[[noreturn]] void Park() {
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(1));
+}
 
 bool IsExecutableFile(const std::string& path) {
     struct stat st {};
@@ -96,6 +103,8 @@ std::string FindOnPath(const std::string& name) {
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const ProcessOptions& options) {
+    if (stopping.load())
+        Park();
     SpawnSetup setup;
     posix_spawn_file_actions_addopen(&setup.actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     const std::string out = options.outputFile.empty() ? "/dev/null" : options.outputFile;
@@ -133,6 +142,10 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
         throw ProcessError("Cannot start '" + program + "': " + why);
     }
     runningGroup.store(pid);
+    if (stopping.load()) {
+        ::kill(-pid, SIGKILL);
+        Park();
+    }
 
     ProcessResult result;
     int status = 0;
@@ -155,6 +168,8 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
             ::kill(-pid, SIGKILL);
         }
     }
+    if (stopping.load())
+        Park();
     runningGroup.store(0);
 
     if (WIFEXITED(status)) {
@@ -180,6 +195,11 @@ void KillRunningChild() noexcept {
     const pid_t group = runningGroup.load();
     if (group > 0)
         ::kill(-group, SIGKILL);
+}
+
+void StopChildren() noexcept {
+    stopping.store(true);
+    KillRunningChild();
 }
 
 }  // namespace tevrano::platform

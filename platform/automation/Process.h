@@ -53,4 +53,10 @@ namespace tevrano::platform {
 // from a signal handler, so that an interrupted program leaves no child running.
 void KillRunningChild() noexcept;
 
+// For a program that is about to end because of a signal, called from any thread: ends the
+// running child's process group, and from now on RunProcess starts no child and does not
+// return (the calling thread waits there until the program ends), so that nothing acts on the
+// ended child while the program cleans up.
+void StopChildren() noexcept;
+
 }  // namespace tevrano::platform

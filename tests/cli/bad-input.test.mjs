@@ -3,9 +3,10 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
+import {spawn} from 'node:child_process';
 import {describe, test} from 'node:test';
 import {
-    BIN_DIR, FIXTURES, convert, expectedPage, makeHome, removeDir, run, tempDir, walkSwf,
+    BIN_DIR, CONVERTER, FIXTURES, convert, expectedPage, makeHome, removeDir, run, tempDir, walkSwf,
 } from './lib.mjs';
 
 const EXPORT_FAILED = 'Not find MS PowerPoint in this computer, please intall it before useing Tevrano!';
@@ -317,6 +318,50 @@ describe('command line', {concurrency: 4}, () => {
             removeDir(home.root);
             removeDir(outA);
             removeDir(outB);
+        }
+    });
+
+    test('an interrupted conversion ends LibreOffice and leaves no temporary files', async () => {
+        // Processes whose command line names a folder: LibreOffice is started with its profile
+        // under TMPDIR.
+        const runningIn = (folder) => fs.readdirSync('/proc').filter((pid) => /^\d+$/.test(pid))
+            .filter((pid) => {
+                try { return fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes(folder); } catch { return false; }
+            });
+        for (const [sig, after] of [['SIGINT', 'Opening'], ['SIGTERM', 'Exporting slide 2 of']]) {
+            const home = makeHome();
+            const out = tempDir();
+            try {
+                const r = await new Promise((resolve, reject) => {
+                    const child = spawn(CONVERTER, [path.join(FIXTURES, '37625.ppt'), out],
+                        {env: home.env, stdio: ['ignore', 'ignore', 'pipe']});
+                    let stderr = '';
+                    let sent = false;
+                    child.stderr.on('data', (d) => {
+                        stderr += d;
+                        // Once the office runs (or the pictures are being made), interrupt.
+                        if (!sent && stderr.includes(after)) {
+                            sent = true;
+                            setTimeout(() => child.kill(sig), 300);
+                        }
+                    });
+                    child.on('error', reject);
+                    child.on('close', (status, signal) => resolve({status, signal, stderr}));
+                });
+                assert.equal(r.signal, sig, r.stderr);
+                assert.ok(!r.stderr.includes('Convert complete!'), r.stderr);
+                assert.ok(!r.stderr.includes('Not find MS PowerPoint'), r.stderr);
+                assert.deepEqual(fs.readdirSync(home.tmp), [], 'temporary files left behind');
+                assert.deepEqual(runningIn(home.tmp), [], 'LibreOffice still runs');
+                assert.ok(!fs.existsSync(path.join(out, '37625.htm')), 'no page after the interrupt');
+                // The lock went with the program: the next conversion in this home works.
+                const again = await convert([path.join(FIXTURES, 'SampleShow.ppt'), out], {env: home.env});
+                assert.equal(again.status, 0, again.stderr);
+                assert.deepEqual(fs.readdirSync(home.tmp), []);
+            } finally {
+                removeDir(home.root);
+                removeDir(out);
+            }
         }
     });
 });

@@ -1,0 +1,54 @@
+// Hidden slides are slides too: PowerPoint counts and exports them, so the converter must
+// give each one its picture in its place. LibreOffice leaves them out of a PDF unless told,
+// which would shift every later picture's number. A small flat-XML presentation of three
+// coloured slides, the middle one hidden, shows it.
+import assert from 'node:assert/strict';
+import {spawnSync} from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import {test} from 'node:test';
+import {convert, makeHome, removeDir, tempDir, walkSwf} from './lib.mjs';
+
+function deck(colours) {
+    const styles = colours.map(([name, colour, hidden]) =>
+        `<style:style style:name="${name}" style:family="drawing-page"><style:drawing-page-properties` +
+        `${hidden ? ' presentation:visibility="hidden"' : ''} draw:fill="solid" draw:fill-color="${colour}"/></style:style>`);
+    const pages = colours.map(([name]) =>
+        `<draw:page draw:name="${name}" draw:style-name="${name}" draw:master-page-name="Default"/>`);
+    return `<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0" office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.presentation">
+<office:automatic-styles>${styles.join('')}</office:automatic-styles>
+<office:master-styles><style:master-page style:name="Default"/></office:master-styles>
+<office:body><office:presentation>${pages.join('')}</office:presentation></office:body>
+</office:document>
+`;
+}
+
+// The colour at the middle of a picture, decoded by ImageMagick.
+function middle(file) {
+    const r = spawnSync('convert', [file, '-crop', '1x1+360+270', '-depth', '8', 'rgb:-']);
+    assert.equal(r.status, 0, String(r.stderr));
+    return [...r.stdout];
+}
+
+test('a hidden slide keeps its picture and its place', async () => {
+    const home = makeHome();
+    const work = tempDir();
+    try {
+        const presentation = path.join(work, 'hidden.ppt');
+        fs.writeFileSync(presentation, deck([
+            ['one', '#ff0000', false], ['two', '#00ff00', true], ['three', '#0000ff', false]]));
+        const r = await convert([presentation, work], {env: home.env});
+        assert.equal(r.status, 0, r.stderr);
+        assert.match(r.stderr, /Exporting slide 3 of 3\n/);
+        assert.equal(walkSwf(fs.readFileSync(path.join(work, 'output.swf'))).pictures.length, 3);
+        const expected = [[255, 0, 0], [0, 255, 0], [0, 0, 255]];
+        for (let i = 0; i < 3; i++) {
+            const got = middle(path.join(home.scriptDir, `${i + 1}.jpg`));
+            assert.ok(got.every((v, k) => Math.abs(v - expected[i][k]) <= 8), `${i + 1}.jpg is ${got}`);
+        }
+    } finally {
+        removeDir(home.root);
+        removeDir(work);
+    }
+});

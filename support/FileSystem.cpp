@@ -105,8 +105,15 @@ void MoveFile(const std::string& source, const std::string& destination) {
             // Another file system: copy without replacing, then remove the source.
             std::error_code ec;
             fs::copy_file(source, target, fs::copy_options::none, ec);
-            if (ec)
+            if (ec) {
+                // A copy that broke off (a full disk) leaves no partial file behind; a file
+                // that was there before stays.
+                if (ec != std::errc::file_exists) {
+                    std::error_code ignored;
+                    fs::remove(target, ignored);
+                }
                 Fail(ec.value(), "Cannot move '" + source + "' to", target);
+            }
             if (::unlink(source.c_str()) != 0) {
                 const int unlinkErr = errno;
                 fs::remove(target, ec);

@@ -1,6 +1,7 @@
 #include "support/FileSystem.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -193,6 +194,24 @@ TEST(FileSystem, MoveAcrossFileSystems) {
     EXPECT_THROW(MoveFile(dir / "output.swf", other + "/"), FileSystemError);
     EXPECT_EQ(Read(other + "/output.swf"), "movie");
     fs::remove_all(other);
+}
+
+TEST(FileSystem, MoveOntoAFullDiskLeavesNoPartialFile) {
+    // A file system of 64 KiB of our own; mounting it needs root.
+    TempDir dir;
+    const std::string small = dir / "small";
+    fs::create_directory(small);
+    if (::geteuid() != 0 || ::mount("tevrano-test", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "cannot mount a small file system here";
+    }
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount(path.c_str()); }
+    } unmount{small};
+    Write(dir / "output.swf", std::string(512 * 1024, 'x'));
+    EXPECT_THROW(MoveFile(dir / "output.swf", small + "/"), FileSystemError);
+    EXPECT_FALSE(fs::exists(small + "/output.swf"));
+    EXPECT_EQ(fs::file_size(dir / "output.swf"), 512u * 1024u);
 }
 
 TEST(FileSystem, DeleteKeepsReadOnlyFiles) {

@@ -1,8 +1,8 @@
 #include "convert/SpeedRule.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 
 namespace tevrano {
@@ -63,8 +63,17 @@ std::optional<long> SpeedTextValue(const std::string& text) {
     const auto form = NumberForm(text);
     if (!form)
         return std::nullopt;
-    const double v = std::strtod(form->c_str(), nullptr);
-    if (!std::isfinite(v))
+    // from_chars reads the decimal point whatever the user's locale says (strtod would
+    // stop at the "." under a decimal-comma locale); it takes no leading "+".
+    const char* first = form->data();
+    const char* last = first + form->size();
+    if (*first == '+')
+        ++first;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(first, last, v);
+    if (ec == std::errc::result_out_of_range)
+        return std::nullopt;  // beyond any whole number the box may hold
+    if (ec != std::errc() || end != last || !std::isfinite(v))
         return std::nullopt;
     const double r = std::nearbyint(v);
     if (r < static_cast<double>(std::numeric_limits<std::int32_t>::min()) ||

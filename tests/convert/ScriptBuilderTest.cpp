@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+
 #include "TestUtil.h"
 #include "convert/SpeedRule.h"
 #include "platform/automation/Process.h"
@@ -38,6 +41,27 @@ TEST(SpeedRule, AcceptsWhatReadsAsANumberFrom20To90) {
     EXPECT_EQ(SpeedTextValue("19.5"), 20);
     EXPECT_EQ(SpeedTextValue("20.5"), 20);
     EXPECT_EQ(SpeedTextValue("99999999999"), std::nullopt);
+}
+
+TEST(SpeedRule, ReadsTheDecimalPointUnderADecimalCommaLocale) {
+    // A German locale made for the test, since the machine may have none generated.
+    TempDir locales;
+    const auto made = platform::RunProcess(
+        "/usr/bin/localedef", {"localedef", "-i", "de_DE", "-f", "UTF-8", locales / "de_DE.UTF-8"});
+    ::setenv("LOCPATH", locales.path().c_str(), 1);
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    const bool german = made.exited && std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr &&
+                        std::string(std::localeconv()->decimal_point) == ",";
+    std::string verdicts;
+    if (german) {
+        for (const char* speed : {"19.5", "90.6", "4.5e1", "19,5"})
+            verdicts += std::string(speed) + (IsAcceptedSpeed(speed) ? "+ " : "- ");
+    }
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    ::unsetenv("LOCPATH");
+    if (!german)
+        GTEST_SKIP() << "localedef cannot make de_DE.UTF-8 here";
+    EXPECT_EQ(verdicts, "19.5+ 90.6- 4.5e1+ 19,5- ");
 }
 
 TEST(ScriptBuilder, PictureListQuotesEveryNameInSlideOrder) {

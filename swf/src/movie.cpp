@@ -261,12 +261,7 @@ Sprite::~Sprite() {
 }
 
 void Sprite::dependencies(std::vector<const Character*>& out) const {
-    for (const Frame& f : timeline_->frames()) {
-        frameDependencies(f, out);
-    }
-    if (timeline_->hasPending()) {
-        frameDependencies(timeline_->pending(), out);
-    }
+    timeline_->forEachFrame([&](const Frame& f) { frameDependencies(f, out); });
 }
 
 void Sprite::define(WriteContext& ctx, uint16_t id) const {
@@ -284,12 +279,7 @@ void Sprite::define(WriteContext& ctx, uint16_t id) const {
         ctx.frameTags(body, f);
         writeTagHeader(body, 1, 0);
     };
-    for (const Frame& f : timeline_->frames()) {
-        frame(f);
-    }
-    if (timeline_->hasPending()) {
-        frame(timeline_->pending());
-    }
+    timeline_->forEachFrame(frame);
     if (count == 0) {
         frame(Frame{});
     }
@@ -694,12 +684,7 @@ size_t Movie::save(Sink& sink, int level) const {
         writeTagHeader(buf, 1, 0);
         ctx.raw(buf);
     };
-    for (const Frame& f : timeline_->frames()) {
-        frame(f);
-    }
-    if (timeline_->hasPending()) {
-        frame(timeline_->pending());
-    }
+    timeline_->forEachFrame(frame);
     if (count == 0) {
         frame(Frame{});
         count = 1;

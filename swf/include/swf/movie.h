@@ -241,6 +241,16 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
     bool hasPending() const { return !dirty_.empty() || !actions_.empty(); }
     // Finished frames, plus the current one when it holds anything.
     size_t frameCount() const { return frames_.size() + (hasPending() ? 1 : 0); }
+    // Calls fn on every frame that frameCount() counts, in order.
+    template <class Fn>
+    void forEachFrame(Fn&& fn) const {
+        for (const Frame& f : frames_) {
+            fn(f);
+        }
+        if (hasPending()) {
+            fn(pending());
+        }
+    }
 
   private:
     friend class DisplayItem;

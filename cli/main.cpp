@@ -23,7 +23,7 @@
 #include "convert/ConversionDriver.h"
 #include "convert/ConversionHost.h"
 #include "convert/SpeedRule.h"
-#include "platform/automation/Process.h"
+#include "platform/Process.h"
 #include "platform/automation/UserFolders.h"
 #include "script/SlideshowTemplate.h"
 #include "support/FileSystem.h"

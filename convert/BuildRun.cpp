@@ -10,7 +10,7 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/automation/Process.h"
+#include "platform/Process.h"
 #include "support/FileSystem.h"
 
 namespace tevrano {

@@ -20,7 +20,7 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/automation/Process.h"
+#include "platform/Process.h"
 
 namespace tevrano::platform {
 namespace fs = std::filesystem;

@@ -17,7 +17,7 @@
 #include "app/MessageSink.h"
 #include "app/frmMain.h"
 #include "convert/ConversionDriver.h"
-#include "platform/automation/Process.h"
+#include "platform/Process.h"
 
 namespace tevrano {
 namespace {

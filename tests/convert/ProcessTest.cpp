@@ -1,6 +1,6 @@
 // Starting hidden processes: no shell, the working folder, captured output, and the time
 // limit that ends a hung process together with what it started.
-#include "platform/automation/Process.h"
+#include "platform/Process.h"
 
 #include <signal.h>
 

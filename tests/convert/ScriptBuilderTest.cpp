@@ -8,7 +8,7 @@
 
 #include "TestUtil.h"
 #include "convert/SpeedRule.h"
-#include "platform/automation/Process.h"
+#include "platform/Process.h"
 #include "script/SlideshowTemplate.h"
 
 namespace tevrano {

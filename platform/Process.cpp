@@ -1,4 +1,4 @@
-#include "platform/automation/Process.h"
+#include "platform/Process.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -20,6 +20,7 @@ namespace {
 
 std::atomic<pid_t> runningGroup{0};
 std::atomic<bool> stopping{false};
+thread_local std::stop_token threadStop;
 
 // Where a thread waits for the end of a program that StopChildren has stopped.
 [[noreturn]] void Park() {
@@ -105,6 +106,9 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
                          const ProcessOptions& options) {
     if (stopping.load())
         Park();
+    const std::stop_token stop = options.stop.stop_possible() ? options.stop : threadStop;
+    if (stop.stop_requested())
+        throw ProcessStopped("'" + program + "' was not started: the job was stopped");
     SpawnSetup setup;
     posix_spawn_file_actions_addopen(&setup.actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     const std::string out = options.outputFile.empty() ? "/dev/null" : options.outputFile;
@@ -149,20 +153,24 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 
     ProcessResult result;
     int status = 0;
-    if (!options.timeLimit) {
+    bool stopped = false;
+    if (!options.timeLimit && !stop.stop_possible()) {
         Reap(pid, status, true);
         ::kill(-pid, SIGKILL);  // whatever it left behind in its group
     } else {
-        const auto deadline = std::chrono::steady_clock::now() + *options.timeLimit;
+        using Clock = std::chrono::steady_clock;
+        const auto deadline =
+            options.timeLimit ? std::optional(Clock::now() + *options.timeLimit) : std::nullopt;
         bool ended = false;
         auto pause = std::chrono::milliseconds(5);
-        while (!(ended = Reap(pid, status, false)) && std::chrono::steady_clock::now() < deadline) {
+        while (!(ended = Reap(pid, status, false)) && !(deadline && Clock::now() >= *deadline) &&
+               !(stopped = stop.stop_requested())) {
             std::this_thread::sleep_for(pause);
             if (pause < std::chrono::milliseconds(50))
                 pause *= 2;
         }
         if (!ended) {
-            result.timedOut = true;
+            result.timedOut = !stopped;
             EndGroup(pid, true, status);
         } else {
             ::kill(-pid, SIGKILL);
@@ -171,6 +179,8 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     if (stopping.load())
         Park();
     runningGroup.store(0);
+    if (stopped)
+        throw ProcessStopped("'" + program + "' was stopped");
 
     if (WIFEXITED(status)) {
         result.exited = !result.timedOut;
@@ -189,6 +199,18 @@ std::string DescribeResult(const ProcessResult& result) {
     if (result.signal != 0)
         return std::string("ended by signal ") + ::strsignal(result.signal);
     return "ended";
+}
+
+StopScope::StopScope(std::stop_token stop) : previous_(std::move(threadStop)) {
+    threadStop = std::move(stop);
+}
+
+StopScope::~StopScope() {
+    threadStop = std::move(previous_);
+}
+
+std::stop_token CurrentStop() {
+    return threadStop;
 }
 
 void KillRunningChild() noexcept {

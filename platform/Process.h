@@ -4,6 +4,7 @@
 #include <chrono>
 #include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,12 @@ namespace tevrano::platform {
 class ProcessError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
+};
+
+// A process that was not started, or was ended, because a stop was requested.
+class ProcessStopped : public ProcessError {
+  public:
+    using ProcessError::ProcessError;
 };
 
 // The full path of the first executable file called `name` in the folders of PATH, or empty
@@ -27,6 +34,11 @@ struct ProcessOptions {
     std::string outputFile;
     // After this long the child and everything it started is killed; none: no time limit.
     std::optional<std::chrono::milliseconds> timeLimit;
+    // A stop requested here, from any thread, ends the child and everything it started (a
+    // polite request, then by force after a grace period) and RunProcess throws
+    // ProcessStopped; when the stop was requested already, nothing is started. A token
+    // without a stop source: the stop of the calling thread's StopScope, if any.
+    std::stop_token stop;
 };
 
 struct ProcessResult {
@@ -38,12 +50,30 @@ struct ProcessResult {
 
 // Runs `program` (a full path) with `arguments` (argument 0 included) in a process group of
 // its own, waits until it ends and, when it ends or is killed, ends whatever is still
-// running in its group. Throws ProcessError when the program cannot be started.
+// running in its group. Throws ProcessError when the program cannot be started, and
+// ProcessStopped when a stop ended it or kept it from starting.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const ProcessOptions& options = {});
 
 // One line describing how the process ended, for messages ("exit status 1").
 std::string DescribeResult(const ProcessResult& result);
+
+// Makes `stop` the stop of every process that RunProcess starts on this thread without a
+// token of its own, for as long as it lives, so that a job's stop reaches the processes
+// that layers below it start (the office, the interpreter). Scopes nest.
+class StopScope {
+  public:
+    explicit StopScope(std::stop_token stop);
+    ~StopScope();
+    StopScope(const StopScope&) = delete;
+    StopScope& operator=(const StopScope&) = delete;
+
+  private:
+    std::stop_token previous_;
+};
+
+// The stop of the innermost StopScope of this thread; a token without a source when none.
+std::stop_token CurrentStop();
 
 }  // namespace tevrano::platform
 

@@ -1,9 +1,11 @@
-// Starting hidden processes: no shell, the working folder, captured output, and the time
-// limit that ends a hung process together with what it started.
+// Starting hidden processes: no shell, the working folder, captured output, the time limit
+// that ends a hung process together with what it started, and a stop asked from another
+// thread.
 #include "platform/Process.h"
 
 #include <signal.h>
 
+#include <stop_token>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -103,6 +105,105 @@ TEST(Process, AHungProcessAndItsChildrenAreEndedAtTheTimeLimit) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_TRUE(gone) << "the grandchild " << grandchild << " still runs";
+}
+
+// Waits a moment for a process that was sent away to be gone.
+bool EndsSoon(pid_t pid) {
+    for (int i = 0; i < 100; ++i) {
+        if (Ended(pid))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+TEST(Process, AStopFromAnotherThreadEndsTheChildAndItsGroup) {
+    const struct {
+        const char* name;
+        const char* trap;  // how the child and its grandchild take the polite request
+    } cases[] = {
+        {"ends on the polite request", ""},
+        {"ignores the polite request", "trap '' TERM\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteExecutable(dir / "busy", std::string("#!/bin/sh\n") + c.trap +
+                                          "/bin/sleep 600 &\necho $! > \"$1\"\necho $$ > \"$2\"\n"
+                                          "while :; do /bin/sleep 1; done\n");
+        std::stop_source source;
+        ProcessOptions options;
+        options.stop = source.get_token();
+        std::thread asker([&] {
+            while (!test::Exists(dir / "child"))
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            source.request_stop();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_THROW(RunProcess(dir / "busy", {"busy", dir / "grandchild", dir / "child"}, options),
+                     ProcessStopped);
+        asker.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        for (const char* who : {"child", "grandchild"}) {
+            const pid_t pid = std::stoi(ReadFile(dir / who));
+            EXPECT_TRUE(EndsSoon(pid)) << "the " << who << " " << pid << " still runs";
+        }
+    }
+}
+
+TEST(Process, AStopAskedBeforehandStartsNothing) {
+    TempDir dir;
+    WriteExecutable(dir / "mark", "#!/bin/sh\ntouch \"$1\"\n");
+    std::stop_source source;
+    source.request_stop();
+    ProcessOptions options;
+    options.stop = source.get_token();
+    EXPECT_THROW(RunProcess(dir / "mark", {"mark", dir / "ran"}, options), ProcessStopped);
+    {
+        StopScope scope(source.get_token());
+        EXPECT_THROW(RunProcess(dir / "mark", {"mark", dir / "ran"}), ProcessStopped);
+    }
+    EXPECT_FALSE(test::Exists(dir / "ran"));
+    // Outside the scope, and with a live stop, the program runs and reports as usual.
+    EXPECT_TRUE(RunProcess(dir / "mark", {"mark", dir / "ran"}).exited);
+    std::stop_source live;
+    options.stop = live.get_token();
+    WriteExecutable(dir / "fail", "#!/bin/sh\nexit 4\n");
+    const ProcessResult r = RunProcess(dir / "fail", {"fail"}, options);
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.exitCode, 4);
+}
+
+TEST(Process, TheThreadsStopReachesProcessesStartedWithoutAToken) {
+    TempDir dir;
+    WriteExecutable(dir / "wait", "#!/bin/sh\necho $$ > \"$1\"\nexec /bin/sleep 600\n");
+    std::stop_source outer;
+    std::stop_source inner;
+    EXPECT_FALSE(CurrentStop().stop_possible());
+    {
+        StopScope a(outer.get_token());
+        {
+            StopScope b(inner.get_token());
+            std::thread asker([&] {
+                while (!test::Exists(dir / "pid"))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                inner.request_stop();
+            });
+            EXPECT_THROW(RunProcess(dir / "wait", {"wait", dir / "pid"}), ProcessStopped);
+            asker.join();
+            EXPECT_TRUE(EndsSoon(std::stoi(ReadFile(dir / "pid"))));
+        }
+        // The outer scope is back; its stop was never asked.
+        EXPECT_FALSE(CurrentStop().stop_requested());
+        EXPECT_TRUE(CurrentStop().stop_possible());
+    }
+    EXPECT_FALSE(CurrentStop().stop_possible());
+    // Another thread has its own (no) scope.
+    StopScope scope(inner.get_token());
+    bool otherHasNone = false;
+    std::thread([&] { otherHasNone = !CurrentStop().stop_possible(); }).join();
+    EXPECT_TRUE(otherHasNone);
 }
 
 }  // namespace

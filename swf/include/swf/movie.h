@@ -365,7 +365,15 @@ class Movie {
     // of bytes written. Throws swf::Error when a limit of the format is passed or the sink
     // fails.
     size_t save(Sink& sink, int level) const;
-    // Saves to a file, replacing it only once the whole movie is written.
+    // Saves to what `path` names, as a write to it would land:
+    // - a regular file or a missing name: the movie goes to a temporary file beside it,
+    //   renamed over the name once it is whole, so a failed save keeps the earlier file;
+    // - a symbolic link: the same for the file it points to (a dangling link's target is
+    //   made); the link stays;
+    // - a pipe or a character device (a FIFO, /dev/null): the movie is streamed into it,
+    //   waiting for a pipe's reader as any writer does;
+    // - anything else (a folder, a block device, a socket): refused.
+    // Throws swf::Error naming the path and the cause.
     size_t saveFile(const std::string& path, int level) const;
     std::vector<uint8_t> bytes(int level = -1) const;
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/Process.h"
+#include "platform/automation/PictureFit.h"
 
 namespace tevrano::platform {
 namespace fs = std::filesystem;
@@ -290,26 +291,39 @@ class SlideObject : public Object {
                                   " x " + std::to_string(height) + " is out of range");
         }
 
+        // A slide of other proportions than the picture keeps its own, centred on the stage
+        // colour; one of the same proportions fills the picture.
+        const PixelRect fit = FitRectangle(pageW, pageH, width, height);
         poppler::page_renderer renderer;
         renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
         renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
         renderer.set_render_hint(poppler::page_renderer::text_hinting, false);
         renderer.set_paper_color(0xffffffff);
         renderer.set_image_format(poppler::image::format_argb32);
-        poppler::image img = renderer.render_page(page.get(), width * 72.0 / pageW,
-                                                  height * 72.0 / pageH, 0, 0, width, height);
-        if (!img.is_valid() || img.width() != width || img.height() != height)
+        poppler::image img =
+            renderer.render_page(page.get(), fit.width * 72.0 / pageW, fit.height * 72.0 / pageH, 0,
+                                 0, fit.width, fit.height);
+        if (!img.is_valid() || img.width() != fit.width || img.height() != fit.height)
             throw AutomationError("Slide.Export: slide " + std::to_string(index_) +
                                   " cannot be drawn");
 
-        std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3);
+        const std::size_t rgbStride = static_cast<std::size_t>(width) * 3;
+        std::vector<unsigned char> rgb(rgbStride * height);
+        if (fit.width != width || fit.height != height) {
+            for (std::size_t i = 0; i < rgb.size(); i += 3) {
+                rgb[i + 0] = static_cast<unsigned char>(kStageColour >> 16);
+                rgb[i + 1] = static_cast<unsigned char>(kStageColour >> 8);
+                rgb[i + 2] = static_cast<unsigned char>(kStageColour);
+            }
+        }
         const char* data = img.const_data();
         const int stride = img.bytes_per_row();
-        for (int y = 0; y < height; ++y) {
+        for (int y = 0; y < fit.height; ++y) {
             const auto* row =
                 reinterpret_cast<const unsigned char*>(data + static_cast<std::size_t>(y) * stride);
-            unsigned char* out = rgb.data() + static_cast<std::size_t>(y) * width * 3;
-            for (int x = 0; x < width; ++x) {
+            unsigned char* out = rgb.data() + (fit.y + static_cast<std::size_t>(y)) * rgbStride +
+                                 static_cast<std::size_t>(fit.x) * 3;
+            for (int x = 0; x < fit.width; ++x) {
                 std::uint32_t px;
                 std::memcpy(&px, row + x * 4, 4);
                 out[x * 3 + 0] = static_cast<unsigned char>(px >> 16);
@@ -317,7 +331,7 @@ class SlideObject : public Object {
                 out[x * 3 + 2] = static_cast<unsigned char>(px);
             }
         }
-        WriteJpeg(fileName, rgb.data(), width, height, static_cast<std::size_t>(width) * 3);
+        WriteJpeg(fileName, rgb.data(), width, height, rgbStride);
     }
 
     std::shared_ptr<Session> session_;

@@ -10,9 +10,11 @@
 //
 // Open converts the presentation to PDF with `soffice` in a private temporary folder with a
 // user profile of its own, and judges the outcome by the PDF written. Slides are the PDF's
-// pages (hidden slides included); Export renders one page to exactly ScaleWidth x
-// ScaleHeight pixels and writes it as a baseline JPEG. Quit removes the temporary folder;
-// so does the release of the last object when Quit was not called.
+// pages (hidden slides included); Export renders one page into a picture of exactly
+// ScaleWidth x ScaleHeight pixels and writes it as a baseline JPEG. A page of the picture's
+// proportions fills it; any other keeps its own, centred on the stage colour (FitRectangle).
+// Quit removes the temporary folder; so does the release of the last object when Quit was
+// not called.
 #pragma once
 
 #include <chrono>

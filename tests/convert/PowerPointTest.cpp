@@ -7,6 +7,7 @@
 #include "JpegDecode.h"
 #include "TestUtil.h"
 #include "convert/SlideExport.h"
+#include "platform/automation/PictureFit.h"
 
 namespace tevrano {
 namespace {
@@ -38,7 +39,7 @@ constexpr const char* kFakeOffice =
     "esac\n";
 
 // Page 1: 720 x 540 points, white with a red top-left quarter. Page 2: 1000 x 500 points, all
-// blue, so that it must be stretched to the exact picture size.
+// blue, twice as wide as high: it keeps its proportions inside the 4:3 picture.
 std::string TwoPagePdf() {
     return test::MakePdf(
         {{720, 540, "1 0 0 rg 0 270 360 270 re f"}, {1000, 500, "0 0 1 rg 0 0 1000 500 re f"}});
@@ -101,8 +102,11 @@ TEST_F(PowerPoint, ExportsEverySlideAsAnExactBaselineJpeg) {
     EXPECT_TRUE(test::Near(one.At(100, 450), {255, 255, 255}));
     const test::RgbImage two = test::DecodeJpeg(scriptDir + "/2.jpg");
     ASSERT_EQ(two.width, 720);
-    for (auto [x, y] : {std::pair{0, 0}, {719, 0}, {0, 539}, {719, 539}, {360, 270}})
+    // 720 x 360 pixels of slide from row 90 on, stage colour above and below.
+    for (auto [x, y] : {std::pair{0, 95}, {719, 95}, {0, 444}, {719, 444}, {360, 270}})
         EXPECT_TRUE(test::Near(two.At(x, y), {0, 0, 255})) << x << "," << y;
+    for (auto [x, y] : {std::pair{0, 0}, {719, 0}, {360, 85}, {0, 539}, {719, 539}, {360, 455}})
+        EXPECT_TRUE(test::Near(two.At(x, y), {0x33, 0x33, 0x33})) << x << "," << y;
     EXPECT_FALSE(Exists(scriptDir + "/3.jpg"));
     EXPECT_EQ(said.size(), 3u);  // opening, then one line per slide
     EXPECT_TRUE(TempIsEmpty());
@@ -192,6 +196,33 @@ TEST_F(PowerPoint, MembersCheckTheirArguments) {
     EXPECT_THROW(slide->Call("Export", {{"FileName", scriptDir + "/1.jpg"}, {"FilterName", "jpg"}}),
                  AutomationError);
     EXPECT_FALSE(Exists(scriptDir + "/1.jpg"));
+}
+
+TEST(FitRectangle, KeepsTheSlideProportionsAndFillsOnlyWhenTheyMatchThePicture) {
+    using platform::PixelRect;
+    const struct {
+        double pageW, pageH;
+        int width, height;
+        PixelRect fit;
+    } cases[] = {
+        {720, 540, 720, 540, {0, 0, 720, 540}},            // 10 x 7.5 in
+        {793.7008, 595.2756, 720, 540, {0, 0, 720, 540}},  // 28 x 21 cm
+        {794, 595, 720, 540, {0, 0, 720, 540}},            // the same, rounded
+        {720, 539.6, 720, 540, {0, 0, 720, 540}},          // within half a pixel
+        {720, 539.4, 720, 540, {0, 0, 720, 539}},          // just beyond it
+        {960, 540, 720, 540, {0, 67, 720, 405}},           // 16:9
+        {792, 612, 720, 540, {10, 0, 699, 540}},           // Letter
+        {841.89, 595.28, 720, 540, {0, 15, 720, 509}},     // A4
+        {1000, 500, 720, 540, {0, 90, 720, 360}},          // 2:1
+        {540, 720, 720, 540, {157, 0, 405, 540}},          // portrait
+        {100000, 1, 720, 540, {0, 269, 720, 1}},           // never less than a pixel
+        {960, 540, 1280, 720, {0, 0, 1280, 720}},          // 16:9 into 16:9
+        {720, 540, 1280, 720, {160, 0, 960, 720}},         // 4:3 into 16:9
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::FitRectangle(c.pageW, c.pageH, c.width, c.height), c.fit)
+            << c.pageW << " x " << c.pageH << " into " << c.width << " x " << c.height;
+    }
 }
 
 TEST(Jpeg, AFailedWriteLeavesNoPartialFileAndKeepsTheOldPicture) {

@@ -1,8 +1,51 @@
 #include "convert/SlideExport.h"
 
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
 #include "platform/automation/Automation.h"
 
 namespace tevrano {
+namespace {
+
+// "1.jpg", "12.jpg": the name of a slide's picture (no sign, no leading zeros).
+bool IsSlidePictureName(const std::string& name) {
+    if (name.size() < 5 || name.compare(name.size() - 4, 4, ".jpg") != 0 || name[0] == '0')
+        return false;
+    for (std::size_t i = 0; i + 4 < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return false;
+    }
+    return true;
+}
+
+// Removes the slide pictures of earlier conversions from `scriptDir`; everything else there
+// (the interpreter kit, the script, folders, other names) stays.
+void RemoveSlidePictures(const std::string& scriptDir) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> earlier;
+    std::error_code ec;
+    fs::directory_iterator it(scriptDir, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code kind;
+        if (IsSlidePictureName(it->path().filename().string()) &&
+            it->symlink_status(kind).type() != fs::file_type::directory)
+            earlier.push_back(it->path());
+    }
+    if (ec && ec != std::errc::no_such_file_or_directory)
+        throw std::runtime_error("Cannot read the folder '" + scriptDir + "': " + ec.message());
+    for (const fs::path& picture : earlier) {
+        fs::remove(picture, ec);
+        if (ec) {
+            throw std::runtime_error("Cannot remove the earlier picture '" + picture.string() +
+                                     "': " + ec.message());
+        }
+    }
+}
+
+}  // namespace
 
 std::int16_t ExportSlides(const std::string& presentationPath, const std::string& scriptDir,
                           std::int16_t width, std::int16_t height,
@@ -22,6 +65,7 @@ std::int16_t ExportSlides(const std::string& presentationPath, const std::string
         ->Call("Open", {{"FileName", presentationPath}, {"ReadOnly", Value::Int16(0)}});
     automation::ObjectPtr presentation = app->Get("ActivePresentation").ToObject();
     const std::int16_t count = presentation->Get("slides").ToObject()->Get("Count").ToInt16();
+    RemoveSlidePictures(scriptDir);
     for (int i = 1; i <= count; ++i) {
         say("Exporting slide " + std::to_string(i) + " of " + std::to_string(count));
         const std::string fileName = scriptDir + "/" + std::to_string(i) + ".jpg";

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "JpegDecode.h"
 #include "TestUtil.h"
 #include "convert/SlideExport.h"
@@ -110,6 +112,41 @@ TEST_F(PowerPoint, ExportsEverySlideAsAnExactBaselineJpeg) {
     EXPECT_FALSE(Exists(scriptDir + "/3.jpg"));
     EXPECT_EQ(said.size(), 3u);  // opening, then one line per slide
     EXPECT_TRUE(TempIsEmpty());
+}
+
+TEST_F(PowerPoint, PicturesOfAnEarlierLongerPresentationGoOnceTheNewOneIsOpen) {
+    const std::vector<std::string> others = {
+        "ming.so", "convertcolors.php", "output.php",       "01.jpg", "0.jpg", "1.jpeg", "3.JPG",
+        "-4.jpg",  "notes.jpg",         "5.jpg.part-x1Y2z3"};
+    for (const std::string& name : others)
+        WriteFile(scriptDir + "/" + name, name);
+    for (int i = 1; i <= 30; ++i)
+        WriteFile(scriptDir + "/" + std::to_string(i) + ".jpg", "old picture");
+    std::filesystem::create_directories(scriptDir + "/31.jpg");  // a folder, not a picture
+    std::filesystem::create_directories(scriptDir + "/sub");
+    WriteFile(scriptDir + "/sub/8.jpg", "kept");
+    WriteFile(work / "target.jpg", "target");
+    std::filesystem::create_symlink(work / "target.jpg", scriptDir + "/32.jpg");
+
+    // A presentation that does not open leaves the folder as it was.
+    {
+        ScopedEnv mode("FAKE_OFFICE_MODE", "nopdf");
+        EXPECT_NE(ExportFailure(), "no failure");
+    }
+    EXPECT_EQ(ReadFile(scriptDir + "/30.jpg"), "old picture");
+
+    EXPECT_EQ(ExportSlides(deck, scriptDir, 720, 540), 2);
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(scriptDir))
+        left.insert(entry.path().filename().string());
+    std::set<std::string> expected(others.begin(), others.end());
+    expected.insert({"1.jpg", "2.jpg", "31.jpg", "sub"});
+    EXPECT_EQ(left, expected);
+    for (const std::string& name : others)
+        EXPECT_EQ(ReadFile(scriptDir + "/" + name), name);
+    EXPECT_TRUE(test::InspectJpeg(ReadFile(scriptDir + "/2.jpg")).baseline);
+    EXPECT_EQ(ReadFile(scriptDir + "/sub/8.jpg"), "kept");
+    EXPECT_EQ(ReadFile(work / "target.jpg"), "target");  // the link went, not what it named
 }
 
 TEST_F(PowerPoint, OfficeIsStartedWithAPrivateProfileAndAFileNameThatCannotReadAsAnOption) {

@@ -14,7 +14,8 @@ packages=(
   libreoffice-impress libreoffice-core
   libpoppler-cpp-dev libjpeg62-turbo-dev zlib1g-dev poppler-utils
   xvfb xauth x11-utils xdotool imagemagick locales
-  fonts-dejavu-core fonts-liberation2
+  fonts-dejavu-core fonts-liberation2 fonts-croscore fonts-crosextra-carlito
+  fonts-crosextra-caladea fonts-noto-cjk
   chromium
 )
 # Node.js may come from elsewhere with its own npm: ask for Debian's only when missing.

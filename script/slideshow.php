@@ -31,556 +31,352 @@ for ($i = 0; $i < $piccount; $i++) {
 
 // ---- Mask generators ----------------------------------------------------------------
 // Each takes the transition length and returns a new sprite whose filled area grows
-// from nothing to (most of) the 720 x 540 picture, then halts.
+// from nothing to (most of) the 720 x 540 picture, then halts. Most of them place copies
+// of one filled piece, each in its start transform, and leave the growing to growMask;
+// the two clock masks draw a new wedge in every frame instead (sweepMask). The helpers
+// follow the fifteen generators.
 
 // A full-height band widens from the left edge to the right edge.
 function masktweenwipeLR($tl)
 {
-    $d = $tl - 2;
-    $base = new SWFShape();
-    $base->setLeftFill(255, 125, 0);
-    $base->drawLine(720, 0);
-    $base->drawLine(0, 540);
-    $base->drawLine(-720, 0);
-    $base->drawLine(0, -540);
-    $inner = new SWFSprite();
-    $inner->add($base);
-    $inner->nextframe();
+    $piece = maskPiece(maskRect(720, 540));
     $outer = new SWFSprite();
-    $band = $outer->add($inner);
-    $band->scaleto(0, 1);
-    $outer->nextframe();
-    $c = 0;
-    while ($c < $d) {
-        $c = $c + 1;
-        $v = easeInOutQuad($c, 0, 1, $d);
-        $band->scaleto($v, 1);
-        $outer->nextframe();
-    }
-    $outer->add(new SWFAction("stop();"));
-    $outer->nextframe();
-    return $outer;
+    $band = zeroWidthCopy($outer, $piece);
+    return growMask($outer, $tl - 2, 1, array(array($band)));
 }
 
 // A full-height band widens from the right edge to the left edge.
 function masktweenwipeRL($tl)
 {
-    $d = $tl - 2;
-    $base = new SWFShape();
-    $base->setLeftFill(255, 125, 0);
-    $base->drawLine(720, 0);
-    $base->drawLine(0, 540);
-    $base->drawLine(-720, 0);
-    $base->drawLine(0, -540);
-    $inner = new SWFSprite();
-    $inner->add($base);
-    $inner->nextframe();
+    $piece = maskPiece(maskRect(720, 540));
     $outer = new SWFSprite();
-    $band = $outer->add($inner);
-    $band->scaleto(0, 1);
+    $band = zeroWidthCopy($outer, $piece);
     $band->rotateto(180);
     $band->moveto(720, 540);
-    $outer->nextframe();
-    $c = 0;
-    while ($c < $d) {
-        $c = $c + 1;
-        $v = easeInOutQuad($c, 0, 1, $d);
-        $band->scaleto($v, 1);
-        $outer->nextframe();
-    }
-    $outer->add(new SWFAction("stop();"));
-    $outer->nextframe();
-    return $outer;
+    return growMask($outer, $tl - 2, 1, array(array($band)));
 }
 
 // The left band together with a copy turned upright at (540,540), both widening.
 function masktweenfromedges($tl)
 {
-    $d = $tl - 2;
-    $base = new SWFShape();
-    $base->setLeftFill(255, 125, 0);
-    $base->drawLine(720, 0);
-    $base->drawLine(0, 540);
-    $base->drawLine(-720, 0);
-    $base->drawLine(0, -540);
-    $inner = new SWFSprite();
-    $inner->add($base);
-    $inner->nextframe();
+    $piece = maskPiece(maskRect(720, 540));
     $outer = new SWFSprite();
-    $first = $outer->add($inner);
-    $first->scaleto(0, 1);
-    $second = $outer->add($inner);
-    $second->scaleto(0, 1);
+    $first = zeroWidthCopy($outer, $piece);
+    $second = zeroWidthCopy($outer, $piece);
     $second->rotateto(90);
     $second->moveto(540, 540);
-    $outer->nextframe();
-    $c = 0;
-    while ($c < $d) {
-        $c = $c + 1;
-        $v = easeInOutQuad($c, 0, 1, $d);
-        $first->scaleto($v, 1);
-        $second->scaleto($v, 1);
-        $outer->nextframe();
-    }
-    $outer->add(new SWFAction("stop();"));
-    $outer->nextframe();
-    return $outer;
+    return growMask($outer, $tl - 2, 1, array(array($first, $second)));
 }
 
 // Two half-width bands open from the centre line towards the left and right edges.
 function masktweenfromcenter($tl)
 {
-    $d = $tl - 2;
-    $base = new SWFShape();
-    $base->setLeftFill(255, 125, 0);
-    $base->drawLine(360, 0);
-    $base->drawLine(0, 540);
-    $base->drawLine(-360, 0);
-    $base->drawLine(0, -540);
-    $inner = new SWFSprite();
-    $inner->add($base);
-    $inner->nextframe();
+    $piece = maskPiece(maskRect(360, 540));
     $outer = new SWFSprite();
-    $right = $outer->add($inner);
-    $right->scaleto(0, 1);
+    $right = zeroWidthCopy($outer, $piece);
     $right->moveto(360, 0);
-    $left = $outer->add($inner);
-    $left->scaleto(0, 1);
+    $left = zeroWidthCopy($outer, $piece);
     $left->rotateto(180);
     $left->moveto(360, 540);
-    $outer->nextframe();
-    $c = 0;
-    while ($c < $d) {
-        $c = $c + 1;
-        $v = easeInOutQuad($c, 0, 1, $d);
-        $right->scaleto($v, 1);
-        $left->scaleto($v, 1);
-        $outer->nextframe();
-    }
-    $outer->add(new SWFAction("stop();"));
-    $outer->nextframe();
-    return $outer;
+    return growMask($outer, $tl - 2, 1, array(array($right, $left)));
 }
 
 // A disc grows from the centre of the picture to radius 600.
 function masktweencircle($tl)
 {
-    $d = $tl - 2;
-    $base = new SWFShape();
-    $base->setLeftFill(255, 125, 0);
-    $base->drawcircle(400);
-    $inner = new SWFSprite();
-    $inner->add($base);
-    $inner->nextframe();
-    $outer = new SWFSprite();
-    $disc = $outer->add($inner);
-    $disc->scaleto(0.001, 0.001);
-    $disc->moveto(360, 270);
-    $outer->nextframe();
-    $c = 0;
-    while ($c < $d) {
-        $c = $c + 1;
-        $v = easeInOutQuad($c, 0, 1.5, $d);
-        $disc->scaleto($v, $v);
-        $outer->nextframe();
-    }
-    $outer->add(new SWFAction("stop();"));
-    $outer->nextframe();
-    return $outer;
+    $circle = maskShape();
+    $circle->drawcircle(400);
+    return growFromCentre($tl, $circle);
 }
 
 // A sector of radius 400 sweeps counterclockwise from three o'clock to a full disc.
 function masktweenclock($tl)
 {
-    $d = $tl - 2;
-    $outer = new SWFSprite();
-    $wedge = null;
-    $c = 0;
-    while ($c < $d) {
-        $c = $c + 1;
-        if ($c > 1) {
-            $outer->remove($wedge);
-        }
-        $v = easeInOutQuad($c, 0, 360, $d);
-        $shape = new SWFShape();
-        drawWedge($shape, 0, "cccccc", "ff0000", 0, 0, 0, $v, 400);
-        $wedge = $outer->add($shape);
-        $wedge->moveto(360, 270);
-        $outer->nextframe();
-    }
-    $outer->add(new SWFAction("stop();"));
-    $outer->nextframe();
-    return $outer;
+    return sweepMask($tl, "easeInOutQuad", 360);
 }
 
 // The same sector sweeping clockwise, slow at first and fastest at the end.
 function masktweenclockR($tl)
 {
-    $d = $tl - 2;
-    $outer = new SWFSprite();
-    $wedge = null;
-    $c = 0;
-    while ($c < $d) {
-        $c = $c + 1;
-        if ($c > 1) {
-            $outer->remove($wedge);
-        }
-        $v = easeInQuad($c, 0, -360, $d);
-        $shape = new SWFShape();
-        drawWedge($shape, 0, "cccccc", "ff0000", 0, 0, 0, $v, 400);
-        $wedge = $outer->add($shape);
-        $wedge->moveto(360, 270);
-        $outer->nextframe();
-    }
-    $outer->add(new SWFAction("stop();"));
-    $outer->nextframe();
-    return $outer;
+    return sweepMask($tl, "easeInQuad", -360);
 }
 
 // A seven-pointed star, one point towards three o'clock, grows from the centre.
 function masktweenstar($tl)
 {
-    $d = $tl - 2;
-    $base = new SWFShape();
-    $base->setLeftFill(255, 125, 0);
-    drawStar($base, 4, "CCCCCC", "3F0000", 0, 0, 7, 270, 480);
-    $inner = new SWFSprite();
-    $inner->add($base);
-    $inner->nextframe();
-    $outer = new SWFSprite();
-    $star = $outer->add($inner);
-    $star->scaleto(0.001, 0.001);
-    $star->moveto(360, 270);
-    $outer->nextframe();
-    $c = 0;
-    while ($c < $d) {
-        $c = $c + 1;
-        $v = easeInOutQuad($c, 0, 1.5, $d);
-        $star->scaleto($v, $v);
-        $outer->nextframe();
-    }
-    $outer->add(new SWFAction("stop();"));
-    $outer->nextframe();
-    return $outer;
+    $star = maskShape();
+    drawStar($star, 4, "CCCCCC", "3F0000", 0, 0, 7, 270, 480);
+    return growFromCentre($tl, $star);
 }
 
 // Spare: n full-width bars growing from the left, the even ones first, then the odd ones.
 function masktweenbarsLR($tl)
 {
-    $d = $tl / 2 - 4;
-    $choices = array(2, 4, 8, 16);
-    $n = $choices[rand(0, count($choices) - 1)];
-    $h = 540 / $n + 2;
-    $base = new SWFShape();
-    $base->setLeftFill(255, 125, 0);
-    $base->drawLine(720, 0);
-    $base->drawLine(0, $h);
-    $base->drawLine(-720, 0);
-    $base->drawLine(0, -$h);
-    $inner = new SWFSprite();
-    $inner->add($base);
-    $inner->nextframe();
-    $outer = new SWFSprite();
-    $bars = array();
-    for ($k = 0; $k < $n; $k++) {
-        $bars[$k] = $outer->add($inner);
-        $bars[$k]->scaleto(0, 1);
-        $bars[$k]->moveto(0, $k * ($h - 1));
-    }
-    $outer->nextframe();
-    for ($phase = 0; $phase < 2; $phase++) {
-        $c = 0;
-        while ($c < $d) {
-            $c = $c + 1;
-            $v = easeInOutQuad($c, 0, 1, $d);
-            for ($k = $phase; $k < $n; $k += 2) {
-                $bars[$k]->scaleto($v, 1);
-            }
-            $outer->nextframe();
-        }
-    }
-    $outer->add(new SWFAction("stop();"));
-    $outer->nextframe();
-    return $outer;
+    return fullHeightBars($tl, array(2, 4, 8, 16), "barFromLeft");
 }
 
 // Spare: n full-width bars growing from the right, the even ones first, then the odd ones.
 function masktweenbarsRL($tl)
 {
-    $d = $tl / 2 - 4;
-    $choices = array(8, 16);
-    $n = $choices[rand(0, count($choices) - 1)];
-    $h = 540 / $n + 2;
-    $base = new SWFShape();
-    $base->setLeftFill(255, 125, 0);
-    $base->drawLine(720, 0);
-    $base->drawLine(0, $h);
-    $base->drawLine(-720, 0);
-    $base->drawLine(0, -$h);
-    $inner = new SWFSprite();
-    $inner->add($base);
-    $inner->nextframe();
-    $outer = new SWFSprite();
-    $bars = array();
-    for ($k = 0; $k < $n; $k++) {
-        $bars[$k] = $outer->add($inner);
-        $bars[$k]->scaleto(0, 1);
-        $bars[$k]->rotateto(180);
-        $bars[$k]->moveto(720, $h + $k * ($h - 1));
-    }
-    $outer->nextframe();
-    for ($phase = 0; $phase < 2; $phase++) {
-        $c = 0;
-        while ($c < $d) {
-            $c = $c + 1;
-            $v = easeInOutQuad($c, 0, 1, $d);
-            for ($k = $phase; $k < $n; $k += 2) {
-                $bars[$k]->scaleto($v, 1);
-            }
-            $outer->nextframe();
-        }
-    }
-    $outer->add(new SWFAction("stop();"));
-    $outer->nextframe();
-    return $outer;
+    return fullHeightBars($tl, array(8, 16), "barFromRight");
 }
 
 // Spare: bars over the top of the picture, the even ones from the left, then the odd
 // ones from the right.
 function masktweenbarsLRRL($tl)
 {
-    $d = $tl / 2 - 8;
-    $choices = array(8, 16);
-    $n = $choices[rand(0, count($choices) - 1)];
-    $h = 256 / $n + 2;
-    $base = new SWFShape();
-    $base->setLeftFill(255, 125, 0);
-    $base->drawLine(720, 0);
-    $base->drawLine(0, $h);
-    $base->drawLine(-720, 0);
-    $base->drawLine(0, -$h);
-    $inner = new SWFSprite();
-    $inner->add($base);
-    $inner->nextframe();
-    $outer = new SWFSprite();
-    $bars = array();
-    for ($k = 0; $k < $n; $k += 2) {
-        $bars[$k] = $outer->add($inner);
-        $bars[$k]->scaleto(0, 1);
-        $bars[$k]->moveto(0, $k * ($h - 1));
-    }
-    for ($k = 1; $k < $n; $k += 2) {
-        $bars[$k] = $outer->add($inner);
-        $bars[$k]->scaleto(0, 1);
-        $bars[$k]->rotateto(180);
-        $bars[$k]->moveto(720, $h + $k * ($h - 1));
-    }
-    $outer->nextframe();
-    for ($phase = 0; $phase < 2; $phase++) {
-        $c = 0;
-        while ($c < $d) {
-            $c = $c + 1;
-            $v = easeInOutQuad($c, 0, 1, $d);
-            for ($k = $phase; $k < $n; $k += 2) {
-                $bars[$k]->scaleto($v, 1);
-            }
-            $outer->nextframe();
-        }
-    }
-    $outer->add(new SWFAction("stop();"));
-    $outer->nextframe();
-    return $outer;
+    return topBars($tl, "barFromLeft", "barFromRight");
 }
 
 // Spare: bars over the top of the picture, the even ones from the right, then the odd
 // ones from the left.
 function masktweenbarsRLLR($tl)
 {
-    $d = $tl / 2 - 8;
-    $choices = array(8, 16);
-    $n = $choices[rand(0, count($choices) - 1)];
-    $h = 256 / $n + 2;
-    $base = new SWFShape();
-    $base->setLeftFill(255, 125, 0);
-    $base->drawLine(720, 0);
-    $base->drawLine(0, $h);
-    $base->drawLine(-720, 0);
-    $base->drawLine(0, -$h);
-    $inner = new SWFSprite();
-    $inner->add($base);
-    $inner->nextframe();
-    $outer = new SWFSprite();
-    $bars = array();
-    for ($k = 0; $k < $n; $k += 2) {
-        $bars[$k] = $outer->add($inner);
-        $bars[$k]->scaleto(0, 1);
-        $bars[$k]->rotateto(180);
-        $bars[$k]->moveto(720, $h + $k * ($h - 1));
-    }
-    for ($k = 1; $k < $n; $k += 2) {
-        $bars[$k] = $outer->add($inner);
-        $bars[$k]->scaleto(0, 1);
-        $bars[$k]->moveto(0, $k * ($h - 1));
-    }
-    $outer->nextframe();
-    for ($phase = 0; $phase < 2; $phase++) {
-        $c = 0;
-        while ($c < $d) {
-            $c = $c + 1;
-            $v = easeInOutQuad($c, 0, 1, $d);
-            for ($k = $phase; $k < $n; $k += 2) {
-                $bars[$k]->scaleto($v, 1);
-            }
-            $outer->nextframe();
-        }
-    }
-    $outer->add(new SWFAction("stop();"));
-    $outer->nextframe();
-    return $outer;
+    return topBars($tl, "barFromRight", "barFromLeft");
 }
 
 // Spare: a checkerboard at the top left, one colour of cells first, then the other.
 function masktweencheck($tl)
 {
-    $d = $tl / 2 - 4;
-    $choices = array(4, 8);
-    $n = $choices[rand(0, count($choices) - 1)];
-    $s = 256 / $n + 2;
-    $base = new SWFShape();
-    $base->setLeftFill(255, 125, 0);
-    $base->drawLine($s, 0);
-    $base->drawLine(0, $s);
-    $base->drawLine(-$s, 0);
-    $base->drawLine(0, -$s);
-    $inner = new SWFSprite();
-    $inner->add($base);
-    $inner->nextframe();
-    $outer = new SWFSprite();
-    $cells = array();
-    for ($a = 0; $a < $n; $a++) {
-        for ($b = 0; $b < $n; $b++) {
-            $cells[$a][$b] = $outer->add($inner);
-            $cells[$a][$b]->scaleto(0, 1);
-            $cells[$a][$b]->moveto($a * ($s - 1), $b * ($s - 1));
-        }
-    }
-    $outer->nextframe();
-    for ($phase = 0; $phase < 2; $phase++) {
-        $c = 0;
-        while ($c < $d) {
-            $c = $c + 1;
-            $v = easeInOutQuad($c, 0, 1, $d);
-            for ($a = 0; $a < $n; $a += 2) {
-                if ($phase == 0) {
-                    for ($b = 0; $b < $n; $b += 2) {
-                        $cells[$a][$b]->scaleto($v, 1);
-                        $cells[$a + 1][$b + 1]->scaleto($v, 1);
-                    }
-                } else {
-                    for ($b = 1; $b < $n; $b += 2) {
-                        $cells[$a][$b]->scaleto($v, 1);
-                        $cells[$a + 1][$b - 1]->scaleto($v, 1);
-                    }
-                }
-            }
-            $outer->nextframe();
-        }
-    }
-    $outer->add(new SWFAction("stop();"));
-    $outer->nextframe();
-    return $outer;
+    return checkerboard($tl, false);
 }
 
 // Spare: the checkerboard with every cell turned half round, growing from its far side.
 function masktweencheckR($tl)
 {
-    $d = $tl / 2 - 4;
-    $choices = array(4, 8);
-    $n = $choices[rand(0, count($choices) - 1)];
-    $s = 256 / $n + 2;
-    $base = new SWFShape();
-    $base->setLeftFill(255, 125, 0);
-    $base->drawLine($s, 0);
-    $base->drawLine(0, $s);
-    $base->drawLine(-$s, 0);
-    $base->drawLine(0, -$s);
-    $inner = new SWFSprite();
-    $inner->add($base);
-    $inner->nextframe();
-    $outer = new SWFSprite();
-    $cells = array();
-    for ($a = 0; $a < $n; $a++) {
-        for ($b = 0; $b < $n; $b++) {
-            $cells[$a][$b] = $outer->add($inner);
-            $cells[$a][$b]->scaleto(0, 1);
-            $cells[$a][$b]->moveto($s + $a * ($s - 1), $s + $b * ($s - 1));
-            $cells[$a][$b]->rotate(180);
-        }
-    }
-    $outer->nextframe();
-    for ($phase = 0; $phase < 2; $phase++) {
-        $c = 0;
-        while ($c < $d) {
-            $c = $c + 1;
-            $v = easeInOutQuad($c, 0, 1, $d);
-            for ($a = 0; $a < $n; $a += 2) {
-                if ($phase == 0) {
-                    for ($b = 0; $b < $n; $b += 2) {
-                        $cells[$a][$b]->scaleto($v, 1);
-                        $cells[$a + 1][$b + 1]->scaleto($v, 1);
-                    }
-                } else {
-                    for ($b = 1; $b < $n; $b += 2) {
-                        $cells[$a][$b]->scaleto($v, 1);
-                        $cells[$a + 1][$b - 1]->scaleto($v, 1);
-                    }
-                }
-            }
-            $outer->nextframe();
-        }
-    }
-    $outer->add(new SWFAction("stop();"));
-    $outer->nextframe();
-    return $outer;
+    return checkerboard($tl, true);
 }
 
 // Spare: bars over the top of the picture open up and down from their middle lines.
 function masktweenbarsH($tl)
 {
-    $d = $tl;
-    $choices = array(8, 16);
-    $n = $choices[rand(0, count($choices) - 1)];
+    $n = pickOne(array(8, 16));
     $h = 256 / $n + 2;
-    $base = new SWFShape();
-    $base->setLeftFill(255, 125, 0);
-    $base->movepento(0, -$h / 2);
-    $base->drawLine(720, 0);
-    $base->drawLine(0, $h);
-    $base->drawLine(-720, 0);
-    $base->drawLine(0, -$h);
-    $inner = new SWFSprite();
-    $inner->add($base);
-    $inner->nextframe();
+    $piece = maskPiece(maskRect(720, $h, -$h / 2));
     $outer = new SWFSprite();
     $bars = array();
     for ($k = 0; $k < $n; $k++) {
-        $bars[$k] = $outer->add($inner);
+        $bars[$k] = $outer->add($piece);
         $bars[$k]->scaleto(1, 0);
         $bars[$k]->moveto(0, $h / 2 + $k * $h);
     }
+    return growMask($outer, $tl, 1, array($bars), "y");
+}
+
+// -- What the generators share --
+
+// A new shape with the masks' solid fill (its colour never shows).
+function maskShape()
+{
+    $shape = new SWFShape();
+    $shape->setLeftFill(255, 125, 0);
+    return $shape;
+}
+
+// A new mask shape holding a w x h rectangle, four lines relative to the pen's start, so
+// that its top-left corner lies at (0, top).
+function maskRect($w, $h, $top = 0)
+{
+    $shape = maskShape();
+    if ($top != 0) {
+        $shape->movepento(0, $top);
+    }
+    $shape->drawLine($w, 0);
+    $shape->drawLine(0, $h);
+    $shape->drawLine(-$w, 0);
+    $shape->drawLine(0, -$h);
+    return $shape;
+}
+
+// The piece that a mask places in copies: a one-frame sprite showing the shape.
+function maskPiece($shape)
+{
+    $piece = new SWFSprite();
+    $piece->add($shape);
+    $piece->nextframe();
+    return $piece;
+}
+
+// One entry of the list, every entry equally likely; each call picks anew.
+function pickOne($choices)
+{
+    return $choices[rand(0, count($choices) - 1)];
+}
+
+// A copy of the piece at width 0, to be widened by growMask.
+function zeroWidthCopy($outer, $piece)
+{
+    $copy = $outer->add($piece);
+    $copy->scaleto(0, 1);
+    return $copy;
+}
+
+// Bar k of height h, growing rightwards from the left edge; bars overlap by one pixel.
+function barFromLeft($outer, $piece, $k, $h)
+{
+    $bar = zeroWidthCopy($outer, $piece);
+    $bar->moveto(0, $k * ($h - 1));
+    return $bar;
+}
+
+// Bar k of height h, turned half round so that it grows leftwards from the right edge.
+function barFromRight($outer, $piece, $k, $h)
+{
+    $bar = zeroWidthCopy($outer, $piece);
+    $bar->rotateto(180);
+    $bar->moveto(720, $h + $k * ($h - 1));
+    return $bar;
+}
+
+// The bars (indexed by k) in two phases: the even k first, then the odd k.
+function evenThenOdd($bars)
+{
+    $phases = array(array(), array());
+    for ($k = 0; $k < count($bars); $k++) {
+        $phases[$k % 2][] = $bars[$k];
+    }
+    return $phases;
+}
+
+// A mask whose one copy of the shape grows from the picture's centre to one and a half
+// times its size.
+function growFromCentre($tl, $shape)
+{
+    $piece = maskPiece($shape);
+    $outer = new SWFSprite();
+    $copy = $outer->add($piece);
+    $copy->scaleto(0.001, 0.001);
+    $copy->moveto(360, 270);
+    return growMask($outer, $tl - 2, 1.5, array(array($copy)), "xy");
+}
+
+// n bars over the whole height, n picked from the choices, bar k placed by the function
+// named `place` in the order of k; two phases, the even bars first.
+function fullHeightBars($tl, $choices, $place)
+{
+    $n = pickOne($choices);
+    $h = 540 / $n + 2;
+    $piece = maskPiece(maskRect(720, $h));
+    $outer = new SWFSprite();
+    $bars = array();
+    for ($k = 0; $k < $n; $k++) {
+        $bars[$k] = $place($outer, $piece, $k, $h);
+    }
+    return growMask($outer, $tl / 2 - 4, 1, evenThenOdd($bars));
+}
+
+// 8 or 16 bars over the top 256 pixels: the even bars placed first, by the function named
+// `evenplace`, then the odd ones by `oddplace`; two phases, the even bars first.
+function topBars($tl, $evenplace, $oddplace)
+{
+    $n = pickOne(array(8, 16));
+    $h = 256 / $n + 2;
+    $piece = maskPiece(maskRect(720, $h));
+    $outer = new SWFSprite();
+    $bars = array();
+    for ($k = 0; $k < $n; $k += 2) {
+        $bars[$k] = $evenplace($outer, $piece, $k, $h);
+    }
+    for ($k = 1; $k < $n; $k += 2) {
+        $bars[$k] = $oddplace($outer, $piece, $k, $h);
+    }
+    return growMask($outer, $tl / 2 - 8, 1, evenThenOdd($bars));
+}
+
+// A checkerboard of n x n cells over the top-left 256 pixels, n 4 or 8. Cell (a, b) lies in
+// column a and row b, placed column by column; a turned cell is rotated half round and
+// grows from its far side. Two phases: the cells where a + b is even first.
+function checkerboard($tl, $turned)
+{
+    $n = pickOne(array(4, 8));
+    $s = 256 / $n + 2;
+    $piece = maskPiece(maskRect($s, $s));
+    $outer = new SWFSprite();
+    $cells = array();
+    for ($a = 0; $a < $n; $a++) {
+        for ($b = 0; $b < $n; $b++) {
+            $cell = zeroWidthCopy($outer, $piece);
+            if ($turned) {
+                $cell->moveto($s + $a * ($s - 1), $s + $b * ($s - 1));
+                $cell->rotate(180);
+            } else {
+                $cell->moveto($a * ($s - 1), $b * ($s - 1));
+            }
+            $cells[$a][$b] = $cell;
+        }
+    }
+    $phases = array(array(), array());
+    for ($a = 0; $a < $n; $a += 2) {
+        for ($b = 0; $b < $n; $b += 2) {
+            $phases[0][] = $cells[$a][$b];
+            $phases[0][] = $cells[$a + 1][$b + 1];
+        }
+        for ($b = 1; $b < $n; $b += 2) {
+            $phases[1][] = $cells[$a][$b];
+            $phases[1][] = $cells[$a + 1][$b - 1];
+        }
+    }
+    return growMask($outer, $tl / 2 - 4, 1, $phases);
+}
+
+// Ends the first frame, in which every copy stands at its start size, then grows the
+// copies phase by phase: over d steps, one frame a step, each copy of the phase is scaled
+// to the eased value (from 0 to end) along x, y or both ("x", "y", "xy"). The copies of
+// an earlier phase keep their full size. Ends with the halt.
+function growMask($outer, $d, $end, $phases, $grow = "x")
+{
     $outer->nextframe();
+    foreach ($phases as $copies) {
+        $c = 0;
+        while ($c < $d) {
+            $c = $c + 1;
+            $v = easeInOutQuad($c, 0, $end, $d);
+            foreach ($copies as $copy) {
+                if ($grow == "x") {
+                    $copy->scaleto($v, 1);
+                } elseif ($grow == "y") {
+                    $copy->scaleto(1, $v);
+                } else {
+                    $copy->scaleto($v, $v);
+                }
+            }
+            $outer->nextframe();
+        }
+    }
+    return haltMask($outer);
+}
+
+// A sector of radius 400 around the picture's centre whose arc the easing function takes
+// from 0 to sweep degrees over T - 2 steps: a new wedge in every frame, the last one
+// removed. drawWedge's style file gives the wedge its fill.
+function sweepMask($tl, $easing, $sweep)
+{
+    $d = $tl - 2;
+    $outer = new SWFSprite();
+    $wedge = null;
     $c = 0;
     while ($c < $d) {
         $c = $c + 1;
-        $v = easeInOutQuad($c, 0, 1, $d);
-        for ($k = 0; $k < $n; $k++) {
-            $bars[$k]->scaleto(1, $v);
+        if ($c > 1) {
+            $outer->remove($wedge);
         }
+        $v = $easing($c, 0, $sweep, $d);
+        $shape = new SWFShape();
+        drawWedge($shape, 0, "cccccc", "ff0000", 0, 0, 0, $v, 400);
+        $wedge = $outer->add($shape);
+        $wedge->moveto(360, 270);
         $outer->nextframe();
     }
-    $outer->add(new SWFAction("stop();"));
-    $outer->nextframe();
-    return $outer;
+    return haltMask($outer);
+}
+
+// The last frame of every mask: a stop action, so that the sprite keeps its full area
+// instead of starting over.
+function haltMask($sprite)
+{
+    $sprite->add(new SWFAction("stop();"));
+    $sprite->nextframe();
+    return $sprite;
 }
 
 // ---- Easing -------------------------------------------------------------------------

@@ -317,13 +317,17 @@ test('convertcolors.php sets a fill from the colour text, draws nothing, defines
     }
 });
 
-test('the script defines its generators, easing and drawing functions in the expected order', () => {
+test('the script defines its generators, their helpers, easing and drawing functions in the expected order', () => {
     const names = scriptFunctions().map((f) => f.name);
     assert.deepEqual(names, [
         'masktweenwipeLR', 'masktweenwipeRL', 'masktweenfromedges', 'masktweenfromcenter',
         'masktweencircle', 'masktweenclock', 'masktweenclockR', 'masktweenstar',
         'masktweenbarsLR', 'masktweenbarsRL', 'masktweenbarsLRRL', 'masktweenbarsRLLR',
         'masktweencheck', 'masktweencheckR', 'masktweenbarsH',
+        // what the generators share
+        'maskShape', 'maskRect', 'maskPiece', 'pickOne', 'zeroWidthCopy', 'barFromLeft',
+        'barFromRight', 'evenThenOdd', 'growFromCentre', 'fullHeightBars', 'topBars',
+        'checkerboard', 'growMask', 'sweepMask', 'haltMask',
         'easeInQuad', 'easeOutQuad', 'easeInOutQuad', 'drawStar', 'drawWedge', 'drawRect',
         'addPlayButton',
     ]);

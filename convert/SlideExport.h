@@ -13,8 +13,9 @@ namespace tevrano {
 // returns the slide count. Once the presentation is open and counted, the slide pictures
 // already in `scriptDir` (any "<number>.jpg", left by an earlier and maybe longer
 // presentation) are removed, so that the folder holds this presentation's pictures only; a
-// presentation that does not open leaves them as they were. Any failure throws (automation::AutomationError or another
-// std::exception); the objects are released on every path.
+// presentation that does not open leaves them as they were. Any failure throws
+// (automation::AutomationError or another std::exception); the objects are released on
+// every path.
 std::int16_t ExportSlides(const std::string& presentationPath, const std::string& scriptDir,
                           std::int16_t width, std::int16_t height,
                           const std::function<void(const std::string&)>& progress = {});

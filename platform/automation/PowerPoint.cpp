@@ -309,12 +309,10 @@ class SlideObject : public Object {
 
         const std::size_t rgbStride = static_cast<std::size_t>(width) * 3;
         std::vector<unsigned char> rgb(rgbStride * height);
-        if (fit.width != width || fit.height != height) {
-            for (std::size_t i = 0; i < rgb.size(); i += 3) {
-                rgb[i + 0] = static_cast<unsigned char>(kStageColour >> 16);
-                rgb[i + 1] = static_cast<unsigned char>(kStageColour >> 8);
-                rgb[i + 2] = static_cast<unsigned char>(kStageColour);
-            }
+        for (std::size_t i = 0; i < rgb.size(); i += 3) {
+            rgb[i + 0] = static_cast<unsigned char>(kStageColour >> 16);
+            rgb[i + 1] = static_cast<unsigned char>(kStageColour >> 8);
+            rgb[i + 2] = static_cast<unsigned char>(kStageColour);
         }
         const char* data = img.const_data();
         const int stride = img.bytes_per_row();

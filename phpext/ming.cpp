@@ -28,7 +28,7 @@
 namespace {
 
 // Settings of the running script; reset at the start of every request.
-double g_scale = 20.0;
+double g_scale = swf::kTwipsPerPixel;
 int g_version = 6;
 
 // What a PHP object of this extension holds.
@@ -708,9 +708,7 @@ PHP_METHOD(SWFShape, addFill) {
             throwUninitialised("SWFBitmap");
             RETURN_THROWS();
         }
-        swf::Matrix m;
-        m.a = m.d = swf::toFixed16(20.0);
-        uint32_t index = self.shape->addBitmapFill(b.bitmap, flags == 0x41, &m);
+        uint32_t index = self.shape->addBitmapFill(b.bitmap, flags == 0x41);
         returnFill(return_value, self.shape, index);
         return;
     }
@@ -1452,7 +1450,7 @@ PHP_MINIT_FUNCTION(ming) {
 PHP_RINIT_FUNCTION(ming) {
     (void)type;
     (void)module_number;
-    g_scale = 20.0;
+    g_scale = swf::kTwipsPerPixel;
     g_version = 6;
     return SUCCESS;
 }

@@ -7,6 +7,7 @@
 
 #include "swf/bits.h"
 #include "swf/error.h"
+#include "swf/format.h"
 
 namespace swf {
 namespace {
@@ -364,9 +365,13 @@ class Parser {
     }
 };
 
+void pushType(BitWriter& w, PushType t) {
+    w.u8(static_cast<uint8_t>(t));
+}
+
 void pushValue(BitWriter& w, const Literal& v, int version) {
     if (const auto* s = std::get_if<std::string>(&v)) {
-        w.u8(0);
+        pushType(w, PushType::String);
         w.str(*s);
         return;
     }
@@ -383,7 +388,7 @@ void pushValue(BitWriter& w, const Literal& v, int version) {
         float f = static_cast<float>(d);
         uint32_t bitsF;
         std::memcpy(&bitsF, &f, 4);
-        w.u8(1);
+        pushType(w, PushType::Float);
         w.u32(bitsF);
         return;
     }
@@ -391,29 +396,30 @@ void pushValue(BitWriter& w, const Literal& v, int version) {
         double d = *n;
         if (d == std::floor(d) && d >= -2147483648.0 && d <= 2147483647.0 &&
             !(d == 0 && std::signbit(d))) {
-            w.u8(7);
+            pushType(w, PushType::Integer);
             w.u32(static_cast<uint32_t>(static_cast<int32_t>(d)));
         } else {
             uint64_t bitsD;
             std::memcpy(&bitsD, &d, 8);
             // Doubles in a push record store their high 32 bits first.
-            w.u8(6);
+            pushType(w, PushType::Double);
             w.u32(static_cast<uint32_t>(bitsD >> 32));
             w.u32(static_cast<uint32_t>(bitsD & 0xffffffffu));
         }
     } else if (const auto* b = std::get_if<bool>(&v)) {
-        w.u8(5);
+        pushType(w, PushType::Boolean);
         w.u8(*b ? 1 : 0);
     } else if (std::holds_alternative<Null>(v)) {
-        w.u8(2);
+        pushType(w, PushType::Null);
     } else {
-        w.u8(3);
+        pushType(w, PushType::Undefined);
     }
 }
 
-void actionRecord(std::vector<uint8_t>& out, uint8_t code, const std::vector<uint8_t>& payload) {
-    out.push_back(code);
-    if (code >= 0x80) {
+void actionRecord(std::vector<uint8_t>& out, ActionCode code,
+                  const std::vector<uint8_t>& payload = {}) {
+    out.push_back(static_cast<uint8_t>(code));
+    if (static_cast<uint8_t>(code) >= 0x80) {
         if (payload.size() > 0xffff) {
             throw Error("ActionScript: a value is too long for one action");
         }
@@ -434,24 +440,25 @@ std::vector<uint8_t> ActionScript::compile(int version) const {
     for (const Statement& s : statements_) {
         switch (s.kind) {
             case Statement::Kind::Stop:
-                actionRecord(out, 0x07, {});
+                actionRecord(out, ActionCode::Stop);
                 break;
             case Statement::Kind::Play:
-                actionRecord(out, 0x06, {});
+                actionRecord(out, ActionCode::Play);
                 break;
             case Statement::Kind::NextFrame:
-                actionRecord(out, 0x04, {});
+                actionRecord(out, ActionCode::NextFrame);
                 break;
             case Statement::Kind::PrevFrame:
-                actionRecord(out, 0x05, {});
+                actionRecord(out, ActionCode::PreviousFrame);
                 break;
             case Statement::Kind::GotoAndPlay:
             case Statement::Kind::GotoAndStop: {
                 uint32_t index = s.frame - 1;
                 actionRecord(
-                    out, 0x81,
+                    out, ActionCode::GotoFrame,
                     {static_cast<uint8_t>(index & 0xff), static_cast<uint8_t>(index >> 8)});
-                actionRecord(out, s.kind == Statement::Kind::GotoAndPlay ? 0x06 : 0x07, {});
+                actionRecord(out, s.kind == Statement::Kind::GotoAndPlay ? ActionCode::Play
+                                                                         : ActionCode::Stop);
                 break;
             }
             case Statement::Kind::Assign: {
@@ -461,17 +468,17 @@ std::vector<uint8_t> ActionScript::compile(int version) const {
                 if (version < 5) {
                     BitWriter n;
                     pushValue(n, s.name, version);
-                    actionRecord(out, 0x96, n.data());
+                    actionRecord(out, ActionCode::Push, n.data());
                     BitWriter v;
                     pushValue(v, s.value, version);
-                    actionRecord(out, 0x96, v.data());
+                    actionRecord(out, ActionCode::Push, v.data());
                 } else {
                     BitWriter p;
                     pushValue(p, s.name, version);
                     pushValue(p, s.value, version);
-                    actionRecord(out, 0x96, p.data());
+                    actionRecord(out, ActionCode::Push, p.data());
                 }
-                actionRecord(out, 0x1D, {});
+                actionRecord(out, ActionCode::SetVariable);
                 break;
             }
             case Statement::Kind::Trace: {
@@ -480,13 +487,13 @@ std::vector<uint8_t> ActionScript::compile(int version) const {
                 }
                 BitWriter p;
                 pushValue(p, s.value, version);
-                actionRecord(out, 0x96, p.data());
-                actionRecord(out, 0x26, {});
+                actionRecord(out, ActionCode::Push, p.data());
+                actionRecord(out, ActionCode::Trace);
                 break;
             }
         }
     }
-    out.push_back(0);
+    out.push_back(static_cast<uint8_t>(ActionCode::End));
     return out;
 }
 

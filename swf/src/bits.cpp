@@ -182,14 +182,16 @@ void writeMatrix(BitWriter& w, const Matrix& m) {
     w.align();
 }
 
-void writeTagHeader(std::vector<uint8_t>& out, uint16_t code, uint32_t length, bool forceLong) {
+void writeTagHeader(std::vector<uint8_t>& out, TagCode code, uint32_t length, bool forceLong) {
+    // The code in the upper ten bits, the length (or 0x3f: a 32-bit length follows) below.
+    uint16_t shifted = static_cast<uint16_t>(static_cast<uint16_t>(code) << 6);
     if (length < 0x3f && !forceLong) {
-        uint16_t v = static_cast<uint16_t>((code << 6) | length);
+        uint16_t v = static_cast<uint16_t>(shifted | length);
         out.push_back(static_cast<uint8_t>(v & 0xff));
         out.push_back(static_cast<uint8_t>(v >> 8));
         return;
     }
-    uint16_t v = static_cast<uint16_t>((code << 6) | 0x3f);
+    uint16_t v = static_cast<uint16_t>(shifted | 0x3f);
     out.push_back(static_cast<uint8_t>(v & 0xff));
     out.push_back(static_cast<uint8_t>(v >> 8));
     for (int i = 0; i < 4; ++i) {
@@ -197,7 +199,7 @@ void writeTagHeader(std::vector<uint8_t>& out, uint16_t code, uint32_t length, b
     }
 }
 
-void writeTag(std::vector<uint8_t>& out, uint16_t code, const std::vector<uint8_t>& body,
+void writeTag(std::vector<uint8_t>& out, TagCode code, const std::vector<uint8_t>& body,
               bool forceLong) {
     if (body.size() > 0xffffffffu) {
         throw Error("a tag is larger than 4 GiB");

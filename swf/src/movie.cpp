@@ -1,5 +1,7 @@
 #include "swf/movie.h"
 
+#include "swf/tags.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -163,6 +165,7 @@ Frame Timeline::pending() const {
                 frame.push_back(FrameOp::remove(it.placedDepth_));
             }
             PlaceOp p;
+            p.kind = PlaceKind::Place;
             p.depth = it.depth_;
             p.character = it.character_;
             p.hasMatrix = true;
@@ -174,6 +177,7 @@ Frame Timeline::pending() const {
             places.push_back(std::move(p));
         } else if (it.matrixChanged_ || it.clipChanged_ || it.nameChanged_) {
             PlaceOp p;
+            p.kind = PlaceKind::Modify;
             p.depth = it.depth_;
             p.hasMatrix = it.matrixChanged_;
             if (p.hasMatrix) {
@@ -223,7 +227,7 @@ void Timeline::nextFrame() {
 namespace {
 void frameDependencies(const Frame& f, std::vector<const Character*>& out) {
     for (const FrameOp& op : f) {
-        if (op.kind == FrameOp::Kind::Place && op.place.character) {
+        if (op.kind == FrameOp::Kind::Place && op.place.kind != PlaceKind::Modify) {
             out.push_back(op.place.character.get());
         }
     }
@@ -278,21 +282,21 @@ void Sprite::define(WriteContext& ctx, uint16_t id) const {
     body = head.data();
     auto frame = [&](const Frame& f) {
         ctx.frameTags(body, f);
-        writeTagHeader(body, 1, 0);
+        writeShowFrame(body);
     };
     timeline_->forEachFrame(frame);
     if (count == 0) {
         frame(Frame{});
     }
-    writeTagHeader(body, 0, 0);
-    ctx.tag(39, body);
+    writeEnd(body);
+    writeTag(ctx.out(), TagCode::DefineSprite, body);
 }
 
 void Button::addCharacter(std::shared_ptr<Character> c, uint8_t states) {
     if (!c) {
         throw Error("nothing to add to the button");
     }
-    if ((states & 0x0f) == 0) {
+    if ((states & kAllStates) == 0) {
         throw Error(
             "a button shape needs at least one state: SWFBUTTON_HIT, SWFBUTTON_UP, "
             "SWFBUTTON_DOWN or SWFBUTTON_OVER");
@@ -300,7 +304,7 @@ void Button::addCharacter(std::shared_ptr<Character> c, uint8_t states) {
     if (records_.size() >= 65535) {
         throw Error("a button holds at most 65535 shapes");
     }
-    records_.push_back(Record{std::move(c), static_cast<uint8_t>(states & 0x0f),
+    records_.push_back(Record{std::move(c), static_cast<uint8_t>(states & kAllStates),
                               static_cast<uint16_t>(records_.size() + 1)});
 }
 
@@ -356,48 +360,40 @@ void Button::define(WriteContext& ctx, uint16_t id) const {
         w.u16(actions_[i].events);
         w.bytes(code);
     }
-    ctx.tag(34, w.data());
+    writeTag(ctx.out(), TagCode::DefineButton2, w.data());
 }
 
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-std::vector<uint8_t>& WriteContext::tail() {
+std::vector<uint8_t>& WriteContext::out() {
     if (chunks_.empty() || chunks_.back().ref) {
         chunks_.emplace_back();
     }
     return chunks_.back().owned;
 }
 
-void WriteContext::tag(uint16_t code, const std::vector<uint8_t>& body, bool forceLong) {
-    std::vector<uint8_t>& out = tail();
-    size_t before = out.size();
-    writeTag(out, code, body, forceLong);
-    size_ += out.size() - before;
-}
-
-void WriteContext::raw(const std::vector<uint8_t>& bytes) {
-    std::vector<uint8_t>& out = tail();
-    out.insert(out.end(), bytes.begin(), bytes.end());
-    size_ += bytes.size();
-}
-
-void WriteContext::tagWithData(uint16_t code, const std::vector<uint8_t>& head, const uint8_t* data,
+void WriteContext::tagWithData(TagCode code, const std::vector<uint8_t>& head, const uint8_t* data,
                                size_t n) {
     if (head.size() + n > 0xffffffffu) {
         throw Error("a picture is larger than 4 GiB");
     }
-    std::vector<uint8_t>& out = tail();
-    size_t before = out.size();
+    std::vector<uint8_t>& tags = out();
     // Picture tags always take the long header.
-    writeTagHeader(out, code, static_cast<uint32_t>(head.size() + n), true);
-    out.insert(out.end(), head.begin(), head.end());
-    size_ += out.size() - before;
+    writeTagHeader(tags, code, static_cast<uint32_t>(head.size() + n), true);
+    tags.insert(tags.end(), head.begin(), head.end());
     Chunk c;
     c.ref = data;
     c.refSize = n;
     chunks_.push_back(std::move(c));
-    size_ += n;
+}
+
+size_t WriteContext::size() const {
+    size_t n = 0;
+    for (const Chunk& c : chunks_) {
+        n += c.ref ? c.refSize : c.owned.size();
+    }
+    return n;
 }
 
 uint16_t WriteContext::idOf(const Character* c) const {
@@ -456,42 +452,18 @@ uint16_t WriteContext::require(const Character* root) {
 
 void WriteContext::frameTags(std::vector<uint8_t>& out, const Frame& frame) const {
     for (const FrameOp& op : frame) {
-        if (op.kind == FrameOp::Kind::Remove) {
-            uint16_t depth = op.place.depth;
-            writeTag(out, 28,
-                     {static_cast<uint8_t>(depth & 0xff), static_cast<uint8_t>(depth >> 8)});
-        } else if (op.kind == FrameOp::Kind::Place) {
-            const PlaceOp* p = &op.place;
-            BitWriter w;
-            uint8_t flags = 0;
-            if (p->hasClip)
-                flags |= 0x40;
-            if (p->hasName)
-                flags |= 0x20;
-            if (p->hasMatrix)
-                flags |= 0x04;
-            if (p->character) {
-                flags |= 0x02;
-            } else {
-                flags |= 0x01;  // changes the item at this depth
-            }
-            w.u8(flags);
-            w.u16(p->depth);
-            if (p->character) {
-                w.u16(idOf(p->character.get()));
-            }
-            if (p->hasMatrix) {
-                writeMatrix(w, p->matrix);
-            }
-            if (p->hasName) {
-                w.str(p->name);
-            }
-            if (p->hasClip) {
-                w.u16(p->clip);
-            }
-            writeTag(out, 26, w.data());
-        } else {
-            writeTag(out, 12, op.action->script().compile(version_));
+        switch (op.kind) {
+            case FrameOp::Kind::Remove:
+                writeRemoveObject2(out, op.place.depth);
+                break;
+            case FrameOp::Kind::Place:
+                writePlaceObject2(
+                    out, op.place,
+                    op.place.kind == PlaceKind::Modify ? 0 : idOf(op.place.character.get()));
+                break;
+            case FrameOp::Kind::Action:
+                writeDoAction(out, op.action->script().compile(version_));
+                break;
         }
     }
 }
@@ -667,30 +639,27 @@ size_t Movie::save(Sink& sink, int level) const {
     }
     WriteContext ctx(version_);
     if (version_ >= 8) {
-        ctx.tag(69, {0, 0, 0, 0});  // file attributes: no network, no metadata, AS1/2
+        writeFileAttributes(ctx.out(), 0);
     }
     if (hasBackground_) {
-        ctx.tag(9, {background_.r, background_.g, background_.b});
+        writeSetBackgroundColor(ctx.out(), background_);
     }
-    std::vector<uint8_t> buf;
-    // Frames are appended as raw tag bytes.
     auto frame = [&](const Frame& f) {
+        // What the frame places is defined first.
         for (const FrameOp& op : f) {
-            if (op.kind == FrameOp::Kind::Place && op.place.character) {
+            if (op.kind == FrameOp::Kind::Place && op.place.kind != PlaceKind::Modify) {
                 ctx.require(op.place.character.get());
             }
         }
-        buf.clear();
-        ctx.frameTags(buf, f);
-        writeTagHeader(buf, 1, 0);
-        ctx.raw(buf);
+        ctx.frameTags(ctx.out(), f);
+        writeShowFrame(ctx.out());
     };
     timeline_->forEachFrame(frame);
     if (count == 0) {
         frame(Frame{});
         count = 1;
     }
-    ctx.tag(0, {});
+    writeEnd(ctx.out());
 
     BitWriter head;
     writeRect(head, Rect{0, width_, 0, height_});

@@ -64,11 +64,9 @@ std::shared_ptr<Shape> Bitmap::shape() {
         return s;
     }
     auto s = std::make_shared<Shape>();
-    Matrix m;
-    m.a = m.d = 20 << 16;  // one picture pixel is 20 twips
-    uint32_t fill = s->addBitmapFill(shared_from_this(), true, &m);
+    uint32_t fill = s->addBitmapFill(shared_from_this(), true);
     s->setRightFill(fill);
-    double w = width_ * 20.0, h = height_ * 20.0;
+    double w = width_ * double(kTwipsPerPixel), h = height_ * double(kTwipsPerPixel);
     s->drawLineTo(w, 0);
     s->drawLineTo(w, h);
     s->drawLineTo(0, h);
@@ -79,7 +77,7 @@ std::shared_ptr<Shape> Bitmap::shape() {
 
 void Bitmap::define(WriteContext& ctx, uint16_t id) const {
     std::vector<uint8_t> head = {static_cast<uint8_t>(id & 0xff), static_cast<uint8_t>(id >> 8)};
-    ctx.tagWithData(21, head, data_.data(), data_.size());
+    ctx.tagWithData(TagCode::DefineBitsJpeg2, head, data_.data(), data_.size());
 }
 
 uint32_t Shape::addSolidFill(Color c) {
@@ -106,7 +104,7 @@ uint32_t Shape::addBitmapFill(std::shared_ptr<Bitmap> bitmap, bool clipped, cons
     if (matrix) {
         f.matrix = *matrix;
     } else {
-        f.matrix.a = f.matrix.d = 20 << 16;
+        f.matrix.a = f.matrix.d = kTwipsPerPixel << 16;  // one picture pixel to a pixel
     }
     fills_.push_back(f);
     return static_cast<uint32_t>(fills_.size());
@@ -410,8 +408,9 @@ void Shape::define(WriteContext& ctx, uint16_t id) const {
     }
     w.ub(0, 6);  // end of shape
     w.align();
-    static const uint16_t kCodes[] = {0, 2, 22, 32};
-    ctx.tag(kCodes[version], w.data());
+    static const TagCode kCodes[] = {TagCode::DefineShape, TagCode::DefineShape2,
+                                     TagCode::DefineShape3};
+    writeTag(ctx.out(), kCodes[version - 1], w.data());
 }
 
 }  // namespace swf

@@ -129,15 +129,15 @@ TEST(Bits, RotationTurnsTheXAxisUpOnTheStage) {
 
 TEST(Bits, TagHeaders) {
     Bytes out;
-    swf::writeTagHeader(out, 1, 0);  // ShowFrame
-    swf::writeTagHeader(out, 9, 3);  // SetBackgroundColor
-    swf::writeTagHeader(out, 12, 62);
+    swf::writeTagHeader(out, swf::TagCode::ShowFrame, 0);
+    swf::writeTagHeader(out, swf::TagCode::SetBackgroundColor, 3);
+    swf::writeTagHeader(out, swf::TagCode::DoAction, 62);
     EXPECT_EQ(out, (Bytes{0x40, 0x00, 0x43, 0x02, 0x3E, 0x03}));
     out.clear();
-    swf::writeTagHeader(out, 12, 63);  // too long for the short form
+    swf::writeTagHeader(out, swf::TagCode::DoAction, 63);  // too long for the short form
     EXPECT_EQ(out, (Bytes{0x3F, 0x03, 63, 0, 0, 0}));
     out.clear();
-    swf::writeTagHeader(out, 21, 5, true);  // forced long
+    swf::writeTagHeader(out, swf::TagCode::DefineBitsJpeg2, 5, true);  // forced long
     EXPECT_EQ(out, (Bytes{0x7F, 0x05, 5, 0, 0, 0}));
 }
 

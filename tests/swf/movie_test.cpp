@@ -9,58 +9,12 @@
 #include <string>
 
 #include "swf/movie.h"
+#include "tag_reader.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-struct Tag {
-    uint16_t code;
-    Bytes body;
-};
-
-// Tags of an uncompressed movie (or of a sprite's body).
-std::vector<Tag> tagsOf(const Bytes& b, size_t pos) {
-    std::vector<Tag> out;
-    while (pos + 2 <= b.size()) {
-        uint16_t h = b[pos] | (b[pos + 1] << 8);
-        pos += 2;
-        uint32_t len = h & 0x3f;
-        if (len == 0x3f) {
-            len = b[pos] | (b[pos + 1] << 8) | (b[pos + 2] << 16) | (uint32_t(b[pos + 3]) << 24);
-            pos += 4;
-        }
-        out.push_back(
-            Tag{static_cast<uint16_t>(h >> 6), Bytes(b.begin() + pos, b.begin() + pos + len)});
-        pos += len;
-        if (out.back().code == 0) {
-            break;
-        }
-    }
-    return out;
-}
-
-size_t bodyStart(const Bytes& b) {
-    int nbits = b[8] >> 3;
-    return 8 + (5 + 4 * nbits + 7) / 8 + 4;
-}
-
-std::vector<Tag> movieTags(const swf::Movie& m) {
-    Bytes b = m.bytes(-1);
-    return tagsOf(b, bodyStart(b));
-}
-
-uint16_t u16(const Bytes& b, size_t at) {
-    return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
-}
-
-std::vector<uint16_t> codes(const std::vector<Tag>& tags) {
-    std::vector<uint16_t> c;
-    for (const Tag& t : tags) {
-        c.push_back(t.code);
-    }
-    return c;
-}
+using namespace swftest;
+using swf::PlaceFlag;
 
 std::shared_ptr<swf::Shape> square() {
     auto s = std::make_shared<swf::Shape>();
@@ -72,13 +26,10 @@ std::shared_ptr<swf::Shape> square() {
     return s;
 }
 
-constexpr uint16_t kShowFrame = 1, kDefineShape = 2, kPlace = 26, kRemove = 28, kSprite = 39,
-                   kDoAction = 12, kBackground = 9, kEnd = 0;
-
 TEST(Movie, HeaderFields) {
     swf::Movie m(6);
     m.setRate(31);
-    m.setDimension(720 * 20, 540 * 20);
+    m.setDimension(720 * swf::kTwipsPerPixel, 540 * swf::kTwipsPerPixel);
     m.setBackground({0x33, 0x33, 0x33, 255});
     m.timeline().nextFrame();
     m.timeline().nextFrame();
@@ -90,7 +41,8 @@ TEST(Movie, HeaderFields) {
     EXPECT_EQ(u16(b, p - 4), 0x1F00);  // 31 frames per second, 8.8 fixed point
     EXPECT_EQ(u16(b, p - 2), 2);       // frames
     auto tags = tagsOf(b, p);
-    EXPECT_EQ(codes(tags), (std::vector<uint16_t>{kBackground, kShowFrame, kShowFrame, kEnd}));
+    EXPECT_EQ(codes(tags), (std::vector<TagCode>{TagCode::SetBackgroundColor, TagCode::ShowFrame,
+                                                 TagCode::ShowFrame, TagCode::End}));
     EXPECT_EQ(tags[0].body, (Bytes{0x33, 0x33, 0x33}));
 }
 
@@ -131,18 +83,20 @@ TEST(Movie, ChangesWithinAFrameAreWrittenOnceWhenItEnds) {
     a->rotate(90);
     m.timeline().nextFrame();
     auto tags = movieTags(m);
-    EXPECT_EQ(codes(tags), (std::vector<uint16_t>{kDefineShape, kPlace, kShowFrame, kShowFrame,
-                                                  kPlace, kShowFrame, kEnd}));
+    EXPECT_EQ(codes(tags),
+              (std::vector<TagCode>{TagCode::DefineShape, TagCode::PlaceObject2, TagCode::ShowFrame,
+                                    TagCode::ShowFrame, TagCode::PlaceObject2, TagCode::ShowFrame,
+                                    TagCode::End}));
     // First placement: character and matrix at depth 1; the last position only.
     swf::BitWriter mx;
     swf::writeMatrix(mx, swf::Matrix::fromTransform(40, 60, 1, 1, 0));
-    Bytes expect = {0x06, 0x01, 0x00, 0x01, 0x00};
+    Bytes expect = {PlaceFlag::kHasCharacter | PlaceFlag::kHasMatrix, 0x01, 0x00, 0x01, 0x00};
     expect.insert(expect.end(), mx.data().begin(), mx.data().end());
     EXPECT_EQ(tags[1].body, expect);
     // The change: move flag, matrix, no character.
     swf::BitWriter mx2;
     swf::writeMatrix(mx2, swf::Matrix::fromTransform(80, 0, 1, 1, 90));
-    Bytes change = {0x05, 0x01, 0x00};
+    Bytes change = {PlaceFlag::kMove | PlaceFlag::kHasMatrix, 0x01, 0x00};
     change.insert(change.end(), mx2.data().begin(), mx2.data().end());
     EXPECT_EQ(tags[4].body, change);
 }
@@ -159,7 +113,7 @@ TEST(Movie, ATransformPastTheFormatIsRefusedWhereItIsMade) {
     auto tags = movieTags(m);
     swf::BitWriter mx;
     swf::writeMatrix(mx, swf::Matrix::fromTransform(0, 0, 2, 3, 0));
-    Bytes expect = {0x06, 0x01, 0x00, 0x01, 0x00};
+    Bytes expect = {PlaceFlag::kHasCharacter | PlaceFlag::kHasMatrix, 0x01, 0x00, 0x01, 0x00};
     expect.insert(expect.end(), mx.data().begin(), mx.data().end());
     EXPECT_EQ(tags[1].body, expect);
 }
@@ -181,24 +135,24 @@ TEST(Movie, DepthsRemovalAndMaskLevels) {
     ph->setDepth(100);  // already placed: taken off its old depth, placed at the new one
     m.timeline().nextFrame();
     auto tags = movieTags(m);
-    std::vector<std::pair<uint16_t, uint16_t>> ops;  // (code, depth)
+    std::vector<std::pair<TagCode, uint16_t>> ops;  // (code, depth)
     for (const Tag& t : tags) {
-        if (t.code == kPlace) {
-            ops.push_back({kPlace, u16(t.body, 1)});
-        } else if (t.code == kRemove) {
-            ops.push_back({kRemove, u16(t.body, 0)});
+        if (t.code == TagCode::PlaceObject2) {
+            ops.push_back({TagCode::PlaceObject2, u16(t.body, 1)});
+        } else if (t.code == TagCode::RemoveObject2) {
+            ops.push_back({TagCode::RemoveObject2, u16(t.body, 0)});
         }
     }
-    EXPECT_EQ(ops, (std::vector<std::pair<uint16_t, uint16_t>>{{kPlace, 16000},
-                                                               {kPlace, 2},
-                                                               {kRemove, 2},
-                                                               {kRemove, 16000},
-                                                               {kPlace, 4},
-                                                               {kPlace, 100}}));
+    EXPECT_EQ(ops, (std::vector<std::pair<TagCode, uint16_t>>{{TagCode::PlaceObject2, 16000},
+                                                              {TagCode::PlaceObject2, 2},
+                                                              {TagCode::RemoveObject2, 2},
+                                                              {TagCode::RemoveObject2, 16000},
+                                                              {TagCode::PlaceObject2, 4},
+                                                              {TagCode::PlaceObject2, 100}}));
     // The mask's placement carries its clip depth as the last field.
     for (const Tag& t : tags) {
-        if (t.code == kPlace && u16(t.body, 1) == 2) {
-            EXPECT_EQ(t.body[0] & 0x40, 0x40);
+        if (t.code == TagCode::PlaceObject2 && u16(t.body, 1) == 2) {
+            EXPECT_EQ(t.body[0] & PlaceFlag::kHasClipDepth, PlaceFlag::kHasClipDepth);
             EXPECT_EQ(u16(t.body, t.body.size() - 2), 16000);
         }
     }
@@ -227,19 +181,23 @@ TEST(Movie, CharactersAreDefinedOnceAfterWhatTheyUse) {
     m.timeline().add(s);
     m.timeline().nextFrame();
     auto tags = movieTags(m);
-    EXPECT_EQ(codes(tags), (std::vector<uint16_t>{kShowFrame, kDefineShape, kSprite, kSprite,
-                                                  kPlace, kPlace, kPlace, kShowFrame, kEnd}));
+    EXPECT_EQ(codes(tags), (std::vector<TagCode>{
+                               TagCode::ShowFrame, TagCode::DefineShape, TagCode::DefineSprite,
+                               TagCode::DefineSprite, TagCode::PlaceObject2, TagCode::PlaceObject2,
+                               TagCode::PlaceObject2, TagCode::ShowFrame, TagCode::End}));
     EXPECT_EQ(u16(tags[1].body, 0), 1);  // the shape first
     EXPECT_EQ(u16(tags[2].body, 0), 2);  // then the inner sprite
     EXPECT_EQ(u16(tags[3].body, 0), 3);  // then the outer one
     // The inner sprite: one frame placing the shape.
     auto innerTags = tagsOf(tags[2].body, 4);
     EXPECT_EQ(u16(tags[2].body, 2), 1);
-    EXPECT_EQ(codes(innerTags), (std::vector<uint16_t>{kPlace, kShowFrame, kEnd}));
+    EXPECT_EQ(codes(innerTags),
+              (std::vector<TagCode>{TagCode::PlaceObject2, TagCode::ShowFrame, TagCode::End}));
     EXPECT_EQ(u16(innerTags[0].body, 3), 1);
     auto outerTags = tagsOf(tags[3].body, 4);
     EXPECT_EQ(codes(outerTags),
-              (std::vector<uint16_t>{kPlace, kPlace, kDoAction, kShowFrame, kEnd}));
+              (std::vector<TagCode>{TagCode::PlaceObject2, TagCode::PlaceObject2, TagCode::DoAction,
+                                    TagCode::ShowFrame, TagCode::End}));
     EXPECT_EQ(u16(outerTags[0].body, 3), 2);
     EXPECT_EQ(u16(outerTags[1].body, 3), 2);
     EXPECT_EQ(u16(tags[4].body, 3), 3);
@@ -279,8 +237,8 @@ TEST(Movie, DeeplyNestedSpritesAreSavedAndFreedWithoutDeepRecursion) {
         auto tags = movieTags(m);
         // The shape, 60001 sprites, then the placement, the frame's end and the movie's.
         ASSERT_EQ(tags.size(), 60002u + 3);
-        EXPECT_EQ(tags[0].code, kDefineShape);
-        EXPECT_EQ(tags[60001].code, kSprite);
+        EXPECT_EQ(tags[0].code, TagCode::DefineShape);
+        EXPECT_EQ(tags[60001].code, TagCode::DefineSprite);
         EXPECT_EQ(u16(tags[60001].body, 0), 60002) << "the outermost sprite last";
     }
     {
@@ -304,8 +262,11 @@ TEST(Movie, DeeplyNestedSpritesAreSavedAndFreedWithoutDeepRecursion) {
     }
     swf::Movie m;
     m.timeline().add(inner);
-    EXPECT_EQ(codes(movieTags(m)), (std::vector<uint16_t>{kDefineShape, kSprite, kSprite, kSprite,
-                                                          kSprite, kPlace, kShowFrame, kEnd}));
+    EXPECT_EQ(
+        codes(movieTags(m)),
+        (std::vector<TagCode>{TagCode::DefineShape, TagCode::DefineSprite, TagCode::DefineSprite,
+                              TagCode::DefineSprite, TagCode::DefineSprite, TagCode::PlaceObject2,
+                              TagCode::ShowFrame, TagCode::End}));
 }
 
 TEST(Movie, LimitsOfTheFormatGiveClearErrors) {
@@ -370,7 +331,8 @@ TEST(Movie, TwoThousandSlidesFitTheCharacterIds) {
     auto tags = movieTags(m);
     int defs = 0;
     for (const Tag& t : tags) {
-        defs += t.code == kDefineShape || t.code == kSprite || t.code == 34;
+        defs += t.code == TagCode::DefineShape || t.code == TagCode::DefineSprite ||
+                t.code == TagCode::DefineButton2;
     }
     EXPECT_EQ(defs, 20000);
 }
@@ -404,7 +366,7 @@ TEST(Movie, VersionEightAndLaterStartWithFileAttributes) {
     swf::Movie m(8);
     m.timeline().nextFrame();
     auto tags = movieTags(m);
-    EXPECT_EQ(tags[0].code, 69);
+    EXPECT_EQ(tags[0].code, TagCode::FileAttributes);
     EXPECT_EQ(tags[0].body, (Bytes{0, 0, 0, 0}));
     EXPECT_THROW(swf::Movie(3), swf::Error);
 }
@@ -422,7 +384,7 @@ TEST(Movie, ButtonRecordsAndConditionActions) {
     swf::Movie m;
     m.timeline().add(b);
     auto tags = movieTags(m);
-    ASSERT_EQ(tags[1].code, 34);
+    ASSERT_EQ(tags[1].code, TagCode::DefineButton2);
     // id 2; not a menu; actions 2 + 7 + 1 bytes on; record: states 0F, shape 1, depth 1,
     // identity matrix, empty colour transform; end; then two condition actions.
     EXPECT_EQ(tags[1].body,

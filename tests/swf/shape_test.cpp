@@ -1,18 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "swf/movie.h"
+#include "tag_reader.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace swftest;
 
-// The DefineShape tag of a movie holding only this shape.
+// The DefineShape tag, header and body, of a movie holding only this shape.
 Bytes defineTag(std::shared_ptr<swf::Shape> s) {
     swf::Movie m;
     m.timeline().add(s);
     Bytes b = m.bytes(-1);
-    int nbits = b[8] >> 3;
-    size_t p = 8 + (5 + 4 * nbits + 7) / 8 + 4;
+    size_t p = bodyStart(b);
     return Bytes(b.begin() + p, b.begin() + p + 2 + (b[p] & 0x3f));
 }
 
@@ -140,7 +140,7 @@ TEST(Shape, TagVersionFollowsWhatTheStylesNeed) {
     a->setLeftFill(a->addSolidFill({0, 255, 0, 128}));
     a->drawLine(20, 20);
     Bytes tag = defineTag(a);
-    EXPECT_EQ((tag[0] | (tag[1] << 8)) >> 6, 32);
+    EXPECT_EQ(static_cast<TagCode>(u16(tag, 0) >> 6), TagCode::DefineShape3);
     // header 2, id 2, bounds 4, fill count 1, fill type 1, then the colour
     EXPECT_EQ(Bytes(tag.begin() + 10, tag.begin() + 14), (Bytes{0, 255, 0, 128})) << "RGBA";
 }

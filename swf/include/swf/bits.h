@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "swf/format.h"
+
 namespace swf {
 
 // Bits needed to hold v as an unsigned field (0 for 0).
@@ -65,10 +67,10 @@ void writeRect(BitWriter& w, const Rect& r);
 void writeMatrix(BitWriter& w, const Matrix& m);
 
 // Appends a tag header: the short form for bodies under 63 bytes unless forceLong.
-void writeTagHeader(std::vector<uint8_t>& out, uint16_t code, uint32_t length,
+void writeTagHeader(std::vector<uint8_t>& out, TagCode code, uint32_t length,
                     bool forceLong = false);
 // Appends a whole tag (header and body).
-void writeTag(std::vector<uint8_t>& out, uint16_t code, const std::vector<uint8_t>& body,
+void writeTag(std::vector<uint8_t>& out, TagCode code, const std::vector<uint8_t>& body,
               bool forceLong = false);
 
 }  // namespace swf

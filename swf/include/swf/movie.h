@@ -19,6 +19,7 @@
 #include "swf/actions.h"
 #include "swf/bits.h"
 #include "swf/error.h"
+#include "swf/format.h"
 
 namespace swf {
 
@@ -91,6 +92,8 @@ class Shape : public Character {
   public:
     // Adds a fill style and returns its index (1-based) for setLeftFill/setRightFill.
     uint32_t addSolidFill(Color c);
+    // `matrix` maps picture pixels into the shape; by default a picture pixel covers a pixel
+    // (kTwipsPerPixel twips).
     uint32_t addBitmapFill(std::shared_ptr<Bitmap> bitmap, bool clipped = true,
                            const Matrix* matrix = nullptr);
     const std::vector<FillStyle>& fills() const { return fills_; }
@@ -198,10 +201,11 @@ class DisplayItem : public std::enable_shared_from_this<DisplayItem> {
     bool matrixChanged_ = false, clipChanged_ = false, nameChanged_ = false;
 };
 
-// One control operation of a frame.
+// One placement of a frame: a PlaceObject2 tag.
 struct PlaceOp {
+    PlaceKind kind = PlaceKind::Place;
     uint16_t depth = 0;
-    std::shared_ptr<Character> character;  // null: a change to the item at that depth
+    std::shared_ptr<Character> character;  // Place and Replace
     bool hasMatrix = false;
     Matrix matrix;
     bool hasClip = false;
@@ -284,6 +288,7 @@ class Button : public Character {
   public:
     // State flags of a record.
     static constexpr uint8_t kUp = 0x01, kOver = 0x02, kDown = 0x04, kHit = 0x08;
+    static constexpr uint8_t kAllStates = kUp | kOver | kDown | kHit;
     // Event flags of a condition action, in the bit order of the format.
     static constexpr uint16_t kMouseOver = 0x0001, kMouseOut = 0x0002, kMouseDown = 0x0004,
                               kMouseUp = 0x0008, kDragOut = 0x0010, kDragOver = 0x0020,
@@ -380,7 +385,7 @@ class Movie {
   private:
     int version_;
     double rate_ = 12;
-    int32_t width_ = 320 * 20, height_ = 240 * 20;
+    int32_t width_ = 320 * kTwipsPerPixel, height_ = 240 * kTwipsPerPixel;
     bool hasBackground_ = false;
     Color background_{255, 255, 255, 255};
     std::shared_ptr<Timeline> timeline_;
@@ -399,12 +404,10 @@ class WriteContext {
     uint16_t require(const Character* c);
     uint16_t idOf(const Character* c) const;
 
-    void tag(uint16_t code, const std::vector<uint8_t>& body, bool forceLong = false);
-    // Tags already encoded.
-    void raw(const std::vector<uint8_t>& bytes);
+    // Where the next encoded tags go.
+    std::vector<uint8_t>& out();
     // A tag whose body is `head` followed by `data`, which is not copied.
-    void tagWithData(uint16_t code, const std::vector<uint8_t>& head, const uint8_t* data,
-                     size_t n);
+    void tagWithData(TagCode code, const std::vector<uint8_t>& head, const uint8_t* data, size_t n);
     // Control tags of one frame (no ShowFrame).
     void frameTags(std::vector<uint8_t>& out, const Frame& frame) const;
 
@@ -414,13 +417,12 @@ class WriteContext {
         size_t refSize = 0;
     };
     const std::vector<Chunk>& chunks() const { return chunks_; }
-    size_t size() const { return size_; }
+    // Bytes of all the tags so far.
+    size_t size() const;
 
   private:
-    std::vector<uint8_t>& tail();
     int version_;
     std::vector<Chunk> chunks_;
-    size_t size_ = 0;
     std::unordered_map<const Character*, uint16_t> ids_;
     std::unordered_map<const Character*, bool> inProgress_;
     uint32_t lastId_ = 0;

@@ -154,6 +154,16 @@ void writeRect(BitWriter& w, const Rect& r) {
     w.align();
 }
 
+namespace {
+// Two signed values with their shared width before them, in five bits.
+void writePair(BitWriter& w, int32_t x, int32_t y) {
+    int n = std::max(bitsSigned(x), bitsSigned(y));
+    w.ub(static_cast<uint32_t>(n), 5);
+    w.sb(x, n);
+    w.sb(y, n);
+}
+}  // namespace
+
 void writeMatrix(BitWriter& w, const Matrix& m) {
     checkWidth(std::max({bitsSigned(m.a), bitsSigned(m.b), bitsSigned(m.c), bitsSigned(m.d),
                          bitsSigned(m.tx), bitsSigned(m.ty)}),
@@ -162,23 +172,14 @@ void writeMatrix(BitWriter& w, const Matrix& m) {
     bool hasScale = m.a != 0x10000 || m.d != 0x10000;
     w.ub(hasScale ? 1 : 0, 1);
     if (hasScale) {
-        int n = std::max(bitsSigned(m.a), bitsSigned(m.d));
-        w.ub(static_cast<uint32_t>(n), 5);
-        w.sb(m.a, n);
-        w.sb(m.d, n);
+        writePair(w, m.a, m.d);
     }
     bool hasRotate = m.b != 0 || m.c != 0;
     w.ub(hasRotate ? 1 : 0, 1);
     if (hasRotate) {
-        int n = std::max(bitsSigned(m.b), bitsSigned(m.c));
-        w.ub(static_cast<uint32_t>(n), 5);
-        w.sb(m.b, n);
-        w.sb(m.c, n);
+        writePair(w, m.b, m.c);
     }
-    int n = std::max(bitsSigned(m.tx), bitsSigned(m.ty));
-    w.ub(static_cast<uint32_t>(n), 5);
-    w.sb(m.tx, n);
-    w.sb(m.ty, n);
+    writePair(w, m.tx, m.ty);
     w.align();
 }
 

@@ -88,6 +88,31 @@ swf::Movie smallMovie() {
     return m;
 }
 
+TEST(Movie, SaveFileReplacesTheFileOnlyWhenTheMovieIsComplete) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tevrano-swf-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    std::filesystem::path dir = tmpl;
+    auto path = (dir / "output.swf").string();
+    swf::Movie good;
+    good.timeline().nextFrame();
+    size_t n = good.saveFile(path, 9);
+    EXPECT_EQ(std::filesystem::file_size(path), n);
+    swf::Movie bad;
+    auto a = std::make_shared<swf::Sprite>();
+    a->timeline().add(a);
+    bad.timeline().add(a);
+    EXPECT_THROW(bad.saveFile(path, 9), swf::Error);
+    EXPECT_EQ(std::filesystem::file_size(path), n) << "the earlier movie is kept";
+    size_t files = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir)) {
+        (void)e;
+        ++files;
+    }
+    EXPECT_EQ(files, 1u) << "no temporary file is left behind";
+    EXPECT_THROW(good.saveFile((dir / "missing" / "x.swf").string(), 9), swf::Error);
+    std::filesystem::remove_all(dir);
+}
+
 struct Case {
     const char* name;
     // Makes what the saved path names inside the folder; returns false when the machine does

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "swf/movie.h"
+#include "swf/character.h"
+#include "swf/timeline.h"
 
 namespace swf {
 

@@ -253,8 +253,9 @@ void frmMain::Load() {
     cmdOpenFolder->setEnabled(false);
     cmdViewRtf->setEnabled(false);
 
-    const std::string temp = programFolder_.toStdString() + "/temp";
-    if (!FolderExists(temp)) {
+    // An installed program has no "temp" folder: its folder belongs to the system.
+    const std::string temp = platform::LocateKit(programFolder_.toStdString()).TempFolder();
+    if (!temp.empty() && !FolderExists(temp)) {
         CreateFolder(temp);
     }
 
@@ -278,7 +279,8 @@ void frmMain::Load() {
 void frmMain::RefreshCaption() {
     setWindowTitle(QStringLiteral("Tevrano V") + QString::number(kProgramVersion.major) +
                    QStringLiteral(".") + QString::number(kProgramVersion.minor));
-    const QString help = programFolder_ + QStringLiteral("/help.html");
+    const QString help = QString::fromStdString(
+        platform::LocateKit(programFolder_.toStdString()).Path(platform::KitFile::HelpPage));
     if (FileExists(help.toStdString())) {
         cmdHelp->setEnabled(true);
         HelpFilePath = help;

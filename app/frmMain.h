@@ -33,8 +33,8 @@
 namespace tevrano {
 
 struct frmMainOptions {
-    // Where the window looks for "help.html" and makes "temp". Empty: the folder of the
-    // running executable.
+    // The program's folder, from which the window finds "help.html" and the "temp" folder
+    // (platform::LocateKit). Empty: the folder of the running executable.
     QString programFolder;
     // Every message box of the window goes here. Required.
     MessageSink* messages = nullptr;
@@ -74,7 +74,7 @@ class frmMain : public QWidget, public ConversionHost {
 
     // Base name of the presentation last picked in the open-file dialog.
     QString BaseName;
-    // Full path of "help.html" beside the program when it exists, else empty.
+    // Full path of the program's "help.html" when it exists, else empty.
     QString HelpFilePath;
     // The folder the window treats as the program's.
     const QString& ProgramFolder() const { return programFolder_; }

@@ -3,7 +3,11 @@
 //   skin1.bmp   caption picture, 640 x 50, 24-bit, magenta between the images
 //   skin2.bmp   border picture, 70 x 10, 24-bit, seven 10 x 10 pieces
 //   icon16.png, icon32.png   window icon, 16 colours
+//   icons/tevrano-<size>.png, icons/tevrano.svg   the desktop icon (menu, launcher, file
+//                            manager) at the theme's usual sizes and as a scalable picture
 // Build with the target tevrano_make_artwork; the results are kept in the repository.
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
@@ -216,6 +220,148 @@ QImage Icon(int size) {
     return image.convertToFormat(QImage::Format_Indexed8, vga, Qt::ThresholdDither);
 }
 
+// The desktop icon, on a canvas of 256 x 256 units: a rounded tile in the skin's colours,
+// a slide on it and the movie's red play button. Kept as a list of shapes so that the PNG
+// sizes and the SVG are drawn from the same geometry.
+struct IconShape {
+    enum Kind { Tile, Rect, Circle, Triangle } kind;
+    QRectF box;             // Tile, Rect; Circle: the circle's bounding box
+    QList<QPointF> points;  // Triangle
+    QColor fill;
+    double radius = 0;  // corner radius of Tile and Rect
+    QColor stroke;      // invalid: none
+    double strokeWidth = 0;
+};
+
+IconShape Box(IconShape::Kind kind, QRectF box, QColor fill, double radius) {
+    IconShape shape{kind, box, {}, fill, radius, QColor(), 0};
+    return shape;
+}
+
+QList<IconShape> DesktopIcon() {
+    const QColor grey(150, 150, 150);
+    IconShape play = Box(IconShape::Circle, QRectF(124, 124, 112, 112), kPlayRed, 0);
+    play.stroke = Qt::white;
+    play.strokeWidth = 12;
+    IconShape triangle = Box(IconShape::Triangle, QRectF(), Qt::white, 0);
+    triangle.points = {QPointF(162, 149), QPointF(210, 180), QPointF(162, 211)};
+    return {
+        Box(IconShape::Tile, QRectF(8, 8, 240, 240), QColor(), 44),
+        Box(IconShape::Rect, QRectF(42, 56, 180, 134), QColor(0, 0, 0, 70), 8),
+        Box(IconShape::Rect, QRectF(34, 48, 180, 134), Qt::white, 8),
+        Box(IconShape::Rect, QRectF(52, 66, 144, 26), kTeal, 4),
+        Box(IconShape::Rect, QRectF(52, 106, 84, 12), grey, 3),
+        Box(IconShape::Rect, QRectF(52, 128, 100, 12), grey, 3),
+        Box(IconShape::Rect, QRectF(52, 150, 64, 12), grey, 3),
+        play,
+        triangle,
+    };
+}
+
+// The tile's gradient, top to bottom.
+const QList<std::pair<double, QColor>> kTileStops = {{0, kLightBlue}, {0.5, kTeal}, {1, kNavy}};
+
+QImage DesktopIconPicture(int size) {
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 256.0, size / 256.0);
+    for (const IconShape& shape : DesktopIcon()) {
+        p.setPen(shape.stroke.isValid() ? QPen(shape.stroke, shape.strokeWidth) : QPen(Qt::NoPen));
+        if (shape.kind == IconShape::Tile) {
+            QLinearGradient tile(0, shape.box.top(), 0, shape.box.bottom());
+            for (const auto& [at, colour] : kTileStops) {
+                tile.setColorAt(at, colour);
+            }
+            p.setBrush(tile);
+        } else {
+            p.setBrush(shape.fill);
+        }
+        switch (shape.kind) {
+            case IconShape::Tile:
+            case IconShape::Rect:
+                p.drawRoundedRect(shape.box, shape.radius, shape.radius);
+                break;
+            case IconShape::Circle:
+                p.drawEllipse(shape.box);
+                break;
+            case IconShape::Triangle:
+                p.drawPolygon(QPolygonF(shape.points));
+                break;
+        }
+    }
+    p.end();
+    return image;
+}
+
+QString SvgColour(const QColor& colour) {
+    QString text = QStringLiteral("fill=\"%1\"").arg(colour.name(QColor::HexRgb));
+    if (colour.alpha() != 255) {
+        text += QStringLiteral(" fill-opacity=\"%1\"").arg(colour.alphaF(), 0, 'g', 3);
+    }
+    return text;
+}
+
+QString DesktopIconSvg() {
+    QString svg = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" "
+        "viewBox=\"0 0 256 256\">\n"
+        "  <defs>\n    <linearGradient id=\"tile\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">\n");
+    for (const auto& [at, colour] : kTileStops) {
+        svg += QStringLiteral("      <stop offset=\"%1\" stop-color=\"%2\"/>\n")
+                   .arg(at)
+                   .arg(colour.name(QColor::HexRgb));
+    }
+    svg += QStringLiteral("    </linearGradient>\n  </defs>\n");
+    for (const IconShape& shape : DesktopIcon()) {
+        QString paint = shape.kind == IconShape::Tile ? QStringLiteral("fill=\"url(#tile)\"")
+                                                      : SvgColour(shape.fill);
+        if (shape.stroke.isValid()) {
+            paint += QStringLiteral(" stroke=\"%1\" stroke-width=\"%2\"")
+                         .arg(shape.stroke.name(QColor::HexRgb))
+                         .arg(shape.strokeWidth);
+        }
+        const QRectF& b = shape.box;
+        switch (shape.kind) {
+            case IconShape::Tile:
+            case IconShape::Rect:
+                svg += QStringLiteral(
+                           "  <rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" rx=\"%5\" %6/>\n")
+                           .arg(b.x())
+                           .arg(b.y())
+                           .arg(b.width())
+                           .arg(b.height())
+                           .arg(shape.radius)
+                           .arg(paint);
+                break;
+            case IconShape::Circle:
+                svg += QStringLiteral("  <circle cx=\"%1\" cy=\"%2\" r=\"%3\" %4/>\n")
+                           .arg(b.center().x())
+                           .arg(b.center().y())
+                           .arg(b.width() / 2)
+                           .arg(paint);
+                break;
+            case IconShape::Triangle: {
+                QStringList points;
+                for (const QPointF& point : shape.points) {
+                    points << QStringLiteral("%1,%2").arg(point.x()).arg(point.y());
+                }
+                svg += QStringLiteral("  <polygon points=\"%1\" %2/>\n")
+                           .arg(points.join(QLatin1Char(' ')))
+                           .arg(paint);
+                break;
+            }
+        }
+    }
+    svg += QStringLiteral("</svg>\n");
+    return svg;
+}
+
+// The sizes of the hicolor icon theme that the desktop looks in.
+constexpr int kDesktopIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -230,5 +376,16 @@ int main(int argc, char** argv) {
     Save(BorderPicture(), folder + "/skin2.bmp", "bmp");
     Save(Icon(16), folder + "/icon16.png", "png");
     Save(Icon(32), folder + "/icon32.png", "png");
+    QDir(folder).mkpath(QStringLiteral("icons"));
+    for (const int size : kDesktopIconSizes) {
+        Save(DesktopIconPicture(size), folder + QStringLiteral("/icons/tevrano-%1.png").arg(size),
+             "png");
+    }
+    QFile svg(folder + QStringLiteral("/icons/tevrano.svg"));
+    if (!svg.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        svg.write(DesktopIconSvg().toUtf8()) < 0) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(svg.fileName()));
+        return 1;
+    }
     return 0;
 }

@@ -3,19 +3,23 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "platform/ProgramFolder.h"
 #include "support/FileSystem.h"
 
 namespace tevrano {
 
 std::vector<StagingRow> StagingTable(const RuntimeFolders& f) {
     using A = StagingRow::Action;
-    const std::string kit = f.programFolder + "/";
+    using platform::KitFile;
+    const platform::ProgramKit kit = platform::LocateKit(f.programFolder);
     return {
-        {A::CopyFile, f.configFolder + "/php.ini", kit + "php.ini", f.configFolder + "/"},
+        {A::CopyFile, f.configFolder + "/php.ini", kit.Path(KitFile::SettingsFile),
+         f.configFolder + "/"},
         {A::CreateFolder, f.scriptDir, {}, {}},
-        {A::CopyFile, f.scriptDir + "/convertcolors.php", kit + "convertcolors.php",
+        {A::CopyFile, f.scriptDir + "/convertcolors.php", kit.Path(KitFile::StyleFile),
          f.scriptDir + "/"},
-        {A::CopyFile, f.scriptDir + "/ming.so", kit + "ming.so", f.scriptDir + "/"},
+        {A::CopyFile, f.scriptDir + "/ming.so", kit.Path(KitFile::MovieExtension),
+         f.scriptDir + "/"},
     };
 }
 

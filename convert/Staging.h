@@ -9,7 +9,7 @@ namespace tevrano {
 
 // The folders that the conversion works with.
 struct RuntimeFolders {
-    std::string programFolder;  // the kit ships here (php.ini, convertcolors.php, ming.so)
+    std::string programFolder;  // the program's folder; its kit is found from it (LocateKit)
     std::string configFolder;   // the interpreter's settings file goes here
     std::string scriptDir;      // ScriptDir: the extension, the style file, pictures, script
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs everything Tevrano needs on Debian 12: the toolchain, Qt 6, the office suite,
 # the PHP interpreter with its development files, the picture libraries, the X server for
-# window tests, Chromium and the npm packages of the browser tests. Safe to run again:
+# window tests, Chromium, the packaging tools with the desktop files' validators, and the npm
+# packages of the browser tests. Safe to run again:
 # it installs only what is missing and asks nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,6 +18,7 @@ packages=(
   fonts-dejavu-core fonts-liberation2 fonts-croscore fonts-crosextra-carlito
   fonts-crosextra-caladea fonts-noto-cjk
   chromium
+  desktop-file-utils appstream lintian dpkg-dev fakeroot man-db
 )
 # Node.js may come from elsewhere with its own npm: ask for Debian's only when missing.
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

@@ -1,50 +1,215 @@
 #include "app/Startup.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTimer>
 
 #include <clocale>
+#include <cstdio>
 #include <exception>
+#include <filesystem>
 
 #include "app/AppInfo.h"
 #include "platform/SingleCopyLock.h"
 
 namespace tevrano {
 
+namespace {
+
+// How long a waiting hand-over looks again for the modal dialog to be gone.
+constexpr int kModalRetryMs = 250;
+
+bool IsBlank(const QString& text) {
+    return text.trimmed().isEmpty();
+}
+
+QString AbsolutePresentation(const QString& argument) {
+    std::filesystem::path path(QFile::encodeName(argument).toStdString());
+    if (path.is_relative()) {
+        path = std::filesystem::path(QFile::encodeName(QDir::currentPath()).toStdString()) / path;
+    }
+    return QFile::decodeName(QByteArray::fromStdString(path.lexically_normal().string()));
+}
+
+void Print(std::FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const QStringList& arguments) {
+    CommandLine line;
+    QStringList names;
+    bool optionsEnd = false;
+    for (const QString& argument : arguments) {
+        if (!optionsEnd && argument == QStringLiteral("--")) {
+            optionsEnd = true;
+        } else if (!optionsEnd &&
+                   (argument == QStringLiteral("--help") || argument == QStringLiteral("-h"))) {
+            line.action = CommandLine::Action::Help;
+            return line;
+        } else if (!optionsEnd && argument == QStringLiteral("--version")) {
+            line.action = CommandLine::Action::Version;
+            return line;
+        } else if (!optionsEnd && argument.size() > 1 && argument.startsWith(u'-')) {
+            line.action = CommandLine::Action::Wrong;
+            line.problem = QStringLiteral("unknown option '") + argument + QStringLiteral("'");
+            return line;
+        } else {
+            names << argument;
+        }
+    }
+    if (names.size() > 1) {
+        line.action = CommandLine::Action::Wrong;
+        line.problem = QStringLiteral("expected one presentation, not %1").arg(names.size());
+        return line;
+    }
+    if (!names.isEmpty() && !IsBlank(names.front())) {
+        line.presentation = AbsolutePresentation(names.front());
+    }
+    return line;
+}
+
+QString UsageText() {
+    return QStringLiteral(
+        "Usage: tevrano [--] [PRESENTATION]\n"
+        "\n"
+        "Opens the Tevrano wizard, which turns a presentation (.ppt) into the slideshow movie\n"
+        "\"output.swf\" and a page that shows it. A PRESENTATION is filled in as if it had been\n"
+        "picked, and its folder is proposed as the output folder. While the wizard runs, a\n"
+        "second start hands its PRESENTATION to the open window and ends.\n"
+        "\n"
+        "Options:\n"
+        "  --help      show this text and exit\n"
+        "  --version   show the version and exit\n"
+        "  --          end of options: a name after it may begin with \"-\"\n"
+        "\n"
+        "Qt's own command-line options are not read; its environment variables (such as\n"
+        "QT_QPA_PLATFORM) are.\n");
+}
+
+QString VersionText() {
+    return QStringLiteral("tevrano %1.%2.%3\n")
+        .arg(kProgramVersion.major)
+        .arg(kProgramVersion.minor)
+        .arg(kProgramVersion.revision);
+}
+
+QString HandOverRefusedMessage(const QString& presentation) {
+    return QStringLiteral("A conversion is running. Open \"") + presentation +
+           QStringLiteral("\" again when it is complete.");
+}
+
+void TakeHandedOverPresentation(frmMain& window, MessageSink& messages,
+                                const QString& presentation) {
+    if (QApplication::activeModalWidget() != nullptr) {
+        QTimer::singleShot(kModalRetryMs, &window, [&window, &messages, presentation] {
+            TakeHandedOverPresentation(window, messages, presentation);
+        });
+        return;
+    }
+    // A conversion disables the pick; it is not interrupted by a hand-over.
+    if (!window.cmdPick->isEnabled()) {
+        messages.ShowMessage(HandOverRefusedMessage(presentation));
+        return;
+    }
+    window.PickPresentation(presentation);
+    window.raise();
+    window.activateWindow();
+}
+
 std::unique_ptr<frmMain> ShowMainWindow(MessageSink& messages, const StartupOptions& options) {
     // The application object has taken the user's locale for the C library as well; the
     // numbers the program reads and writes (the speed box, the automation values) use the
     // C notation, with "." as the decimal point, whatever the desktop's language.
     std::setlocale(LC_NUMERIC, "C");
+    std::unique_ptr<frmMain> window;
     try {
         frmMainOptions windowOptions;
         windowOptions.programFolder = options.programFolder;
         windowOptions.messages = &messages;
         windowOptions.createSkinEngine = options.createSkinEngine;
-        auto window = std::make_unique<frmMain>(windowOptions);
+        window = std::make_unique<frmMain>(windowOptions);
         window->Load();
         window->show();
-        return window;
     } catch (...) {
         const QString address =
             options.supportAddress.isEmpty() ? SupportAddress() : options.supportAddress;
         messages.ShowMessage(StartupFailureMessage(address));
         return nullptr;
     }
+    if (!IsBlank(options.presentation)) {
+        window->PickPresentation(options.presentation);
+    }
+    return window;
 }
 
 int subMain(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QFile::decodeName(argv[i]);
+    }
+    const CommandLine line = ParseCommandLine(arguments);
+    switch (line.action) {
+        case CommandLine::Action::Help:
+            Print(stdout, UsageText());
+            return 0;
+        case CommandLine::Action::Version:
+            Print(stdout, VersionText());
+            return 0;
+        case CommandLine::Action::Wrong:
+            Print(stderr, QStringLiteral("tevrano: ") + line.problem +
+                              QStringLiteral("\nTry 'tevrano --help'.\n"));
+            return 2;
+        case CommandLine::Action::Run:
+            break;
+    }
+
     // The check comes before anything touches the display.
     platform::SingleCopyLock lock;
     if (!lock.TryAcquire()) {
-        return 0;
+        if (line.presentation.isEmpty()) {
+            return 0;
+        }
+        if (platform::HandOverToRunningCopy(platform::DefaultHandOverPath(), line.presentation)) {
+            return 0;
+        }
+        Print(stderr, QStringLiteral("tevrano: the running copy could not be given \"") +
+                          line.presentation + QStringLiteral("\"\n"));
+        return 1;
     }
-    QApplication application(argc, argv);
+
+    // Qt sees no arguments but the program's name: none of its options can take the place
+    // of a file name.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication application(qtArgc, qtArgv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("tevrano"));
     QtMessageSink messages;
-    std::unique_ptr<frmMain> window = ShowMainWindow(messages);
+    StartupOptions options;
+    options.presentation = line.presentation;
+    std::unique_ptr<frmMain> window = ShowMainWindow(messages, options);
     if (!window) {
         return 1;
     }
     messages.SetOwner(window.get());
+
+    // Only the holder of the lock listens; without a lock there is no single copy to hand to.
+    platform::HandOverServer handOver;
+    if (lock.Held()) {
+        const QString path = platform::DefaultHandOverPath();
+        if (!path.isEmpty()) {
+            handOver.Listen(path);
+        }
+    }
+    QObject::connect(&handOver, &platform::HandOverServer::FileHandedOver, window.get(),
+                     [&window, &messages](const QString& presentation) {
+                         TakeHandedOverPresentation(*window, messages, presentation);
+                     });
     return application.exec();
 }
 

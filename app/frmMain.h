@@ -133,6 +133,9 @@ class frmMain : public QWidget, public ConversionHost {
 
     // Inputs, pickers and result commands (frmMainInputs.cpp).
     void cmdPick_Click();
+    // Takes fileName as the open-file dialog's answer, as cmdPick_Click does after the dialog
+    // ("Open with" and a file handed over by a second copy come this way).
+    void PickPresentation(const QString& fileName);
     void cmdPickDirectory_Click();
     // The speed check, run when the focus leaves txtT; true when the speed is accepted.
     bool txtT_LostFocus();

@@ -79,7 +79,10 @@ void frmMain::cmdPick_Click() {
     cdgFile.hideFilterDetails = true;
     cdgFile.flags = kPickFlags;
     // After a cancel the dialog reports no file name.
-    const QString fileName = QString::fromStdString(shell::ShowOpenFileDialog(cdgFile));
+    PickPresentation(QString::fromStdString(shell::ShowOpenFileDialog(cdgFile)));
+}
+
+void frmMain::PickPresentation(const QString& fileName) {
     if (!IsBlank(fileName)) {
         txtHelpFile->setText(fileName);
         BaseName = QString::fromStdString(BaseNameOfPath(fileName.toStdString()));

@@ -1,10 +1,15 @@
 // The single-copy check: a per-user lock file in the runtime folder
-// (QStandardPaths::RuntimeLocation, normally $XDG_RUNTIME_DIR).
+// (QStandardPaths::RuntimeLocation, normally $XDG_RUNTIME_DIR), and the channel on which a
+// second copy hands a presentation to the running one.
 #pragma once
 
+#include <QByteArray>
 #include <QLockFile>
+#include <QObject>
+#include <QSocketNotifier>
 #include <QString>
 
+#include <map>
 #include <memory>
 
 namespace tevrano::platform {
@@ -33,5 +38,63 @@ class SingleCopyLock {
     QString path_;
     std::unique_ptr<QLockFile> lock_;
 };
+
+}  // namespace tevrano::platform
+
+namespace tevrano::platform {
+
+// The hand-over: a second copy started with a presentation gives it to the running copy on
+// a local (Unix) socket, <runtime folder>/tevrano.socket, and exits.
+//
+// The channel is used only in a private runtime folder (a folder owned by this user that
+// nobody else may enter), the socket itself is readable and writable by its owner only, and
+// both ends check that the other runs as the same user (SO_PEERCRED). A request is the line
+// "tevrano-open 1", then the file's path as bytes, ended by the end of the connection; a
+// request of more than kMaxHandOverBytes is dropped.
+constexpr qsizetype kMaxHandOverBytes = 64 * 1024;
+
+// folder/tevrano.socket; empty text when the folder is missing, not private (owned by this
+// user, no access for anyone else), or its path too long for a socket name.
+QString HandOverPathIn(const QString& folder);
+// HandOverPathIn(the runtime folder): beside the single-copy lock.
+QString DefaultHandOverPath();
+
+class HandOverServer : public QObject {
+    Q_OBJECT
+  public:
+    explicit HandOverServer(QObject* parent = nullptr);
+    ~HandOverServer() override;
+    HandOverServer(const HandOverServer&) = delete;
+    HandOverServer& operator=(const HandOverServer&) = delete;
+
+    // Listens on socketPath, replacing what lies there: call it only while holding the
+    // single-copy lock, which makes any socket found there a leftover. False when the socket
+    // cannot be made (nothing is listening then).
+    bool Listen(const QString& socketPath);
+    bool Listening() const { return listenFd_ >= 0; }
+
+  signals:
+    // A copy of this user handed over a file.
+    void FileHandedOver(const QString& path);
+
+  private:
+    struct Connection {
+        std::unique_ptr<QSocketNotifier> notifier;
+        QByteArray bytes;
+    };
+    void Accept();
+    void Read(int fd);
+    void Drop(int fd);
+
+    int listenFd_ = -1;
+    QString path_;
+    std::unique_ptr<QSocketNotifier> listenNotifier_;
+    std::map<int, Connection> connections_;
+};
+
+// Hands file over to the copy listening on socketPath. Waits up to patienceMs for the socket
+// to take connections (the running copy may still be starting). True when the whole request
+// went to a listener that runs as this user; the running copy deals with it from there.
+bool HandOverToRunningCopy(const QString& socketPath, const QString& file, int patienceMs = 5000);
 
 }  // namespace tevrano::platform

@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {spawn} from 'node:child_process';
 import {
-    PREFIX, DESTDIR, BUILD_BIN, FIXTURES, LIBRARYDIR, DATADIR, expectedFiles, tempDir, removeDir,
+    PREFIX, DESTDIR, BUILD_BIN, FIXTURES, LIBRARYDIR, DATADIR, VERSION, expectedFiles, tempDir, removeDir,
     makeHome, run,
 } from './lib.mjs';
 
@@ -65,22 +65,27 @@ test('a moved prefix converts a deck with its own kit', async () => {
     }
 });
 
-test('the installed wizard starts offscreen, and leaves its own folder alone', async () => {
+test('the installed wizard starts offscreen, leaves its own folder alone and answers --version', async () => {
     const home = makeHome();
     const wizard = path.join(PREFIX, 'bin/tevrano');
     try {
+        const version = await run(wizard, ['--version'], {env: home.env});
+        assert.equal(version.status, 0);
+        assert.equal(version.stdout, `tevrano ${VERSION}\n`);
+
         const env = {...home.env, QT_QPA_PLATFORM: 'offscreen'};
         const child = spawn(wizard, [], {env, stdio: ['ignore', 'pipe', 'pipe']});
         let stderr = '';
         child.stderr.on('data', (d) => { stderr += d; });
         const ended = new Promise((resolve) => child.on('close', (status) => resolve(status)));
-        // Up and holding the single-copy lock.
-        const lock = path.join(home.runtime, 'tevrano.lock');
-        for (let i = 0; i < 100 && !fs.existsSync(lock); i++) {
+        // Up and holding the single-copy lock and the hand-over socket.
+        const socket = path.join(home.runtime, 'tevrano.socket');
+        for (let i = 0; i < 100 && !fs.existsSync(socket); i++) {
             await new Promise((r) => setTimeout(r, 100));
         }
-        assert.ok(fs.existsSync(lock), stderr);
-        await new Promise((r) => setTimeout(r, 500));
+        assert.ok(fs.existsSync(path.join(home.runtime, 'tevrano.lock')), stderr);
+        assert.ok(fs.statSync(socket).isSocket(), stderr);
+        assert.equal(fs.statSync(socket).mode & 0o077, 0);
         // An installed program makes no "temp" folder among the system's programs.
         assert.equal(fs.existsSync(path.join(PREFIX, 'bin/temp')), false);
         assert.equal(child.exitCode, null, `the wizard ended early: ${stderr}`);

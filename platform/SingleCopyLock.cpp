@@ -189,7 +189,11 @@ void HandOverServer::Read(int fd) {
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             return;  // more to come
         }
-        break;  // the end of the request, or a broken connection
+        if (n < 0) {
+            Drop(fd);  // a broken connection: the name may be cut short
+            return;
+        }
+        break;  // the end of the request
     }
     const QByteArray request = bytes;
     const bool complete = request.startsWith(kRequestHeader);

@@ -1,6 +1,7 @@
-// The browse-for-folder dialog of the shell layer: a modal dialog on a non-native
-// QFileDialog in directory mode, described by a BrowseInfo block and talking to its client
-// through a callback and three messages.
+// The browse-for-folder dialog of the shell layer: a modal dialog with a tree of the file
+// system's folders, described by a BrowseInfo block and talking to its client through a
+// callback and three messages. Its rules live in FolderDialogRules, its widgets in
+// FolderDialogView; this header is what clients and tests use.
 //
 // Protocol. While BrowseForFolder runs, the dialog calls `callback` with its own window
 // handle, a message code, a value and `userData`:
@@ -23,7 +24,8 @@
 // kBrowseReturnOnlyFsDirs with kBrowseReturnFsAncestors allows only folders of the file
 // system (the virtual "Computer" place cannot be chosen); kBrowseValidate reports a typed
 // name that is not a folder (without it such a name is ignored and the selection is taken);
-// kBrowseNewDialogStyle makes the dialog resizable and gives it a "Create New Folder" button.
+// kBrowseNewDialogStyle makes the dialog resizable and gives it a "Make New Folder" button,
+// which makes a folder in the selected one and lets the user name it.
 //
 // Without a root the dialog opens in the user's home folder; with one, navigation stays
 // inside it.

@@ -11,6 +11,8 @@
 #include <system_error>
 #include <thread>
 
+#include "support/ReplaceFile.h"
+
 namespace tevrano {
 namespace fs = std::filesystem;
 
@@ -51,11 +53,58 @@ void RequireSourceFile(const std::string& what, const std::string& source) {
 
 void RequireFolder(const std::string& what, const std::string& target) {
     const std::string folder = FolderOfPath(target);
-    if (!folder.empty() && !FolderExists(folder))
-        Fail(ENOENT, what, folder);
+    if (folder.empty())
+        return;
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0)
+        Fail(errno, what, folder);
+    if (!S_ISDIR(st.st_mode))
+        Fail(ENOTDIR, what, folder);
+}
+
+// The system's reason why `path` cannot be looked at, or empty text; `type` is set then.
+std::string StatProblem(const std::string& path, mode_t& type) {
+    if (path.empty())
+        return std::strerror(ENOENT);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::strerror(errno);
+    type = st.st_mode & S_IFMT;
+    return {};
+}
+
+// A move into another file system: a copy beside the target that takes the target's name
+// only while that is free, then the source removed. A copy that breaks off (a full disk)
+// leaves nothing behind in the target's folder.
+void MoveAcross(const std::string& source, const std::string& target) {
+    ReplaceOptions options;
+    options.mayReplace = false;
+    options.failure = "Cannot move '" + source + "' to '" + target + "'";
+    ReplaceFileWithCopy(source, target, options);
+    if (::unlink(source.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(target.c_str());
+        Fail(err, "Cannot move", source);
+    }
 }
 
 }  // namespace
+
+std::string WhyNotAFile(const std::string& path) {
+    mode_t type = 0;
+    std::string why = StatProblem(path, type);
+    if (why.empty() && type != S_IFREG)
+        why = type == S_IFDIR ? "it is a folder, not a file" : "it is not a file";
+    return why;
+}
+
+std::string WhyNotAFolder(const std::string& path) {
+    mode_t type = 0;
+    std::string why = StatProblem(path, type);
+    if (why.empty() && type != S_IFDIR)
+        why = "it is not a folder";
+    return why;
+}
 
 bool FileExists(const std::string& path) {
     return StatIs(path, S_IFREG);
@@ -72,14 +121,21 @@ void CreateFolder(const std::string& path, fs::perms mode) {
     Pause();
 }
 
+void MakeFolderPrivate(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return;
+    if ((st.st_mode & 0777) != 0700 && ::chmod(path.c_str(), 0700) != 0)
+        Fail(errno, "Cannot make the folder private", path);
+}
+
 void CopyFileToFolder(const std::string& source, const std::string& destination) {
     const std::string target = TargetPath(source, destination);
     RequireSourceFile("Cannot copy", source);
     RequireFolder("Cannot copy into", target);
-    std::error_code ec;
-    fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
-    if (ec)
-        Fail(ec.value(), "Cannot copy '" + source + "' to", target);
+    ReplaceOptions options;
+    options.keepReadOnly = false;
+    ReplaceFileWithCopy(source, target, options);
 }
 
 void MoveFile(const std::string& source, const std::string& destination) {
@@ -102,23 +158,7 @@ void MoveFile(const std::string& source, const std::string& destination) {
                 Fail(errno, "Cannot move '" + source + "' to", target);
             }
         } else {
-            // Another file system: copy without replacing, then remove the source.
-            std::error_code ec;
-            fs::copy_file(source, target, fs::copy_options::none, ec);
-            if (ec) {
-                // A copy that broke off (a full disk) leaves no partial file behind; a file
-                // that was there before stays.
-                if (ec != std::errc::file_exists) {
-                    std::error_code ignored;
-                    fs::remove(target, ignored);
-                }
-                Fail(ec.value(), "Cannot move '" + source + "' to", target);
-            }
-            if (::unlink(source.c_str()) != 0) {
-                const int unlinkErr = errno;
-                fs::remove(target, ec);
-                Fail(unlinkErr, "Cannot move", source);
-            }
+            MoveAcross(source, target);
         }
     }
     Pause();

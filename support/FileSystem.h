@@ -31,15 +31,29 @@ bool FolderExists(const std::string& path);
 // folder is left unchanged. Pauses 50 ms afterwards. The mode is masked by the umask.
 void CreateFolder(const std::string& path,
                   std::filesystem::perms mode = std::filesystem::perms::all);
-// Copies a file into a folder ("dest/"), replacing a file of the same name there. A
-// destination without a trailing "/" names the target file itself.
+// Gives an existing folder to its owner alone (mode 0700), whatever its mode was; a missing
+// folder is left missing. Throws FileSystemError when the mode cannot be set (a folder of
+// another user).
+void MakeFolderPrivate(const std::string& path);
+// Copies a file into a folder ("dest/"), replacing a file of the same name there whatever
+// its permission bits. A destination without a trailing "/" names the target file itself.
+// The copy is made under a temporary name in the destination folder and renamed into place
+// (support/ReplaceFile.h): a failed copy leaves the earlier file as it was.
 void CopyFileToFolder(const std::string& source, const std::string& destination);
 // Moves a file into a folder ("dest/") under its own name; a file of that name already there
-// makes the move fail and leaves both files in place. Pauses 50 ms afterwards.
+// makes the move fail and leaves both files in place. Across file systems the copy lands
+// under a temporary name first, so a failed move leaves nothing in the destination. Pauses
+// 50 ms afterwards. (To replace a file by another, see ReplaceFileWithMove.)
 void MoveFile(const std::string& source, const std::string& destination);
 // Deletes a file. A read-only file (no write permission for its owner) is not removed and
 // the call fails, as does a missing file or a folder. Pauses 50 ms afterwards.
 void DeleteFile(const std::string& path);
+
+// Why `path` does not name a file (or a folder) to work with: empty text when it does; else
+// the system's reason for not looking at it ("Permission denied" for a folder on the way
+// that cannot be searched, "No such file or directory") or what it is instead.
+std::string WhyNotAFile(const std::string& path);
+std::string WhyNotAFolder(const std::string& path);
 
 // The text before the last "/", or empty text when there is none.
 std::string FolderOfPath(const std::string& path);

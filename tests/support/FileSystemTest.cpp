@@ -1,7 +1,6 @@
 #include "support/FileSystem.h"
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,37 +10,16 @@
 #include <fstream>
 #include <functional>
 
+#include "TestFolders.h"
+
 namespace fs = std::filesystem;
 using namespace tevrano;
 
 namespace {
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "tevrano-fs-XXXXXX").string();
-        path_ = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path_, ec);
-    }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& str() const { return path_; }
-
-  private:
-    std::string path_;
-};
-
-void Write(const std::string& path, const std::string& text) {
-    std::ofstream(path) << text;
-}
-
-std::string Read(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::Read;
+using test::TempDir;
+using test::Write;
 
 struct PathCase {
     const char* input;
@@ -197,21 +175,56 @@ TEST(FileSystem, MoveAcrossFileSystems) {
 }
 
 TEST(FileSystem, MoveOntoAFullDiskLeavesNoPartialFile) {
-    // A file system of 64 KiB of our own; mounting it needs root.
     TempDir dir;
     const std::string small = dir / "small";
-    fs::create_directory(small);
-    if (::geteuid() != 0 || ::mount("tevrano-test", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
-        GTEST_SKIP() << "cannot mount a small file system here";
-    }
-    struct Unmount {
-        std::string path;
-        ~Unmount() { ::umount(path.c_str()); }
-    } unmount{small};
+    test::SmallFileSystem tmpfs(small, "64k");
+    if (!tmpfs.skipReason.empty())
+        GTEST_SKIP() << tmpfs.skipReason;
     Write(dir / "output.swf", std::string(512 * 1024, 'x'));
-    EXPECT_THROW(MoveFile(dir / "output.swf", small + "/"), FileSystemError);
-    EXPECT_FALSE(fs::exists(small + "/output.swf"));
+    try {
+        MoveFile(dir / "output.swf", small + "/");
+        ADD_FAILURE() << "no failure";
+    } catch (const FileSystemError& e) {
+        EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(test::Names(small), std::vector<std::string>{});
     EXPECT_EQ(fs::file_size(dir / "output.swf"), 512u * 1024u);
+
+    // A copy onto a full disk keeps the file it would have replaced.
+    Write(small + "/php.ini", "the old settings");
+    EXPECT_THROW(CopyFileToFolder(dir / "output.swf", small + "/"), FileSystemError);
+    EXPECT_EQ(Read(small + "/php.ini"), "the old settings");
+    EXPECT_EQ(test::Names(small), std::vector<std::string>{"php.ini"});
+}
+
+TEST(FileSystem, WhyAPathIsNoFileOrFolderGivesTheRealReason) {
+    TempDir dir;
+    fs::create_directory(dir / "locked");
+    Write(dir / "locked/deck.ppt", "x");
+    fs::create_directory(dir / "out");
+    Write(dir / "deck.ppt", "x");
+    ::chmod(dir.str().c_str(), 0711);
+    ::chmod((dir / "locked").c_str(), 0);
+    struct Case {
+        std::string path;
+        const char* file;    // WhyNotAFile
+        const char* folder;  // WhyNotAFolder
+    };
+    const Case cases[] = {
+        {dir / "deck.ppt", "", "it is not a folder"},
+        {dir / "out", "it is a folder, not a file", ""},
+        {dir / "missing", "No such file or directory", "No such file or directory"},
+        {dir / "deck.ppt/x", "Not a directory", "Not a directory"},
+        {"", "No such file or directory", "No such file or directory"},
+        // A folder on the way that cannot be searched.
+        {dir / "locked/deck.ppt", "Permission denied", "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(test::AsUnprivilegedUser([&] { return WhyNotAFile(c.path); }), c.file);
+        EXPECT_EQ(test::AsUnprivilegedUser([&] { return WhyNotAFolder(c.path); }), c.folder);
+    }
 }
 
 TEST(FileSystem, DeleteKeepsReadOnlyFiles) {

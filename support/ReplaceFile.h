@@ -1,0 +1,101 @@
+// Replacing a file whole: the new content goes into a temporary file in the target's own
+// folder, which is then renamed over the target. Whoever looks at the target sees the old file
+// or the whole new one, never a part; when anything fails (a full disk, a vanished folder) the
+// old file stays byte for byte and the temporary file is removed.
+//
+// What sits at the target's name decides what happens:
+//   - nothing, or a regular file: replaced (a file whose owner has no write permission is
+//     kept and the call fails, unless ReplaceOptions::keepReadOnly is false);
+//   - a symbolic link: the link itself is replaced by the new file; what it points at is
+//     never written (a link planted in a shared folder cannot redirect the write);
+//   - a hard link: only this name gets the new file; the file's other names keep the old one;
+//   - a folder, a named pipe, a device or a socket: refused, left as it is.
+//
+// Which one to use:
+//   ReplaceFileWithBytes(path, bytes)       text or data held in memory (the page, a script)
+//   ReplaceFileWithCopy(source, target)     a copy of another file (the interpreter kit)
+//   ReplaceFileWithMove(source, target)     a rename when both lie on one file system, else a
+//                                           copy as above and the source removed (the movie)
+//   FileReplacement                         a writer that streams into the file itself (a
+//                                           picture encoder): write to fd(), then Commit()
+//
+// Several processes replacing one target at once each use a temporary file of their own;
+// the target ends as one of their files, whole.
+//
+// Failures throw FileSystemError; the description is "<what>: <reason>", where <what> is
+// the operation's own ("Cannot write '<target>'", "Cannot copy '<source>' to '<target>'",
+// "Cannot move ...") unless ReplaceOptions::failure names another, and <reason> the system's
+// text ("No space left on device") or the refusal ("the existing file is read-only").
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+namespace tevrano {
+
+struct ReplaceOptions {
+    // Keep an existing regular file without write permission for its owner, and fail.
+    bool keepReadOnly = true;
+    // Permission bits of the new file when no regular file was there before (the umask
+    // applies); a replaced file's bits are kept. Copies and moves take the source's bits.
+    mode_t mode = 0644;
+    // The start of a failure's description; empty: the operation's own.
+    std::string failure;
+    // False: a name that exists at the target, or appears there before the rename, is kept
+    // and the call fails with "File exists" (a move that must not replace).
+    bool mayReplace = true;
+};
+
+// A temporary file beside `target` that becomes the target when committed. Until then the
+// target is untouched; destroyed without Commit(), the temporary file is removed.
+class FileReplacement {
+  public:
+    // Checks what lies at the target (see above) and makes the temporary file. `options.mode`
+    // or the replaced file's bits are set on it at once.
+    explicit FileReplacement(std::string target, ReplaceOptions options = {});
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // The temporary file, open for writing.
+    int fd() const { return fd_; }
+    const std::string& temporaryPath() const { return temporary_; }
+    // Writes all of `bytes`.
+    void Write(std::string_view bytes);
+    // Copies the whole of an open file, from its current offset to its end.
+    void CopyFrom(int sourceFd);
+    // Sets the permission bits of the new file.
+    void SetMode(mode_t mode);
+    // Flushes the file to the disk, closes it and renames it over the target.
+    void Commit();
+    // Fails with this object's description and `reason`, after removing the temporary file.
+    [[noreturn]] void Fail(int code, const std::string& reason);
+
+  private:
+    void Finish();
+    void Discard() noexcept;
+
+    std::string target_;
+    std::string temporary_;
+    std::string failure_;
+    bool mayReplace_;
+    int fd_ = -1;
+};
+
+// Replaces `path` by a file holding `bytes`.
+void ReplaceFileWithBytes(const std::string& path, std::string_view bytes,
+                          const ReplaceOptions& options = {});
+
+// Replaces `target` by a copy of the regular file `source`.
+void ReplaceFileWithCopy(const std::string& source, const std::string& target,
+                         const ReplaceOptions& options = {});
+
+// Replaces `target` by the regular file `source`, which is gone afterwards. Within one file
+// system this is a rename; across file systems the source is copied beside the target,
+// renamed over it and then removed.
+void ReplaceFileWithMove(const std::string& source, const std::string& target,
+                         const ReplaceOptions& options = {});
+
+}  // namespace tevrano

@@ -1,0 +1,324 @@
+// Replacing a file whole, whatever lies at its name, on a full disk and from several writers
+// at once; and the temporary-folder root.
+#include "support/ReplaceFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/sysmacros.h>
+
+#include <atomic>
+#include <optional>
+#include <set>
+#include <thread>
+
+#include "TestFolders.h"
+#include "support/FileSystem.h"
+#include "support/TempFolder.h"
+
+namespace tevrano {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Names;
+using test::Read;
+using test::TempDir;
+using test::Write;
+
+const std::string kOld = "the old file, which must survive";
+const std::string kNew = "the new content";
+
+// The three ways to replace a file, each putting kNew at `target`.
+enum class Way { Bytes, Copy, Move };
+const char* NameOf(Way way) {
+    return way == Way::Bytes ? "bytes" : way == Way::Copy ? "copy" : "move";
+}
+
+// Replaces `target` with kNew in `way`; the source of a copy or a move lies in `sources`.
+void ReplaceIn(Way way, const std::string& target, const std::string& sources) {
+    const std::string source = sources + "/new";
+    switch (way) {
+        case Way::Bytes:
+            ReplaceFileWithBytes(target, kNew);
+            break;
+        case Way::Copy:
+            Write(source, kNew);
+            ReplaceFileWithCopy(source, target);
+            break;
+        case Way::Move:
+            Write(source, kNew);
+            ReplaceFileWithMove(source, target);
+            break;
+    }
+}
+
+struct Planted {
+    const char* what;
+    // Puts something at `dir/page.htm`; `dir/other` is another user's file.
+    std::function<void(const std::string& dir)> plant;
+    // Empty: the name ends as a regular file with kNew. Else the refusal's reason, and the
+    // name keeps what was planted.
+    const char* refusal;
+};
+
+TEST(ReplaceFile, WhateverLiesAtTheNameIsReplacedOrLeftAloneNeverWrittenThrough) {
+    const Planted cases[] = {
+        {"nothing", [](const std::string&) {}, nullptr},
+        {"a regular file", [](const std::string& d) { Write(d + "/page.htm", kOld); }, nullptr},
+        {"a symbolic link to another file",
+         [](const std::string& d) { fs::create_symlink(d + "/other", d + "/page.htm"); }, nullptr},
+        {"a dangling symbolic link",
+         [](const std::string& d) { fs::create_symlink(d + "/nowhere", d + "/page.htm"); },
+         nullptr},
+        {"a hard link to another file",
+         [](const std::string& d) { fs::create_hard_link(d + "/other", d + "/page.htm"); },
+         nullptr},
+        {"a read-only file",
+         [](const std::string& d) {
+             Write(d + "/page.htm", kOld);
+             ::chmod((d + "/page.htm").c_str(), 0444);
+         },
+         "read-only"},
+        {"a folder", [](const std::string& d) { fs::create_directory(d + "/page.htm"); },
+         "Is a directory"},
+        {"a named pipe",
+         [](const std::string& d) { ASSERT_EQ(::mkfifo((d + "/page.htm").c_str(), 0644), 0); },
+         "a named pipe"},
+    };
+    for (Way way : {Way::Bytes, Way::Copy, Way::Move}) {
+        for (const Planted& c : cases) {
+            SCOPED_TRACE(std::string(NameOf(way)) + " over " + c.what);
+            TempDir dir;
+            TempDir sources;
+            const std::string target = dir / "page.htm";
+            Write(dir / "other", kOld);
+            c.plant(dir.str());
+            struct stat before {};
+            ::lstat(target.c_str(), &before);
+            const auto namesBefore = Names(dir.str());
+            if (c.refusal == nullptr) {
+                ReplaceIn(way, target, sources.str());
+                EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+                EXPECT_EQ(Read(target), kNew);
+            } else {
+                try {
+                    ReplaceIn(way, target, sources.str());
+                    ADD_FAILURE() << "replaced";
+                } catch (const FileSystemError& e) {
+                    EXPECT_NE(std::string(e.what()).find(target), std::string::npos) << e.what();
+                    EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+                }
+                struct stat after {};
+                ::lstat(target.c_str(), &after);
+                EXPECT_EQ(after.st_ino, before.st_ino);
+                EXPECT_EQ(after.st_mode, before.st_mode);
+            }
+            // Another user's file is never written, and no temporary file is left.
+            EXPECT_EQ(Read(dir / "other"), kOld);
+            std::set<std::string> names(namesBefore.begin(), namesBefore.end());
+            names.insert("page.htm");
+            EXPECT_EQ(Names(dir.str()), std::vector<std::string>(names.begin(), names.end()));
+            // A move takes its source away only when it succeeded.
+            if (way == Way::Move) {
+                EXPECT_EQ(fs::exists(sources / "new"), c.refusal != nullptr);
+            }
+        }
+    }
+}
+
+TEST(ReplaceFile, ADeviceNodeAtTheNameStaysADevice) {
+    TempDir dir;
+    const std::string target = dir / "output.swf";
+    // A node like /dev/full, made in our own folder.
+    if (::mknod(target.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+    try {
+        ReplaceFileWithBytes(target, kNew);
+        ADD_FAILURE() << "replaced";
+    } catch (const FileSystemError& e) {
+        EXPECT_NE(std::string(e.what()).find("a device, not a regular file"), std::string::npos)
+            << e.what();
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_EQ(Names(dir.str()), std::vector<std::string>{"output.swf"});
+}
+
+TEST(ReplaceFile, PermissionBits) {
+    TempDir dir;
+    // A replaced file keeps its bits; a new one gets the asked bits less the umask.
+    Write(dir / "kept", kOld);
+    ::chmod((dir / "kept").c_str(), 0640);
+    ReplaceFileWithBytes(dir / "kept", kNew);
+    EXPECT_EQ(fs::status(dir / "kept").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const mode_t mask = ::umask(022);
+    ReplaceOptions options;
+    options.mode = 0666;
+    ReplaceFileWithBytes(dir / "new", kNew, options);
+    ::umask(mask);
+    EXPECT_EQ(static_cast<unsigned>(fs::status(dir / "new").permissions()), 0644u);
+    // A copy takes the source's bits.
+    Write(dir / "tool", kNew);
+    ::chmod((dir / "tool").c_str(), 0755);
+    ReplaceFileWithCopy(dir / "tool", dir / "kept");
+    EXPECT_EQ(static_cast<unsigned>(fs::status(dir / "kept").permissions()), 0755u);
+    // The kept read-only file can be replaced when asked to.
+    ::chmod((dir / "kept").c_str(), 0444);
+    options.keepReadOnly = false;
+    ReplaceFileWithBytes(dir / "kept", kOld, options);
+    EXPECT_EQ(Read(dir / "kept"), kOld);
+}
+
+TEST(ReplaceFile, AFullDiskKeepsTheOldFileAndNamesTheCause) {
+    TempDir dir;
+    TempDir sources;
+    const std::string small = dir / "small";
+    test::SmallFileSystem tmpfs(small, "64k");
+    if (!tmpfs.skipReason.empty())
+        GTEST_SKIP() << tmpfs.skipReason;
+    const std::string big(512 * 1024, 'n');
+    Write(small + "/output.swf", kOld);
+    struct Case {
+        const char* way;
+        std::function<void()> replace;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"bytes", [&] { ReplaceFileWithBytes(small + "/output.swf", big); }, "Cannot write"},
+        {"copy",
+         [&] {
+             Write(sources / "big", big);
+             ReplaceFileWithCopy(sources / "big", small + "/output.swf");
+         },
+         "Cannot copy"},
+        {"move from another file system",
+         [&] {
+             Write(sources / "big", big);
+             ReplaceFileWithMove(sources / "big", small + "/output.swf");
+         },
+         "Cannot move"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        try {
+            c.replace();
+            ADD_FAILURE() << "no failure";
+        } catch (const FileSystemError& e) {
+            EXPECT_EQ(e.code(), ENOSPC);
+            EXPECT_NE(std::string(e.what()).find(c.failure), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(Read(small + "/output.swf"), kOld);
+        EXPECT_EQ(Names(small), std::vector<std::string>{"output.swf"});
+    }
+    // The source of the failed move stays where it was.
+    EXPECT_EQ(fs::file_size(sources / "big"), big.size());
+}
+
+TEST(ReplaceFile, WritersAtOnceEachLeaveAWholeFileAndReadersNeverSeeAPart) {
+    TempDir dir;
+    const std::string target = dir / "output.swf";
+    constexpr int kWriters = 6;
+    constexpr int kRounds = 40;
+    std::vector<std::string> contents;
+    for (int w = 0; w < kWriters; ++w)
+        contents.push_back(std::string(64 * 1024 + w, static_cast<char>('a' + w)));
+    Write(target, contents[0]);
+    std::atomic<bool> done{false};
+    std::atomic<int> partial{0};
+    std::thread reader([&] {
+        while (!done) {
+            const std::string seen = Read(target);
+            bool whole = false;
+            for (const std::string& c : contents)
+                whole = whole || seen == c;
+            if (!whole)
+                ++partial;
+        }
+    });
+    std::atomic<int> failures{0};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&, w] {
+            for (int r = 0; r < kRounds; ++r) {
+                try {
+                    ReplaceFileWithBytes(target, contents[static_cast<std::size_t>(w)]);
+                } catch (const FileSystemError&) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (auto& t : writers)
+        t.join();
+    done = true;
+    reader.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(partial, 0);
+    EXPECT_EQ(Names(dir.str()), std::vector<std::string>{"output.swf"});
+}
+
+TEST(ReplaceFile, AFileReplacementThatIsNotCommittedLeavesNothing) {
+    TempDir dir;
+    Write(dir / "page.htm", kOld);
+    {
+        FileReplacement file(dir / "page.htm");
+        file.Write(kNew);
+        EXPECT_EQ(Names(dir.str()).size(), 2u);
+    }
+    EXPECT_EQ(Read(dir / "page.htm"), kOld);
+    EXPECT_EQ(Names(dir.str()), std::vector<std::string>{"page.htm"});
+    // A name much longer than the temporary suffix still works.
+    const std::string longName = dir / (std::string(250, 'x') + ".htm");
+    ReplaceFileWithBytes(longName, kNew);
+    EXPECT_EQ(Read(longName), kNew);
+}
+
+TEST(TempFolder, TheRootHonoursTmpdirWhenItNamesAFolder) {
+    TempDir dir;
+    fs::create_directory(dir / "semi;colon");
+    Write(dir / "file", "x");
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    struct Case {
+        std::optional<std::string> tmpdir;  // none: unset
+        std::string root;
+    };
+    const Case cases[] = {
+        {std::nullopt, "/tmp"},
+        {"", "/tmp"},
+        {"relative/dir", "/tmp"},
+        {"/no/such/folder", "/tmp"},
+        {dir / "file", "/tmp"},
+        {dir.str() + "//", dir.str()},
+        {dir / "semi;colon", dir / "semi;colon"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tmpdir.value_or("(unset)"));
+        if (c.tmpdir)
+            ::setenv("TMPDIR", c.tmpdir->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+        EXPECT_EQ(TemporaryFolderRoot(), c.root);
+    }
+    ::setenv("TMPDIR", dir.str().c_str(), 1);
+    const std::string made = MakeTemporaryFolder("tevrano-x-");
+    EXPECT_EQ(FolderOfPath(made), dir.str());
+    EXPECT_EQ(static_cast<unsigned>(fs::status(made).permissions()), 0700u);
+    std::string scratch;
+    {
+        ScratchFile file("tevrano-y-");
+        scratch = file.path();
+        EXPECT_EQ(FolderOfPath(scratch), dir.str());
+        EXPECT_TRUE(FileExists(scratch));
+    }
+    EXPECT_FALSE(fs::exists(scratch));
+    if (saved.empty())
+        ::unsetenv("TMPDIR");
+    else
+        ::setenv("TMPDIR", saved.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace tevrano

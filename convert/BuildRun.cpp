@@ -8,10 +8,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 #include "platform/Process.h"
 #include "support/FileSystem.h"
+#include "support/ReplaceFile.h"
+#include "support/TempFolder.h"
 
 namespace tevrano {
 namespace fs = std::filesystem;
@@ -47,32 +50,48 @@ std::string InterpreterSaid(const std::string& file, std::size_t count) {
     return out;
 }
 
-// A private file for the interpreter's output, removed when this goes.
-class OutputCapture {
-  public:
-    OutputCapture() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/tevrano-php-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        const int fd = ::mkstemp(name.data());
-        if (fd >= 0) {
-            ::close(fd);
-            path_ = name.data();
-        }
+// Whether the interpreter, started in ScriptDir with `settings` (its command-line options),
+// has the movie extension "ming" among its modules.
+bool LoadsTheExtension(const std::string& php, const std::string& scriptDir,
+                       std::vector<std::string> settings) {
+    std::optional<ScratchFile> modules;
+    try {
+        modules.emplace("tevrano-php-modules-");
+    } catch (const FileSystemError&) {
+        return false;
     }
-    ~OutputCapture() {
-        if (!path_.empty())
-            ::unlink(path_.c_str());
+    platform::ProcessOptions options;
+    options.workingFolder = scriptDir;
+    options.outputFile = modules->path();
+    settings.insert(settings.begin(), "php");
+    settings.push_back("-m");
+    try {
+        platform::RunProcess(php, settings, options);
+    } catch (const platform::ProcessError&) {
+        return false;
     }
-    OutputCapture(const OutputCapture&) = delete;
-    OutputCapture& operator=(const OutputCapture&) = delete;
-    const std::string& path() const { return path_; }
+    std::ifstream in(modules->path());
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line == "ming")
+            return true;
+    }
+    return false;
+}
 
-  private:
-    std::string path_;
-};
+// When the interpreter's settings file no longer loads the movie extension, which itself
+// loads (a user edited the file), a sentence that names the file and what to do; else empty
+// text.
+std::string SettingsWithoutExtension(const std::string& php, const BuildRunPaths& paths) {
+    const std::string ini = paths.configFolder + "/php.ini";
+    if (LoadsTheExtension(php, paths.scriptDir, {"-c", ini}) ||
+        !LoadsTheExtension(php, paths.scriptDir, {"-n", "-d", "extension=./ming.so"}))
+        return {};
+    return "the settings file '" + ini +
+           "' does not load the movie extension ming.so: put back its line "
+           "'extension = ./ming.so', or delete the file so that the next conversion puts the "
+           "program's own in its place";
+}
 
 bool SameFolder(const std::string& a, const std::string& b) {
     std::error_code ec;
@@ -112,10 +131,16 @@ void RunBuildAndPickup(const BuildRunPaths& paths,
     };
 
     say("Running the interpreter on " + script);
-    OutputCapture capture;
+    // What the interpreter says goes to a scratch file; without one it is not kept.
+    std::optional<ScratchFile> capture;
+    try {
+        capture.emplace("tevrano-php-");
+    } catch (const FileSystemError&) {
+    }
+    const std::string said = capture ? capture->path() : std::string();
     platform::ProcessOptions options;
     options.workingFolder = paths.scriptDir;
-    options.outputFile = capture.path();
+    options.outputFile = said;
     platform::ProcessResult result;
     try {
         result = platform::RunProcess(
@@ -127,21 +152,22 @@ void RunBuildAndPickup(const BuildRunPaths& paths,
 
     if (!FileExists(movie)) {
         restore();
-        throw BuildError(
-            "The interpreter made no movie '" + movie + "' (" + platform::DescribeResult(result) +
-                ")",
-            capture.path().empty() ? std::string() : InterpreterSaid(capture.path(), 2));
+        std::string detail = said.empty() ? std::string() : InterpreterSaid(said, 2);
+        const std::string settings = SettingsWithoutExtension(php, paths);
+        if (!settings.empty())
+            detail = detail.empty() ? settings : settings + " / " + detail;
+        throw BuildError("The interpreter made no movie '" + movie + "' (" +
+                             platform::DescribeResult(result) + ")",
+                         detail);
     }
     if (setAside)
         (void)std::remove(previous.c_str());
 
     try {
         if (!SameFolder(paths.outputFolder, paths.scriptDir)) {
+            // The old movie gives way only to a whole new one, in one rename.
             say("Moving the movie into " + paths.outputFolder);
-            const std::string old = paths.outputFolder + "/output.swf";
-            if (FileExists(old))
-                DeleteFile(old);
-            MoveFile(movie, paths.outputFolder + "/");
+            ReplaceFileWithMove(movie, paths.outputFolder + "/output.swf");
         }
         DeleteFile(script);
     } catch (const FileSystemError& e) {

@@ -16,9 +16,14 @@ struct BuildRunPaths {
 };
 
 // `php -c <config>/php.ini output.php` in ScriptDir, started without a shell and waited for
-// without a time limit. An old "output.swf" in the output folder is kept until the new movie
-// exists; when the interpreter makes none, the old movie stays and BuildError says so. An
-// output folder that is ScriptDir itself keeps the new movie. Throws BuildError.
+// without a time limit. The new movie replaces "output.swf" in the output folder in one
+// rename (moved beside it first when the folder lies on another file system), so the old
+// movie stays byte for byte until the whole new one takes its name, and conversions into one
+// folder at once each end with a whole movie there. When the interpreter makes none, the old
+// movie stays and BuildError says so (and names the settings file when that no longer loads
+// the movie extension). An old movie without write permission for its owner is kept, and the
+// new one waits in ScriptDir. An output folder that is ScriptDir itself keeps the new movie.
+// Throws BuildError.
 void RunBuildAndPickup(const BuildRunPaths& paths,
                        const std::function<void(const std::string&)>& progress = {});
 

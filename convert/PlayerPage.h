@@ -18,7 +18,9 @@ std::string PlayerPagePath(const std::string& presentationPath, const std::strin
 // object line are E3 80 80 each).
 std::string PlayerPageText(const PlayerPageHosts& hosts = {});
 
-// Creates or replaces the page. Throws FileSystemError with the path and the reason.
+// Creates or replaces the page, whole (WriteWholeFile): a failure keeps the earlier page, and
+// a link at the page's name is replaced, not written through. Throws FileSystemError with the
+// path and the reason.
 void WritePlayerPage(const std::string& presentationPath, const std::string& outputFolder,
                      const PlayerPageHosts& hosts = {});
 

@@ -9,9 +9,11 @@ namespace tevrano {
 // without an end gets one.
 std::string WithCrLf(const std::string& text);
 
-// Creates or empties the file and writes `bytes` into it. An existing file without write
-// permission for its owner is not replaced. Throws FileSystemError with the path and the
-// system's reason; bytes written before a failure stay in the file.
+// Creates or replaces the file with `bytes`, written under a temporary name in its folder and
+// renamed over the name (support/ReplaceFile.h): a failure (a full disk) leaves the earlier
+// file as it was, and a link at the name is replaced, never written through. An existing file
+// without write permission for its owner is not replaced. Throws FileSystemError with the
+// path and the system's reason.
 void WriteWholeFile(const std::string& path, const std::string& bytes);
 
 }  // namespace tevrano

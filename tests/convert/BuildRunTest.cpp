@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "TestUtil.h"
 
 namespace tevrano {
@@ -24,6 +26,12 @@ constexpr const char* kFakePhp =
     "  echo 'PHP Fatal error:  Uncaught Error: Call to undefined function Ming_setScale()' >&2\n"
     "  echo 'Stack trace:' >&2\n"
     "  exit 255\n"
+    "fi\n"
+    "if [ -n \"$FAKE_PHP_BIG\" ]; then\n"
+    "  read -r s < output.php; i=0\n"
+    "  while [ $i -lt 18 ]; do s=\"$s$s\"; i=$((i + 1)); done\n"
+    "  printf '%s' \"$s\" > output.swf\n"
+    "  exit 0\n"
     "fi\n"
     "printf 'new movie %s' \"$FAKE_PHP_TAG\" > output.swf\n";
 
@@ -70,6 +78,46 @@ TEST_F(BuildRun, ASecondConversionIntoTheSameFolderReplacesTheMovie) {
     ScopedEnv tag2("FAKE_PHP_TAG", "two");
     RunBuildAndPickup(paths);
     EXPECT_EQ(ReadFile(OutMovie()), "new movie two");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(paths.outputFolder),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST_F(BuildRun, ConversionsIntoOneFolderAtOnceEachEndWithAWholeMovieThere) {
+    // Users of their own (each with a ScriptDir) converting into one shared folder, round
+    // after round; every interpreter writes a movie of its own, 256 KiB of its user's letter.
+    ScopedEnv big("FAKE_PHP_BIG", "1");
+    constexpr int kUsers = 4;
+    constexpr int kRounds = 8;
+    std::vector<BuildRunPaths> users;
+    for (int u = 0; u < kUsers; ++u) {
+        BuildRunPaths p = paths;
+        p.scriptDir = root / ("php" + std::to_string(u));
+        std::filesystem::create_directories(p.scriptDir);
+        users.push_back(p);
+    }
+    std::vector<std::string> failures(kUsers);
+    std::vector<std::thread> runs;
+    for (int u = 0; u < kUsers; ++u) {
+        runs.emplace_back([&, u] {
+            const BuildRunPaths& p = users[static_cast<std::size_t>(u)];
+            for (int r = 0; r < kRounds; ++r) {
+                WriteFile(p.scriptDir + "/output.php", std::string(1, static_cast<char>('a' + u)));
+                try {
+                    RunBuildAndPickup(p);
+                } catch (const BuildError& e) {
+                    failures[static_cast<std::size_t>(u)] += std::string(e.what()) + "\n";
+                }
+            }
+        });
+    }
+    for (auto& t : runs)
+        t.join();
+    for (int u = 0; u < kUsers; ++u)
+        EXPECT_EQ(failures[static_cast<std::size_t>(u)], "") << "user " << u;
+    const std::string movie = ReadFile(OutMovie());
+    ASSERT_EQ(movie.size(), 256u * 1024u);
+    EXPECT_EQ(movie, std::string(movie.size(), movie[0]));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(paths.outputFolder),
                             std::filesystem::directory_iterator()),
               1);

@@ -5,6 +5,8 @@
 #include <QStandardPaths>
 #include <QString>
 
+#include "support/FileSystem.h"
+
 namespace tevrano::platform {
 namespace {
 
@@ -12,14 +14,19 @@ std::string Location(QStandardPaths::StandardLocation which) {
     return QStandardPaths::writableLocation(which).toStdString();
 }
 
-// Creates `folder` (and missing parents) for the owner only; existing folders keep their
-// permissions.
+// Creates `folder` (and missing parents) for the owner only, and gives `folder` itself to
+// its owner alone whatever its mode was (the parents it did not make keep theirs). A folder
+// whose mode cannot be set is left as it is; the staging reports it.
 void MakeOwnerFolder(const std::string& folder) {
     for (std::size_t pos = 1; pos <= folder.size(); ++pos) {
         if (pos == folder.size() || folder[pos] == '/') {
             const std::string part = folder.substr(0, pos);
             (void)::mkdir(part.c_str(), 0700);
         }
+    }
+    try {
+        MakeFolderPrivate(folder);
+    } catch (const FileSystemError&) {
     }
 }
 

@@ -1,8 +1,12 @@
-// Staging of the interpreter kit: four rows in order, each acting only when its target is
-// missing; failures stop at their row.
+// Staging of the interpreter kit: four rows in order, each acting when its target is missing
+// (the style file and the extension also when they differ from the program's); failures stop
+// at their row.
 #include "convert/Staging.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 #include "TestUtil.h"
 #include "support/FileSystem.h"
@@ -53,17 +57,58 @@ TEST(Staging, AFirstRunPlacesEverythingWithScriptDirPrivate) {
     EXPECT_EQ(test::ModeOf(kit.folders.scriptDir) & 077, 0u);
 }
 
-TEST(Staging, PresentFilesStayUntouchedAndOnlyMissingOnesAreCopied) {
+TEST(Staging, TheSettingsStayAndTheStyleAndExtensionFollowTheProgramsCopies) {
     Kit kit;
     StageScriptRuntime(kit.folders);
-    WriteFile(kit.folders.configFolder + "/php.ini", "the user's own settings");
-    WriteFile(kit.folders.scriptDir + "/convertcolors.php", "edited style");
-    std::filesystem::remove(kit.folders.scriptDir + "/ming.so");
-    WriteFile(kit.folders.programFolder + "/ming.so", "a newer extension");
+    const std::string style = kit.folders.scriptDir + "/convertcolors.php";
+    const std::string extension = kit.folders.scriptDir + "/ming.so";
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"a deleted extension", [&] { std::filesystem::remove(extension); }},
+        {"an empty style file", [&] { WriteFile(style, ""); }},
+        {"a truncated extension", [&] { WriteFile(extension, "kit mi"); }},
+        {"an edited style file of the same size",
+         [&] { WriteFile(style, "kit convertcolors.PHP"); }},
+        {"a newer build's extension",
+         [&] { WriteFile(kit.folders.programFolder + "/ming.so", "a newer extension"); }},
+        {"a read-only damaged extension",
+         [&] {
+             WriteFile(extension, "");
+             ::chmod(extension.c_str(), 0444);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(kit.folders.configFolder + "/php.ini", "the user's own settings");
+        c.change();
+        StageScriptRuntime(kit.folders);
+        EXPECT_EQ(ReadFile(kit.folders.configFolder + "/php.ini"), "the user's own settings");
+        EXPECT_EQ(ReadFile(style), ReadFile(kit.folders.programFolder + "/convertcolors.php"));
+        EXPECT_EQ(ReadFile(extension), ReadFile(kit.folders.programFolder + "/ming.so"));
+        // Nothing is left beside them.
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(kit.folders.scriptDir))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"convertcolors.php", "ming.so"}));
+    }
+}
+
+TEST(Staging, TheConfigFolderAndScriptDirBecomePrivateWhateverTheirModeWas) {
+    Kit kit;
+    std::filesystem::create_directories(kit.folders.scriptDir);
+    ::chmod(kit.folders.scriptDir.c_str(), 0755);
+    ::chmod(kit.folders.configFolder.c_str(), 0777);
     StageScriptRuntime(kit.folders);
-    EXPECT_EQ(ReadFile(kit.folders.configFolder + "/php.ini"), "the user's own settings");
-    EXPECT_EQ(ReadFile(kit.folders.scriptDir + "/convertcolors.php"), "edited style");
-    EXPECT_EQ(ReadFile(kit.folders.scriptDir + "/ming.so"), "a newer extension");
+    EXPECT_EQ(test::ModeOf(kit.folders.scriptDir), 0700u);
+    EXPECT_EQ(test::ModeOf(kit.folders.configFolder), 0700u);
+    // Every run again: nothing is taken for granted after the first.
+    ::chmod(kit.folders.scriptDir.c_str(), 0750);
+    StageScriptRuntime(kit.folders);
+    EXPECT_EQ(test::ModeOf(kit.folders.scriptDir), 0700u);
 }
 
 TEST(Staging, AMissingSourceDoesNoHarmWhileItsTargetExists) {

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <exception>
+#include <optional>
+#include <stdexcept>
 
 #include "convert/BuildError.h"
 #include "convert/BuildRun.h"
@@ -17,7 +20,14 @@
 namespace tevrano {
 namespace {
 
-// Holds an exclusive lock on a file for as long as it lives.
+// Holds an exclusive lock on a file for as long as it lives. A lock that cannot be taken (the
+// file cannot be made or opened, the file system refuses locks) throws LockError: a
+// conversion never runs unlocked.
+class LockError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 class ExclusiveLock {
   public:
     ExclusiveLock(const std::string& path, ConversionHost& host) {
@@ -25,11 +35,15 @@ class ExclusiveLock {
             return;
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ < 0)
-            return;  // no lock without the folder; the staging reports what is wrong with it
+            Fail(path, errno);
         if (::flock(fd_, LOCK_EX | LOCK_NB) == 0)
             return;
+        if (errno != EWOULDBLOCK)
+            Fail(path, errno);
         host.Progress("Waiting for another conversion to finish (" + path + " is locked)");
-        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno != EINTR)
+                Fail(path, errno);
         }
     }
     ~ExclusiveLock() {
@@ -40,6 +54,13 @@ class ExclusiveLock {
     ExclusiveLock& operator=(const ExclusiveLock&) = delete;
 
   private:
+    [[noreturn]] void Fail(const std::string& path, int code) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+        throw LockError("Cannot lock '" + path +
+                        "' against other conversions: " + std::strerror(code));
+    }
     int fd_ = -1;
 };
 
@@ -58,7 +79,7 @@ std::string BuildFailedMessage(const std::string& description) {
 }
 
 std::string ScriptDirLockFile(const std::string& scriptDir) {
-    return scriptDir + ".lock";
+    return scriptDir.empty() ? std::string() : scriptDir + ".lock";
 }
 
 void RealConversionSteps::Stage() {
@@ -93,7 +114,14 @@ ConversionOutcome RunConversion(ConversionHost& host, ConversionSteps& steps,
                                 const std::string& lockFile) {
     ConversionOutcome outcome;
     host.SetBusy(true);
-    ExclusiveLock lock(lockFile, host);
+    std::optional<ExclusiveLock> lock;
+    try {
+        lock.emplace(lockFile, host);
+    } catch (const LockError& e) {
+        host.SetBusy(false);
+        host.ShowMessage(e.what(), std::string("taking the conversion lock: ") + e.what());
+        return outcome;
+    }
 
     // Failures that end the conversion: the staging and the export size.
     std::int16_t width = 0;

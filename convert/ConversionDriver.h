@@ -70,14 +70,17 @@ struct ConversionOutcome {
 // commands go through `host`. "Convert complete!" and the result commands follow only a run
 // that made the movie and the page; after a failed export or build the page is still
 // written. While it runs, the conversion holds an exclusive lock on `lockFile` (empty: no
-// lock); a second conversion waits and says so through the host's progress.
+// lock); a second conversion waits and says so through the host's progress. A lock that
+// cannot be taken (say `lockFile` is a folder) ends the conversion before the staging, with a
+// message that names the file and the reason.
 ConversionOutcome RunConversion(ConversionHost& host, ConversionSteps& steps,
                                 const std::string& lockFile = {});
 
 // The same with the real phases and the lock beside ScriptDir.
 ConversionOutcome RunConversion(ConversionHost& host, const ConversionSettings& settings);
 
-// The lock file that guards a ScriptDir: "<ScriptDir>.lock".
+// The lock file that guards a ScriptDir: "<ScriptDir>.lock"; empty text for an unknown
+// ScriptDir (whose staging then fails).
 std::string ScriptDirLockFile(const std::string& scriptDir);
 
 }  // namespace tevrano

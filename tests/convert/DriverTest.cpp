@@ -204,5 +204,30 @@ TEST(Driver, ASecondConversionWaitsForTheLockAndSaysSo) {
     EXPECT_EQ(steps.calls.size(), 5u);
 }
 
+TEST(Driver, ALockThatCannotBeTakenEndsTheConversionBeforeAnyPhase) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir / "php.lock");
+    struct Case {
+        std::string lockFile;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {dir / "php.lock", "Is a directory"},
+        {dir / "gone/php.lock", "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lockFile);
+        RecordingHost host;
+        FakeSteps steps;
+        const ConversionOutcome outcome = RunConversion(host, steps, c.lockFile);
+        EXPECT_FALSE(outcome.staged);
+        EXPECT_TRUE(steps.calls.empty()) << "a phase ran unlocked";
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].first,
+                  "Cannot lock '" + c.lockFile + "' against other conversions: " + c.reason);
+        EXPECT_EQ(host.events, (std::vector<std::string>{"busy", "idle", "message"}));
+    }
+}
+
 }  // namespace
 }  // namespace tevrano

@@ -27,6 +27,7 @@
 #include "platform/automation/UserFolders.h"
 #include "script/SlideshowTemplate.h"
 #include "support/FileSystem.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -98,21 +99,17 @@ std::string Absolute(std::string path, bool folder) {
     return path;
 }
 
-// A private temporary folder for one run, made under TMPDIR (or /tmp); TMPDIR then names it,
-// so that LibreOffice's folders, the interpreter's output and what LibreOffice itself leaves
-// there all lie in it. Empty text when it cannot be made.
+// A private temporary folder for one run, made in the temporary-folder root; TMPDIR then
+// names it, so that LibreOffice's folders, the interpreter's output and what LibreOffice
+// itself leaves there all lie in it. Empty text when it cannot be made.
 std::string MakeRunTempFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp");
-    while (pattern.size() > 1 && pattern.back() == '/')
-        pattern.pop_back();
-    pattern += "/tevrano-convert-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (::mkdtemp(name.data()) == nullptr)
+    try {
+        const std::string folder = tevrano::MakeTemporaryFolder("tevrano-convert-");
+        ::setenv("TMPDIR", folder.c_str(), 1);
+        return folder;
+    } catch (const tevrano::FileSystemError&) {
         return {};
-    ::setenv("TMPDIR", name.data(), 1);
-    return name.data();
+    }
 }
 
 void RemoveFolder(const std::string& folder) {
@@ -176,14 +173,14 @@ int main(int argc, char** argv) {
 
     const std::string presentation = Absolute(names[0], false);
     const std::string output = Absolute(names[1], true);
-    if (!tevrano::FileExists(presentation)) {
+    if (const std::string why = tevrano::WhyNotAFile(presentation); !why.empty()) {
         std::cerr << "Please choose a PowerPoint file for convert!\n"
-                  << "cause: '" << names[0] << "' is not a file\n";
+                  << "cause: '" << names[0] << "': " << why << "\n";
         return 2;
     }
-    if (!tevrano::FolderExists(output)) {
+    if (const std::string why = tevrano::WhyNotAFolder(output); !why.empty()) {
         std::cerr << "Must choose a folder for output.\n"
-                  << "cause: '" << names[1] << "' is not a folder\n";
+                  << "cause: '" << names[1] << "': " << why << "\n";
         return 2;
     }
     switch (tevrano::CheckSpeedText(speed)) {

@@ -22,6 +22,7 @@
 
 #include "platform/Process.h"
 #include "platform/automation/PictureFit.h"
+#include "support/TempFolder.h"
 
 namespace tevrano::platform {
 namespace fs = std::filesystem;
@@ -52,14 +53,15 @@ std::string FileUrl(const std::string& path) {
     return url;
 }
 
+// LibreOffice cannot write a converted document into a folder whose real path holds ";" (it
+// answers "no export filter" or "Please verify input parameters", through links too), so a
+// temporary root with one gives way to /tmp.
 std::string TempRoot() {
-    const char* tmp = std::getenv("TMPDIR");
-    if (tmp != nullptr && tmp[0] == '/') {
-        struct stat st {};
-        if (::stat(tmp, &st) == 0 && S_ISDIR(st.st_mode))
-            return tmp;
-    }
-    return "/tmp";
+    const std::string root = TemporaryFolderRoot();
+    std::error_code ec;
+    const std::string real = fs::canonical(root, ec).string();
+    const bool usable = root.find(';') == std::string::npos && real.find(';') == std::string::npos;
+    return usable ? root : "/tmp";
 }
 
 // The last line of LibreOffice's output that tells something (its Java warning does not).

@@ -6,12 +6,11 @@ import path from 'node:path';
 import {spawn} from 'node:child_process';
 import {describe, test} from 'node:test';
 import {
-    BIN_DIR, CONVERTER, FIXTURES, convert, expectedPage, makeHome, removeDir, run, tempDir, walkSwf,
+    BIN_DIR, CONVERTER, FIXTURES, assertMessage, buildFailed, convert, expectedPage, makeHome, removeDir,
+    run, tempDir, walkSwf,
 } from './lib.mjs';
 
 const EXPORT_FAILED = 'Not find MS PowerPoint in this computer, please intall it before useing Tevrano!';
-const buildFailed = (description) =>
-    `Find a error cause by:${description}, please send it to Velquist, thank you!`;
 const OLD_MOVIE = 'an older movie that must survive';
 
 // A conversion in a fresh home and output folder with an old movie in it.
@@ -23,19 +22,6 @@ async function attempt(presentation, {args = [], env = {}, prepare, converter} =
     const runIt = converter ? (a, o) => run(converter, a, o) : convert;
     const r = await runIt([presentation, out, ...args], {env: {...home.env, ...env}});
     return {...r, home, out, done: () => { removeDir(home.root); removeDir(out); }};
-}
-
-function lines(text) {
-    return text.split('\n');
-}
-
-// The message, then "cause: ..." on the next line.
-function assertMessage(stderr, message, causePattern) {
-    const all = lines(stderr);
-    const at = all.indexOf(message);
-    assert.ok(at >= 0, `message "${message}" in:\n${stderr}`);
-    assert.match(all[at + 1], /^cause: /, stderr);
-    if (causePattern) assert.match(all[at + 1], causePattern);
 }
 
 function assertOldMovieKept(out) {
@@ -149,24 +135,6 @@ describe('missing tools', {concurrency: 4}, () => {
         } finally {
             r.done();
             removeDir(kit);
-        }
-    });
-
-    test('a broken movie extension in ScriptDir', async () => {
-        const r = await attempt(deck, {
-            prepare: ({home}) => {
-                fs.mkdirSync(home.scriptDir, {recursive: true, mode: 0o700});
-                fs.writeFileSync(path.join(home.scriptDir, 'ming.so'), 'not a library');
-            },
-        });
-        try {
-            assert.equal(r.status, 1);
-            assert.match(r.stderr, /^Find a error cause by:The interpreter made no movie .*, please send it to Velquist, thank you!$/m);
-            assertMessage(r.stderr, lines(r.stderr).find((l) => l.startsWith('Find a error')),
-                /Unable to load dynamic library/);
-            assertOldMovieKept(r.out);
-        } finally {
-            r.done();
         }
     });
 

@@ -1,5 +1,6 @@
 // Helpers of the converter's end-to-end tests: a private home per conversion, running
 // tevrano-convert, the expected page and the movie's facts.
+import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -72,6 +73,19 @@ export function run(program, args, {env = process.env, cwd, onStderr} = {}) {
 
 export function convert(args, options = {}) {
     return run(CONVERTER, args, options);
+}
+
+// The message of a failed build, around the failure's description.
+export const buildFailed = (description) =>
+    `Find a error cause by:${description}, please send it to Velquist, thank you!`;
+
+// The message on a line of the error output, then "cause: ..." on the next one.
+export function assertMessage(stderr, message, causePattern) {
+    const all = stderr.split('\n');
+    const at = all.indexOf(message);
+    assert.ok(at >= 0, `message "${message}" in:\n${stderr}`);
+    assert.match(all[at + 1], /^cause: /, stderr);
+    if (causePattern) assert.match(all[at + 1], causePattern);
 }
 
 // The player page, byte for byte.

@@ -27,6 +27,7 @@
 #include "platform/automation/UserFolders.h"
 #include "script/SlideshowTemplate.h"
 #include "support/FileSystem.h"
+#include "support/ReplaceFile.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -120,13 +121,14 @@ void RemoveFolder(const std::string& folder) {
 }
 
 // Waits for SIGINT, SIGTERM or SIGHUP (blocked in every other thread). Then it ends the
-// running child and everything in its group, removes the run's temporary folder, and lets
-// the signal end the program.
+// running child and everything in its group, removes the run's temporary folder and any
+// half-written replacement of the movie or the page, and lets the signal end the program.
 void WatchSignals(sigset_t stopSignals, std::string runTemp) {
     int sig = 0;
     while (::sigwait(&stopSignals, &sig) != 0) {
     }
     tevrano::platform::StopChildren();
+    tevrano::RemoveUnfinishedReplacements();
     RemoveFolder(runTemp);
     ::signal(sig, SIG_DFL);
     sigset_t one;

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "support/FileSystem.h"
@@ -120,7 +122,28 @@ ReplaceOptions Described(const ReplaceOptions& options, const char* verb, const 
     return own;
 }
 
+// The temporary files of the replacements under way, for RemoveUnfinishedReplacements.
+std::mutex pendingMutex;
+std::set<std::string> pending;
+
+void Remember(const std::string& temporary) {
+    const std::lock_guard<std::mutex> hold(pendingMutex);
+    pending.insert(temporary);
+}
+
+void Forget(const std::string& temporary) noexcept {
+    const std::lock_guard<std::mutex> hold(pendingMutex);
+    pending.erase(temporary);
+}
+
 }  // namespace
+
+void RemoveUnfinishedReplacements() noexcept {
+    const std::lock_guard<std::mutex> hold(pendingMutex);
+    for (const std::string& temporary : pending)
+        ::unlink(temporary.c_str());
+    pending.clear();
+}
 
 FileReplacement::FileReplacement(std::string target, ReplaceOptions options)
     : target_(std::move(target)),
@@ -138,6 +161,7 @@ FileReplacement::FileReplacement(std::string target, ReplaceOptions options)
         fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd_ >= 0) {
             temporary_ = candidate;
+            Remember(temporary_);
             break;
         }
         if (errno != EEXIST)
@@ -158,8 +182,10 @@ void FileReplacement::Discard() noexcept {
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
-    if (!temporary_.empty())
+    if (!temporary_.empty()) {
         ::unlink(temporary_.c_str());
+        Forget(temporary_);
+    }
     temporary_.clear();
 }
 
@@ -228,6 +254,7 @@ void FileReplacement::Commit() {
         if (::rename(temporary_.c_str(), target_.c_str()) != 0)
             Fail(errno, std::strerror(errno));
     }
+    Forget(temporary_);
     temporary_.clear();
 }
 

@@ -17,7 +17,12 @@
 //   ReplaceFileWithMove(source, target)     a rename when both lie on one file system, else a
 //                                           copy as above and the source removed (the movie)
 //   FileReplacement                         a writer that streams into the file itself (a
-//                                           picture encoder): write to fd(), then Commit()
+//                                           picture encoder): write to fd() (or to a FILE*
+//                                           from fdopen(dup(fd())), closed first), then
+//                                           Commit()
+//
+// A program that ends on a signal calls RemoveUnfinishedReplacements() on its way out, so
+// that no temporary file stays behind in a user's folder.
 //
 // Several processes replacing one target at once each use a temporary file of their own;
 // the target ends as one of their files, whole.
@@ -83,6 +88,11 @@ class FileReplacement {
     bool mayReplace_;
     int fd_ = -1;
 };
+
+// Removes the temporary files of every replacement that has not been committed yet; their
+// targets stay as they were. For a program that is about to end (on a signal); the
+// replacements themselves then fail.
+void RemoveUnfinishedReplacements() noexcept;
 
 // Replaces `path` by a file holding `bytes`.
 void ReplaceFileWithBytes(const std::string& path, std::string_view bytes,

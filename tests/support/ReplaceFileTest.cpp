@@ -269,6 +269,15 @@ TEST(ReplaceFile, AFileReplacementThatIsNotCommittedLeavesNothing) {
     }
     EXPECT_EQ(Read(dir / "page.htm"), kOld);
     EXPECT_EQ(Names(dir.str()), std::vector<std::string>{"page.htm"});
+    // A program ending on a signal takes away what is under way; the replacement then fails.
+    {
+        FileReplacement file(dir / "page.htm");
+        file.Write(kNew);
+        RemoveUnfinishedReplacements();
+        EXPECT_EQ(Names(dir.str()), std::vector<std::string>{"page.htm"});
+        EXPECT_THROW(file.Commit(), FileSystemError);
+    }
+    EXPECT_EQ(Read(dir / "page.htm"), kOld);
     // A name much longer than the temporary suffix still works.
     const std::string longName = dir / (std::string(250, 'x') + ".htm");
     ReplaceFileWithBytes(longName, kNew);

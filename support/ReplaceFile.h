@@ -66,7 +66,6 @@ class FileReplacement {
 
     // The temporary file, open for writing.
     int fd() const { return fd_; }
-    const std::string& temporaryPath() const { return temporary_; }
     // Writes all of `bytes`.
     void Write(std::string_view bytes);
     // Copies the whole of an open file, from its current offset to its end.

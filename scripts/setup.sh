@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev valgrind
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-websockets-dev libgl-dev
   php8.2-cli php8.2-dev
   libreoffice-impress libreoffice-core
   libpoppler-cpp-dev libjpeg62-turbo-dev zlib1g-dev poppler-utils
@@ -43,12 +43,13 @@ else
   echo "setup: all Debian packages present"
 fi
 
-# npm packages of the browser tests (player and page), from the lock files.
-for dir in tests/player; do
+# npm packages from their lock files (each pinned with its integrity hash): Ruffle, which ships
+# with the programs, and the browser tests' tools. No package runs an install script.
+for dir in ruffle tests/player; do
   if [ -f "$dir/package.json" ]; then
     if [ ! -d "$dir/node_modules" ] || [ "$dir/package-lock.json" -nt "$dir/node_modules" ]; then
       echo "setup: npm packages in $dir"
-      (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+      (cd "$dir" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error)
       touch "$dir/node_modules"
     fi
   fi

@@ -1,9 +1,11 @@
 // tevrano-convert: the conversion of "Start to Convert", from a terminal.
 //
-//   tevrano-convert PRESENTATION OUTPUT_FOLDER [--speed N]
+//   tevrano-convert PRESENTATION OUTPUT_FOLDER [--speed N] [--web-player] [--preview]
 //
-// Writes "output.swf" and "<presentation's base name>.htm" into OUTPUT_FOLDER. Progress
-// and messages go to standard error; the paths of the movie and the page to standard output.
+// Writes "output.swf" and "<presentation's base name>.htm" into OUTPUT_FOLDER (with
+// --web-player also "<base name>.player.htm" and Ruffle in "ruffle/"). Progress and messages
+// go to standard error; the paths of the movie and the page to standard output. --preview
+// then shows the page in the browser through the preview server until Enter is pressed.
 // Exit status: 0 when the movie and the page were written, 1 when the conversion failed, 2
 // for a wrong command line.
 #include <pthread.h>
@@ -11,6 +13,8 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,8 +27,12 @@
 #include "convert/ConversionDriver.h"
 #include "convert/ConversionHost.h"
 #include "convert/SpeedRule.h"
+#include "convert/WebPlayer.h"
 #include "platform/Process.h"
+#include "platform/ProgramFolder.h"
 #include "platform/automation/UserFolders.h"
+#include "platform/preview/PreviewServer.h"
+#include "platform/preview/RufflePage.h"
 #include "script/SlideshowTemplate.h"
 #include "support/FileSystem.h"
 #include "support/ReplaceFile.h"
@@ -33,16 +41,22 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: tevrano-convert PRESENTATION OUTPUT_FOLDER [--speed N]\n"
+    "Usage: tevrano-convert PRESENTATION OUTPUT_FOLDER [--speed N] [--web-player] [--preview]\n"
     "\n"
     "Converts a presentation (.ppt) into the slideshow movie \"output.swf\" and the page\n"
     "\"<name>.htm\" that shows it, both in OUTPUT_FOLDER. LibreOffice Impress (soffice) and\n"
     "the PHP interpreter (php) must be on PATH.\n"
     "\n"
     "Options:\n"
-    "  --speed N   frames per transition and per wait, from 20 to 90 (default 50)\n"
-    "  --help      show this text and exit\n"
-    "  --          end of options: the names after it may begin with \"-\"\n"
+    "  --speed N     frames per transition and per wait, from 20 to 90 (default 50)\n"
+    "  --web-player  also copy Ruffle, the movie player for today's browsers, into\n"
+    "                OUTPUT_FOLDER/ruffle/ and write \"<name>.player.htm\", which plays the\n"
+    "                movie when the folder is put on a web server\n"
+    "  --preview     then open the page in the browser (xdg-open), served with Ruffle\n"
+    "                on 127.0.0.1; the preview lasts until Enter is pressed, the input\n"
+    "                ends or the program is interrupted\n"
+    "  --help        show this text and exit\n"
+    "  --            end of options: the names after it may begin with \"-\"\n"
     "\n"
     "Exit status: 0 when the movie and the page were written, 1 when the conversion\n"
     "failed, 2 for a wrong command line.\n";
@@ -139,6 +153,36 @@ void WatchSignals(sigset_t stopSignals, std::string runTemp) {
     ::_exit(128 + sig);
 }
 
+// Serves the output folder with Ruffle added to its pages, hands the page's URL to the
+// desktop's browser and keeps serving until a line or the end of standard input. 1 when the
+// preview cannot start.
+int Preview(QCoreApplication& app, const std::string& ruffleFolder, const std::string& output,
+            const std::string& pageName) {
+    tevrano::preview::PreviewServer server(QString::fromStdString(ruffleFolder));
+    QString error;
+    const QUrl url =
+        server.UrlOf(QString::fromStdString(output), QString::fromStdString(pageName), &error);
+    if (url.isEmpty()) {
+        std::cerr << "tevrano-convert: no preview: " << error.toStdString() << "\n";
+        return 1;
+    }
+    const QString address = url.toString(QUrl::FullyEncoded);
+    std::cout << "Preview: " << address.toStdString() << std::endl;
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty() || !QProcess::startDetached(opener, {address})) {
+        std::cerr << "tevrano-convert: no browser could be started (xdg-open); open the "
+                     "address above in one\n";
+    }
+    std::cerr << "tevrano-convert: the preview is served until you press Enter" << std::endl;
+    std::thread([&app] {
+        std::string line;
+        std::getline(std::cin, line);
+        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+    }).detach();
+    app.exec();
+    return 0;
+}
+
 int Usage(const std::string& problem) {
     std::cerr << "tevrano-convert: " << problem << "\n"
               << "Try 'tevrano-convert --help'.\n";
@@ -150,6 +194,8 @@ int Usage(const std::string& problem) {
 int main(int argc, char** argv) {
     std::vector<std::string> names;
     std::string speed = "50";
+    bool webPlayer = false;
+    bool preview = false;
     bool optionsEnd = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -164,6 +210,10 @@ int main(int argc, char** argv) {
             speed = argv[++i];
         } else if (!optionsEnd && a.rfind("--speed=", 0) == 0) {
             speed = a.substr(8);
+        } else if (!optionsEnd && a == "--web-player") {
+            webPlayer = true;
+        } else if (!optionsEnd && a == "--preview") {
+            preview = true;
         } else if (!optionsEnd && a.size() > 1 && a.front() == '-') {
             return Usage("unknown option '" + a + "'");
         } else {
@@ -212,6 +262,11 @@ int main(int argc, char** argv) {
     settings.folders.scriptDir = tevrano::platform::ScriptDir();
     settings.folders.configFolder = tevrano::platform::ConfigFolder();
     settings.scriptTemplate = tevrano::SlideshowTemplate();
+    const std::string ruffleFolder =
+        tevrano::platform::LocateKit(settings.folders.programFolder)
+            .DataPath(std::string(tevrano::preview::kRuffleFolderName));
+    settings.webPlayer = webPlayer;
+    settings.ruffleFolder = ruffleFolder;
     if (settings.folders.scriptDir.empty() || settings.folders.configFolder.empty()) {
         std::cerr << "tevrano-convert: the data and config folders of this user are unknown\n";
         return 1;
@@ -227,5 +282,11 @@ int main(int argc, char** argv) {
         return 1;
     std::cout << "Movie: " << output << "/output.swf\n"
               << "Page:  " << tevrano::PlayerPagePath(presentation, output) << "\n";
+    if (webPlayer)
+        std::cout << "Web player: " << tevrano::WebPlayerPagePath(presentation, output) << "\n";
+    std::cout.flush();
+    if (preview) {
+        return Preview(app, ruffleFolder, output, tevrano::BaseNameOfPath(presentation) + ".htm");
+    }
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "convert/BuildRun.h"
 #include "convert/ScriptBuilder.h"
 #include "convert/SlideExport.h"
+#include "convert/WebPlayer.h"
 #include "platform/automation/Automation.h"
 #include "support/FileSystem.h"
 
@@ -108,6 +109,11 @@ void RealConversionSteps::WritePage(const std::string& presentationPath,
                                     const std::string& outputFolder) {
     host_.Progress("Writing the page " + PlayerPagePath(presentationPath, outputFolder));
     WritePlayerPage(presentationPath, outputFolder, settings_.hosts);
+    if (settings_.webPlayer) {
+        host_.Progress("Writing the web player " +
+                       WebPlayerPagePath(presentationPath, outputFolder));
+        WriteWebPlayer(presentationPath, outputFolder, settings_.ruffleFolder);
+    }
 }
 
 ConversionOutcome RunConversion(ConversionHost& host, ConversionSteps& steps,

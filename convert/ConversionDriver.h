@@ -37,6 +37,9 @@ struct ConversionSettings {
     RuntimeFolders folders;
     std::string_view scriptTemplate;
     PlayerPageHosts hosts;
+    // Also write the web player (WebPlayer.h) beside the page, from Ruffle's folder.
+    bool webPlayer = false;
+    std::string ruffleFolder;
 };
 
 // The phases as this platform does them: staging, LibreOffice export, script builder,

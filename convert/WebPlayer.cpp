@@ -1,0 +1,110 @@
+#include "convert/WebPlayer.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "convert/TextFile.h"
+#include "platform/preview/RufflePage.h"
+#include "support/FileSystem.h"
+#include "support/ReplaceFile.h"
+
+namespace tevrano {
+
+namespace {
+
+[[noreturn]] void Fail(int code, const std::string& what) {
+    throw FileSystemError(code, what + ": " + std::strerror(code));
+}
+
+std::string Escaped(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string WebPlayerPagePath(const std::string& presentationPath,
+                              const std::string& outputFolder) {
+    return outputFolder + "/" + BaseNameOfPath(presentationPath) + ".player.htm";
+}
+
+std::string WebPlayerPageText(const std::string& title) {
+    const std::string ruffle(preview::kRuffleFolderName);
+    return WithCrLf(
+        "<!DOCTYPE html>\n"
+        "<html>\n"
+        "<head>\n"
+        "<meta charset=\"utf-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        "<title>" +
+        Escaped(title) +
+        "</title>\n"
+        "<style>\n"
+        "html, body { margin: 0; padding: 0; width: 100%; height: 100%; overflow: hidden; "
+        "background: #333333; }\n"
+        "embed { display: block; width: 100%; height: 100%; }\n"
+        "</style>\n" +
+        preview::RuffleScriptElements(ruffle + "/ruffle.js") +
+        "\n"
+        "</head>\n"
+        "<body>\n"
+        "<embed src=\"output.swf\" type=\"application/x-shockwave-flash\" width=\"100%\" "
+        "height=\"100%\">\n"
+        "</body>\n"
+        "</html>\n");
+}
+
+void WriteWebPlayer(const std::string& presentationPath, const std::string& outputFolder,
+                    const std::string& ruffleFolder) {
+    namespace fs = std::filesystem;
+    const std::string target = outputFolder + "/" + std::string(preview::kRuffleFolderName);
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) != 0) {
+        if (errno != ENOENT)
+            Fail(errno, "Cannot make the folder '" + target + "'");
+        if (::mkdir(target.c_str(), 0755) != 0)
+            Fail(errno, "Cannot make the folder '" + target + "'");
+    } else if (!S_ISDIR(info.st_mode)) {
+        throw FileSystemError(ENOTDIR,
+                              "Cannot copy Ruffle into '" + target + "': it is not a folder");
+    }
+
+    std::error_code ec;
+    std::vector<std::string> names;
+    for (fs::directory_iterator it(ruffleFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_regular_file())
+            names.push_back(it->path().filename().string());
+    }
+    if (ec)
+        Fail(ec.value(), "Cannot read Ruffle's folder '" + ruffleFolder + "'");
+    if (names.empty())
+        throw FileSystemError(ENOENT, "Ruffle's folder '" + ruffleFolder + "' is empty");
+    for (const std::string& name : names)
+        ReplaceFileWithCopy(ruffleFolder + "/" + name, target + "/" + name);
+    ReplaceFileWithBytes(WebPlayerPagePath(presentationPath, outputFolder),
+                         WebPlayerPageText(BaseNameOfPath(presentationPath)));
+}
+
+}  // namespace tevrano

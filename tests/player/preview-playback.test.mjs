@@ -1,0 +1,137 @@
+// What a person meets in today's browsers, with nothing added by the test: the preview that
+// `tevrano-convert --preview` opens (a stand-in for xdg-open hands its URL to headless
+// Chromium), and the folder made with --web-player served by a plain static server. In both
+// the movie halts on slide 1 with its play button, and the first press on the button brings
+// slide 2; the page of the conversion stays byte for byte as written.
+import assert from 'node:assert/strict';
+import {spawn} from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import {after, before, test} from 'node:test';
+import {launchBrowser, serveFolder} from './lib/player.js';
+import {readJpeg, tellingPoints, watchSlideshow} from './lib/slideshow.js';
+import {CONVERTER, FIXTURES, expectedPage, makeHome, removeDir, tempDir} from '../cli/lib.mjs';
+
+const STAGE = {width: 720, height: 540};
+const MARGIN = 8;  // the written page's body margin
+
+let home;
+let out;
+let bin;
+let points;
+let converter;  // the running tevrano-convert --preview
+let previewUrl;
+let exited;
+
+function waitFor(check, what, timeoutMs = 120000) {
+    return new Promise((resolve, reject) => {
+        const start = Date.now();
+        const tick = () => {
+            const value = check();
+            if (value) return resolve(value);
+            if (Date.now() - start > timeoutMs) return reject(new Error(`no ${what} within ${timeoutMs} ms`));
+            setTimeout(tick, 100);
+        };
+        tick();
+    });
+}
+
+function status(url) {
+    return new Promise((resolve) => {
+        http.get(url, (res) => {
+            res.resume();
+            resolve(res.statusCode);
+        }).on('error', (e) => resolve(e.code));
+    });
+}
+
+// Opens `url` in headless Chromium (viewport `size`), waits for Ruffle's player element and
+// checks where it sits; then the slideshow plays as a person would see it.
+async function playsInChromium(url, size, box) {
+    const browser = await launchBrowser(size);
+    try {
+        const page = browser.context.pages()[0] || (await browser.context.newPage());
+        await page.goto(url);
+        const player = await page.waitForSelector('ruffle-embed, ruffle-object', {timeout: 30000});
+        const b = await player.boundingBox();
+        assert.deepEqual([b.x, b.y, b.width, b.height], [box.x, box.y, box.width, box.height]);
+        const show = watchSlideshow(page, {clip: box, points, shotDir: out});
+        await show.waitForSlide('one');
+        await show.expectStill('one', 1000);
+        // The very first press on the page, on the play button.
+        await show.pressPlay();
+        await show.waitForSlide('two');
+        return page;
+    } finally {
+        await browser.close();
+    }
+}
+
+before(async () => {
+    home = makeHome();
+    out = tempDir();
+    bin = tempDir('tevrano-bin-');
+    const opened = path.join(bin, 'opened');
+    fs.writeFileSync(path.join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$*" >> '${opened}'\n`, {mode: 0o755});
+    converter = spawn(CONVERTER, ['--web-player', '--preview', path.join(FIXTURES, 'SampleShow.ppt'), out], {
+        env: {...home.env, PATH: `${bin}:${process.env.PATH}`},
+        stdio: ['pipe', 'pipe', 'pipe'],
+    });
+    let stdout = '';
+    let stderr = '';
+    converter.stdout.on('data', (d) => { stdout += d; });
+    converter.stderr.on('data', (d) => { stderr += d; });
+    exited = new Promise((resolve) => converter.on('close', (code, signal) => resolve({code, signal, stdout, stderr})));
+    converter.on('close', () => { converter.done = true; });
+    previewUrl = await waitFor(() => {
+        if (converter.done) throw new Error(`tevrano-convert ended: ${stderr}`);
+        return fs.existsSync(opened) && fs.readFileSync(opened, 'utf8').trim();
+    }, 'URL handed to the browser');
+    assert.match(stdout, new RegExp(`^Preview: ${previewUrl.replace(/[.?*+^$[\]\\(){}|-]/g, '\\$&')}$`, 'm'));
+
+    points = tellingPoints(readJpeg(path.join(home.scriptDir, '1.jpg')), readJpeg(path.join(home.scriptDir, '2.jpg')));
+    assert.ok(points.length >= 300, `only ${points.length} points tell the slides apart`);
+});
+
+after(() => {
+    if (converter && !converter.done) converter.kill();
+    removeDir(home.root);
+    removeDir(out);
+    removeDir(bin);
+});
+
+test('View the result: the preview plays the written page, which stays as written', async () => {
+    const url = new URL(previewUrl);
+    assert.equal(url.protocol, 'http:');
+    assert.equal(url.hostname, '127.0.0.1');
+    assert.match(url.pathname, /^\/[0-9a-f]{32}\/SampleShow\.htm$/);
+    await playsInChromium(previewUrl, {width: STAGE.width + 2 * MARGIN, height: STAGE.height + 2 * MARGIN},
+        {x: MARGIN, y: MARGIN, ...STAGE});
+    assert.deepEqual(fs.readFileSync(path.join(out, 'SampleShow.htm')), expectedPage());
+    // Without the token nothing is served.
+    assert.equal(await status(`${url.origin}/SampleShow.htm`), 404);
+
+    // Enter ends the preview, and the server with it.
+    converter.stdin.end('\n');
+    const r = await exited;
+    assert.equal(r.code, 0, r.stderr);
+    assert.match(r.stderr, /served until you press Enter/);
+    assert.equal(await status(previewUrl), 'ECONNREFUSED');
+});
+
+test('Publish: the web player folder plays from a plain web server', async () => {
+    const names = fs.readdirSync(out).sort();
+    assert.deepEqual(names, ['SampleShow.htm', 'SampleShow.player.htm', 'output.swf', 'ruffle']);
+    assert.ok(fs.existsSync(path.join(out, 'ruffle', 'ruffle.js')));
+    assert.ok(fs.existsSync(path.join(out, 'ruffle', 'LICENSE_MIT')));
+    assert.ok(fs.existsSync(path.join(out, 'ruffle', 'LICENSE_APACHE')));
+    const server = await serveFolder(out);
+    try {
+        // The page loads Ruffle from the folder beside it and fills the window.
+        await playsInChromium(`${server.url}/SampleShow.player.htm`, STAGE, {x: 0, y: 0, ...STAGE});
+    } finally {
+        await server.close();
+    }
+    assert.deepEqual(fs.readFileSync(path.join(out, 'SampleShow.htm')), expectedPage());
+});

@@ -11,7 +11,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev valgrind
   qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-websockets-dev libgl-dev
-  php8.2-cli php8.2-dev
+  php8.2-cli php8.2-dev php-parser
   libreoffice-impress libreoffice-core
   libpoppler-cpp-dev libjpeg62-turbo-dev zlib1g-dev poppler-utils
   xvfb xauth x11-utils xdotool imagemagick locales

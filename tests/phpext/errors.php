@@ -100,6 +100,23 @@ expect_throw('save into a missing folder', Exception::class, ['cannot write'], f
 expect_throw('empty file name', ValueError::class, [], fn() => $m->save('', 9));
 expect_throw('file name with NUL', Throwable::class, [], fn() => $m->save("$dir/a\0b.swf", 9));
 
+// The signatures are typed, and PHP's own parsing checks them.
+$sig = fn($class, $method) => implode(', ', array_map(fn($p) => $p->getType() . ' $' . $p->getName(),
+    (new ReflectionMethod($class, $method))->getParameters()));
+check('typed add', $sig('SWFMovie', 'add') === 'SWFShape|SWFSprite|SWFBitmap|SWFButton|SWFAction $object',
+    $sig('SWFMovie', 'add'));
+check('typed setLeftFill', $sig('SWFShape', 'setLeftFill') === 'SWFFill|int|null $fill_or_red, int $green, int $blue, int $alpha',
+    $sig('SWFShape', 'setLeftFill'));
+check('typed return', (string)(new ReflectionMethod('SWFMovie', 'save'))->getReturnType() === 'int');
+expect_throw('add a number', TypeError::class, ['SWFMovie::add(): Argument #1 ($object) must be of type SWFShape|SWFSprite|SWFBitmap|SWFButton|SWFAction, int given'],
+    fn() => $m->add(5));
+expect_throw('button shape of a number', TypeError::class, ['must be of type SWFShape|SWFBitmap|SWFSprite, int given'],
+    fn() => $btn->addShape(5, SWFBUTTON_UP));
+expect_throw('fill of another class', TypeError::class, ['must be of type SWFBitmap|int, SWFShape given'], fn() => $s->addFill($s));
+expect_throw('fill by red alone', ArgumentCountError::class, ['expects a fill, or red, green, blue'], fn() => $s->setLeftFill(5));
+expect_throw('a fill and a colour', ArgumentCountError::class, ['expects a fill, or red, green, blue'],
+    fn() => $s->setLeftFill($s->addFill(1, 2, 3), 0, 0));
+
 // Objects that were not constructed, cloned or serialised.
 class LazyShape extends SWFShape {
     public function __construct() {}

@@ -1,0 +1,94 @@
+// SWFButton: shapes for its states and actions for its events; swfbutton_keypress.
+#include "php_ming.h"
+
+using namespace ming;
+
+namespace {
+
+swf::Button* thisButton(zval* self) {
+    return initialised(buttonOf(self).button, "SWFButton");
+}
+
+// addAction and setAction: the action and its event flags.
+void addButtonAction(INTERNAL_FUNCTION_PARAMETERS, uint32_t required) {
+    zval* obj;
+    zend_long flags = swf::Button::kMouseUp;
+    ZEND_PARSE_PARAMETERS_START(required, 2)
+    Z_PARAM_OBJECT_OF_CLASS(obj, ming_action_ce)
+    Z_PARAM_OPTIONAL
+    Z_PARAM_LONG(flags)
+    ZEND_PARSE_PARAMETERS_END();
+    swf::Button* button = thisButton(ZEND_THIS);
+    if (!button) {
+        RETURN_THROWS();
+    }
+    if (flags <= 0 || flags > 0xffff) {
+        zend_argument_value_error(2,
+                                  "must be a combination of SWFBUTTON_MOUSEUP, "
+                                  "SWFBUTTON_MOUSEDOWN, SWFBUTTON_MOUSEOVER, ... events");
+        RETURN_THROWS();
+    }
+    const std::shared_ptr<swf::Action>& action = actionOf(obj).action;
+    if (!initialised(action, "SWFAction")) {
+        RETURN_THROWS();
+    }
+    guard([&] { button->addAction(action, static_cast<uint16_t>(flags)); });
+}
+
+}  // namespace
+
+PHP_FUNCTION(swfbutton_keypress) {
+    zend_string* key;
+    ZEND_PARSE_PARAMETERS_START(1, 1)
+    Z_PARAM_STR(key)
+    ZEND_PARSE_PARAMETERS_END();
+    if (ZSTR_LEN(key) != 1) {
+        zend_argument_value_error(1, "must be one character");
+        RETURN_THROWS();
+    }
+    RETURN_LONG(swf::Button::keyPress(static_cast<uint8_t>(ZSTR_VAL(key)[0])));
+}
+
+PHP_METHOD(SWFButton, __construct) {
+    ZEND_PARSE_PARAMETERS_NONE();
+    guard([&] { buttonOf(ZEND_THIS).button = std::make_shared<swf::Button>(); });
+}
+
+PHP_METHOD(SWFButton, addShape) {
+    zval* obj;
+    zend_long flags;
+    ZEND_PARSE_PARAMETERS_START(2, 2)
+    Z_PARAM_ZVAL(obj)
+    Z_PARAM_LONG(flags)
+    ZEND_PARSE_PARAMETERS_END();
+    swf::Button* button = thisButton(ZEND_THIS);
+    if (!button) {
+        RETURN_THROWS();
+    }
+    zend_class_entry* ce = Z_TYPE_P(obj) == IS_OBJECT ? Z_OBJCE_P(obj) : nullptr;
+    if (!ce ||
+        !(instanceof_function(ce, ming_shape_ce) || instanceof_function(ce, ming_bitmap_ce) ||
+          instanceof_function(ce, ming_sprite_ce))) {
+        wrongArgument(execute_data, 1, obj);
+        RETURN_THROWS();
+    }
+    if (flags < 0 || flags > swf::Button::kAllStates || (flags & swf::Button::kAllStates) == 0) {
+        zend_argument_value_error(2,
+                                  "must be a combination of SWFBUTTON_HIT, SWFBUTTON_UP, "
+                                  "SWFBUTTON_DOWN and SWFBUTTON_OVER");
+        RETURN_THROWS();
+    }
+    std::shared_ptr<swf::Character> c = characterOf(obj);
+    if (!c) {
+        RETURN_THROWS();  // constructor not called
+    }
+    guard([&] { button->addCharacter(std::move(c), static_cast<uint8_t>(flags)); });
+}
+
+PHP_METHOD(SWFButton, addAction) {
+    addButtonAction(INTERNAL_FUNCTION_PARAM_PASSTHRU, 2);
+}
+
+PHP_METHOD(SWFButton, setAction) {
+    addButtonAction(INTERNAL_FUNCTION_PARAM_PASSTHRU, 1);
+}

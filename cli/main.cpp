@@ -14,12 +14,14 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,7 +159,7 @@ void WatchSignals(sigset_t stopSignals, std::string runTemp) {
 // desktop's browser and keeps serving until a line or the end of standard input. 1 when the
 // preview cannot start.
 int Preview(QCoreApplication& app, const std::string& ruffleFolder, const std::string& output,
-            const std::string& pageName) {
+            const std::string& pageName, const std::optional<std::string>& startTmpDir) {
     tevrano::preview::PreviewServer server(QString::fromStdString(ruffleFolder));
     QString error;
     const QUrl url =
@@ -168,8 +170,18 @@ int Preview(QCoreApplication& app, const std::string& ruffleFolder, const std::s
     }
     const QString address = url.toString(QUrl::FullyEncoded);
     std::cout << "Preview: " << address.toStdString() << std::endl;
-    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (opener.isEmpty() || !QProcess::startDetached(opener, {address})) {
+    // The browser gets TMPDIR as this program was given it: the run's own temporary folder,
+    // which TMPDIR names now, is gone.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (startTmpDir)
+        environment.insert(QStringLiteral("TMPDIR"), QString::fromStdString(*startTmpDir));
+    else
+        environment.remove(QStringLiteral("TMPDIR"));
+    QProcess opener;
+    opener.setProgram(QStandardPaths::findExecutable(QStringLiteral("xdg-open")));
+    opener.setArguments({address});
+    opener.setProcessEnvironment(environment);
+    if (opener.program().isEmpty() || !opener.startDetached()) {
         std::cerr << "tevrano-convert: no browser could be started (xdg-open); open the "
                      "address above in one\n";
     }
@@ -272,6 +284,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    const char* tmp = std::getenv("TMPDIR");
+    const std::optional<std::string> startTmpDir =
+        tmp != nullptr ? std::optional<std::string>(tmp) : std::nullopt;
     const std::string runTemp = MakeRunTempFolder();
     std::thread(WatchSignals, stopSignals, runTemp).detach();
 
@@ -286,7 +301,8 @@ int main(int argc, char** argv) {
         std::cout << "Web player: " << tevrano::WebPlayerPagePath(presentation, output) << "\n";
     std::cout.flush();
     if (preview) {
-        return Preview(app, ruffleFolder, output, tevrano::BaseNameOfPath(presentation) + ".htm");
+        return Preview(app, ruffleFolder, output, tevrano::BaseNameOfPath(presentation) + ".htm",
+                       startTmpDir);
     }
     return 0;
 }

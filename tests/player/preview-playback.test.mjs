@@ -73,7 +73,10 @@ before(async () => {
     out = tempDir();
     bin = tempDir('tevrano-bin-');
     const opened = path.join(bin, 'opened');
-    fs.writeFileSync(path.join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$*" >> '${opened}'\n`, {mode: 0o755});
+    // The stand-in notes the URL, and the temporary folder that a browser started there would
+    // use.
+    fs.writeFileSync(path.join(bin, 'xdg-open'),
+        `#!/bin/sh\nprintf '%s\\n' "$TMPDIR" > '${opened}.tmpdir'\nprintf '%s\\n' "$*" >> '${opened}'\n`, {mode: 0o755});
     converter = spawn(CONVERTER, ['--web-player', '--preview', path.join(FIXTURES, 'SampleShow.ppt'), out], {
         env: {...home.env, PATH: `${bin}:${process.env.PATH}`},
         stdio: ['pipe', 'pipe', 'pipe'],
@@ -88,6 +91,7 @@ before(async () => {
         if (converter.done) throw new Error(`tevrano-convert ended: ${stderr}`);
         return fs.existsSync(opened) && fs.readFileSync(opened, 'utf8').trim();
     }, 'URL handed to the browser');
+    assert.equal(fs.readFileSync(`${opened}.tmpdir`, 'utf8'), `${home.tmp}\n`, 'the browser gets the TMPDIR the converter got');
     assert.match(stdout, new RegExp(`^Preview: ${previewUrl.replace(/[.?*+^$[\]\\(){}|-]/g, '\\$&')}$`, 'm'));
 
     points = tellingPoints(readJpeg(path.join(home.scriptDir, '1.jpg')), readJpeg(path.join(home.scriptDir, '2.jpg')));

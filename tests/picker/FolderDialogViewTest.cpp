@@ -78,11 +78,16 @@ TEST_F(FolderDialogViewTest, TypingInTheTreeSelectsAndEnterTakesTheFolder) {
     const std::string chosen = Browse(0, [&](FolderDialogControl& dialog) {
         QTreeView* tree = Tree(dialog);
         ASSERT_NE(tree, nullptr);
-        // The tree lists a folder in the background.
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return tree->model()->rowCount(tree->currentIndex()) == 3; }));
-        QTest::keyClick(tree, Qt::Key_Right);  // opens the start folder's branch
-        QTest::keyClick(tree, Qt::Key_Down);
+        // The tree lists the start folder in the background, sorts it a moment later and
+        // shows it opened; keys pressed before that move through other rows.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const QModelIndex folder = tree->currentIndex();
+            QStringList names;
+            for (int row = 0; row < tree->model()->rowCount(folder); ++row)
+                names << tree->model()->index(row, 0, folder).data().toString();
+            return tree->isExpanded(folder) && names == QStringList{"alpha", "beta", "gamma"};
+        }));
+        QTest::keyClick(tree, Qt::Key_Down);  // into the opened folder
         afterDown = dialog.SelectedPath();
         QTest::keyClicks(tree, "be");  // type-ahead
         afterTyping = dialog.SelectedPath();

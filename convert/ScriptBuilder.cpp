@@ -31,20 +31,6 @@ void ReplaceFirst(std::string& text, std::string_view slot, const std::string& b
     text.replace(at, slot.size(), by);
 }
 
-// A whole number written with a leading zero ("050") is read as octal by the interpreter,
-// and one with the digits 8 or 9 after it ("090") does not compile at all.
-bool ReadsAsOctal(const std::string& text) {
-    std::size_t i = text.find_first_not_of(" \t+-");
-    if (i == std::string::npos || text[i] != '0')
-        return false;
-    std::size_t j = i;
-    while (j < text.size() && text[j] >= '0' && text[j] <= '9')
-        ++j;
-    if (j - i < 2)
-        return false;
-    return j == text.size() || (text[j] != '.' && text[j] != 'e' && text[j] != 'E');
-}
-
 }  // namespace
 
 std::vector<std::string> SlideNames(int count) {
@@ -69,18 +55,14 @@ std::string FillTemplate(std::string_view scriptTemplate, int slideCount,
         throw BuildError("The presentation has no slides (slide count " +
                          std::to_string(slideCount) + ")");
     }
-    if (!IsAcceptedSpeed(speedText)) {
+    const std::optional<std::string> speed = SpeedScriptText(speedText);
+    if (!speed) {
         throw BuildError("The display speed '" + speedText +
                          "' is not a number from 20 to 90; the script was not made");
     }
-    if (ReadsAsOctal(speedText)) {
-        throw BuildError("The display speed '" + speedText +
-                         "' has a leading zero, which the interpreter reads as an octal "
-                         "number; the script was not made");
-    }
     std::string text(scriptTemplate);
     ReplaceFirst(text, kPictureListSlot, PictureList(SlideNames(slideCount)));
-    ReplaceFirst(text, kSpeedSlot, speedText);
+    ReplaceFirst(text, kSpeedSlot, *speed);
     return text;
 }
 

@@ -1,5 +1,6 @@
 #include "convert/SpeedRule.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -80,6 +81,43 @@ std::optional<long> SpeedTextValue(const std::string& text) {
         r > static_cast<double>(std::numeric_limits<std::int32_t>::max()))
         return std::nullopt;
     return static_cast<long>(r);
+}
+
+std::optional<std::string> SpeedScriptText(const std::string& text) {
+    if (!IsAcceptedSpeed(text))
+        return std::nullopt;
+    // The digits without the point, and where the point goes among them; the exponent moves
+    // it. An accepted number is positive and below 100, so the point lands near the front.
+    const std::string form = *NumberForm(text);
+    std::string digits;
+    long long point = 0;
+    std::size_t i = (form[0] == '+') ? 1 : 0;
+    for (; i < form.size() && IsDigit(form[i]); ++i)
+        digits += form[i];
+    point = static_cast<long long>(digits.size());
+    if (i < form.size() && form[i] == '.') {
+        for (++i; i < form.size() && IsDigit(form[i]); ++i)
+            digits += form[i];
+    }
+    if (i < form.size()) {  // the exponent
+        ++i;
+        const bool negative = form[i] == '-';
+        if (form[i] == '+' || form[i] == '-')
+            ++i;
+        long long exponent = 0;
+        for (; i < form.size(); ++i)
+            exponent = std::min(exponent * 10 + (form[i] - '0'), 1000000000LL);
+        point += negative ? -exponent : exponent;
+    }
+    const std::size_t lead = digits.find_first_not_of('0');
+    digits.erase(0, lead);
+    point -= static_cast<long long>(lead);
+    digits.erase(digits.find_last_not_of('0') + 1);
+    // From 19.5 to 90.5: two digits before the point.
+    const std::size_t whole = static_cast<std::size_t>(point);
+    if (digits.size() <= whole)
+        return digits + std::string(whole - digits.size(), '0');
+    return digits.substr(0, whole) + "." + digits.substr(whole);
 }
 
 bool IsAcceptedSpeed(const std::string& text) {

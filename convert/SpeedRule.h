@@ -21,4 +21,11 @@ bool IsAcceptedSpeed(const std::string& text);
 enum class SpeedVerdict { Accepted, NotANumber, OutOfRange };
 SpeedVerdict CheckSpeedText(const std::string& text);
 
+// An accepted speed as the script takes it: the same number written in plain decimal, with
+// no blanks, sign, exponent, leading zeros or trailing zeros after the point ("050" gives
+// 50, " 5e1 " gives 50, "19.5" stays 19.5), so that the interpreter reads the number the
+// window accepted (it would read "050" as an octal 40). None for a text that is not
+// accepted.
+std::optional<std::string> SpeedScriptText(const std::string& text);
+
 }  // namespace tevrano

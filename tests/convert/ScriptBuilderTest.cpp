@@ -83,18 +83,48 @@ TEST(ScriptBuilder, FillsTheFirstOccurrenceOfEachSlotOnly) {
     EXPECT_EQ(FillTemplate("a($PICPIC) b=$TlSpeed;", 1, "20"), "a(\"1.jpg\") b=20;");
 }
 
-TEST(ScriptBuilder, AnAcceptedSpeedGoesInExactlyAsTyped) {
-    for (const char* speed : {" 50 ", "19.5", "5e1", "90.5", "+42"}) {
-        const std::string filled = FillTemplate("$picpic|$tlspeed", 1, speed);
-        EXPECT_EQ(filled, std::string("\"1.jpg\"|") + speed);
+TEST(ScriptBuilder, AnAcceptedSpeedGoesInWrittenInPlainDecimal) {
+    // The interpreter would read "050" as the octal number 40 and refuse "090" outright.
+    const struct {
+        const char* typed;
+        const char* script;
+    } cases[] = {
+        {"50", "50"},
+        {" 50 ", "50"},
+        {"050", "50"},
+        {"090", "90"},
+        {"+0050", "50"},
+        {"19.5", "19.5"},
+        {"90.5", "90.5"},
+        {"19.50", "19.5"},
+        {"0019.5", "19.5"},
+        {"5e1", "50"},
+        {" 5e1 ", "50"},
+        {"4.5E1", "45"},
+        {".195e+2", "19.5"},
+        {"5000e-2", "50"},
+        {"0.0000005e8", "50"},
+        {"50.", "50"},
+        {"+42", "42"},
+        {"\t20.000", "20"},
+        {"000000000000000000000000000050", "50"},
+        {"20.00000000000000000000001", "20.00000000000000000000001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(SpeedScriptText(c.typed), std::optional<std::string>(c.script));
+        EXPECT_EQ(FillTemplate("$picpic|$tlspeed", 1, c.typed),
+                  std::string("\"1.jpg\"|") + c.script);
     }
+    for (const char* refused : {"", "abc", "19.4", "91", "-50", "0x32", "1e400", "5e-999999999"})
+        EXPECT_EQ(SpeedScriptText(refused), std::nullopt) << refused;
 }
 
 TEST(ScriptBuilder, ASpeedThatIsNotANumberFrom20To90NeverReachesTheScript) {
     TempDir dir;
     const std::string script = dir / "output.php";
     for (const char* speed : {"50; system('touch /tmp/pwned');", "50)", "", "abc", "19.4", "91",
-                              "1e400", "50\n", "050", "090", "+0050"}) {
+                              "1e400", "50\n", "-050"}) {
         try {
             BuildScript(kTemplate, 2, speed, script);
             ADD_FAILURE() << "accepted '" << speed << "'";

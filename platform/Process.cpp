@@ -21,6 +21,28 @@ namespace {
 std::atomic<pid_t> runningGroup{0};
 std::atomic<bool> stopping{false};
 thread_local std::stop_token threadStop;
+thread_local std::string threadTemp;
+
+// The environment of a child: ours, with TMPDIR set to `temp` when it is not empty.
+class ChildEnvironment {
+  public:
+    explicit ChildEnvironment(const std::string& temp) {
+        if (temp.empty())
+            return;
+        for (char** e = environ; *e != nullptr; ++e) {
+            if (std::strncmp(*e, "TMPDIR=", 7) != 0)
+                pointers_.push_back(*e);
+        }
+        tmpdir_ = "TMPDIR=" + temp;
+        pointers_.push_back(tmpdir_.data());
+        pointers_.push_back(nullptr);
+    }
+    char** get() { return pointers_.empty() ? environ : pointers_.data(); }
+
+  private:
+    std::string tmpdir_;
+    std::vector<char*> pointers_;
+};
 
 // Where a thread waits for the end of a program that StopChildren has stopped.
 [[noreturn]] void Park() {
@@ -136,9 +158,10 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
+    ChildEnvironment environment(threadTemp);
     pid_t pid = 0;
-    const int err =
-        ::posix_spawn(&pid, program.c_str(), &setup.actions_, &setup.attr_, argv.data(), environ);
+    const int err = ::posix_spawn(&pid, program.c_str(), &setup.actions_, &setup.attr_, argv.data(),
+                                  environment.get());
     if (err != 0) {
         std::string why = std::strerror(err);
         if (!options.workingFolder.empty() && err == ENOENT && IsExecutableFile(program))
@@ -201,12 +224,16 @@ std::string DescribeResult(const ProcessResult& result) {
     return "ended";
 }
 
-StopScope::StopScope(std::stop_token stop) : previous_(std::move(threadStop)) {
+StopScope::StopScope(std::stop_token stop, std::string tempFolder)
+    : previous_(std::move(threadStop)), previousTemp_(threadTemp) {
     threadStop = std::move(stop);
+    if (!tempFolder.empty())
+        threadTemp = std::move(tempFolder);
 }
 
 StopScope::~StopScope() {
     threadStop = std::move(previous_);
+    threadTemp = std::move(previousTemp_);
 }
 
 std::stop_token CurrentStop() {

@@ -60,16 +60,20 @@ std::string DescribeResult(const ProcessResult& result);
 
 // Makes `stop` the stop of every process that RunProcess starts on this thread without a
 // token of its own, for as long as it lives, so that a job's stop reaches the processes
-// that layers below it start (the office, the interpreter). Scopes nest.
+// that layers below it start (the office, the interpreter). When `tempFolder` is given, the
+// same processes get it as their temporary folder (TMPDIR), so that what a stopped process
+// leaves there goes with the folder; a scope without one keeps that of the scope around it.
+// Scopes nest.
 class StopScope {
   public:
-    explicit StopScope(std::stop_token stop);
+    explicit StopScope(std::stop_token stop, std::string tempFolder = {});
     ~StopScope();
     StopScope(const StopScope&) = delete;
     StopScope& operator=(const StopScope&) = delete;
 
   private:
     std::stop_token previous_;
+    std::string previousTemp_;
 };
 
 // The stop of the innermost StopScope of this thread; a token without a source when none.

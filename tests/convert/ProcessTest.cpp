@@ -206,5 +206,27 @@ TEST(Process, TheThreadsStopReachesProcessesStartedWithoutAToken) {
     EXPECT_TRUE(otherHasNone);
 }
 
+TEST(Process, AScopesTemporaryFolderIsTheChildsTmpdir) {
+    TempDir dir;
+    WriteExecutable(dir / "tmp", "#!/bin/sh\nprintf '%s' \"$TMPDIR\" > \"$1\"\n");
+    auto seen = [&] {
+        ProcessOptions options;
+        RunProcess(dir / "tmp", {"tmp", dir / "seen"}, options);
+        return ReadFile(dir / "seen");
+    };
+    test::ScopedEnv tmpdir("TMPDIR", dir / "ours");
+    std::stop_source source;
+    {
+        StopScope job(source.get_token(), dir / "job");
+        EXPECT_EQ(seen(), dir / "job");
+        {
+            StopScope inner(source.get_token());  // keeps the folder of the job
+            EXPECT_EQ(seen(), dir / "job");
+        }
+        EXPECT_EQ(seen(), dir / "job");
+    }
+    EXPECT_EQ(seen(), dir / "ours");
+}
+
 }  // namespace
 }  // namespace tevrano::platform

@@ -83,8 +83,8 @@ class TerminalHost : public tevrano::ConversionHost {
     void SetBusy(bool) override {}
     void SetStageCaption(const std::string& caption) override { std::cerr << caption << "\n"; }
     void EnableResultCommands() override {}
-    void Progress(const std::string& what) override {
-        std::cerr << "tevrano-convert: " << what << "\n";
+    void Progress(const tevrano::ConversionProgress& progress) override {
+        std::cerr << "tevrano-convert: " << progress.description << "\n";
         std::cerr.flush();
     }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "convert/ConversionStop.h"
 #include "platform/Process.h"
 #include "support/FileSystem.h"
 #include "support/ReplaceFile.h"
@@ -157,13 +158,23 @@ void RunBuildAndPickup(const BuildRunPaths& paths,
                              platform::DescribeResult(result) + ")",
                          detail);
     }
+    const bool lands = !SameFolder(paths.outputFolder, paths.scriptDir);
+    if (lands)
+        say("Moving the movie into " + paths.outputFolder);
+    // A stop asked until now: ScriptDir as it was before, and nothing lands.
+    if (platform::CurrentStop().stop_requested()) {
+        if (setAside)
+            restore();
+        else
+            (void)std::remove(movie.c_str());
+        throw ConversionStopped();
+    }
     if (setAside)
         (void)std::remove(previous.c_str());
 
     try {
-        if (!SameFolder(paths.outputFolder, paths.scriptDir)) {
+        if (lands) {
             // The old movie gives way only to a whole new one, in one rename.
-            say("Moving the movie into " + paths.outputFolder);
             ReplaceFileWithMove(movie, paths.outputFolder + "/output.swf");
         }
         DeleteFile(script);

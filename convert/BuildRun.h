@@ -23,7 +23,9 @@ struct BuildRunPaths {
 // movie stays and BuildError says so (and names the settings file when that no longer loads
 // the movie extension). An old movie without write permission for its owner is kept, and the
 // new one waits in ScriptDir. An output folder that is ScriptDir itself keeps the new movie.
-// Throws BuildError.
+// Throws BuildError; a stop asked of this thread's conversion ends the interpreter
+// (BuildError) or, once it has ended, keeps the new movie out of the output folder
+// (ConversionStopped).
 void RunBuildAndPickup(const BuildRunPaths& paths,
                        const std::function<void(const std::string&)>& progress = {});
 

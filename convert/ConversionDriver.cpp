@@ -5,13 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "convert/BuildError.h"
 #include "convert/BuildRun.h"
+#include "convert/ConversionStop.h"
 #include "convert/ScriptBuilder.h"
 #include "convert/SlideExport.h"
 #include "convert/WebPlayer.h"
@@ -23,7 +27,7 @@ namespace {
 
 // Holds an exclusive lock on a file for as long as it lives. A lock that cannot be taken (the
 // file cannot be made or opened, the file system refuses locks) throws LockError: a
-// conversion never runs unlocked.
+// conversion never runs unlocked. Waiting for it ends when a stop is asked.
 class LockError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
@@ -31,7 +35,7 @@ class LockError : public std::runtime_error {
 
 class ExclusiveLock {
   public:
-    ExclusiveLock(const std::string& path, ConversionHost& host) {
+    ExclusiveLock(const std::string& path, ConversionHost& host, const std::stop_token& stop) {
         if (path.empty())
             return;
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -41,10 +45,12 @@ class ExclusiveLock {
             return;
         if (errno != EWOULDBLOCK)
             Fail(path, errno);
-        host.Progress("Waiting for another conversion to finish (" + path + " is locked)");
-        while (::flock(fd_, LOCK_EX) != 0) {
-            if (errno != EINTR)
+        host.Progress({ConversionPhase::WaitingForLock, 0, 0,
+                       "Waiting for another conversion to finish (" + path + " is locked)"});
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0 && !stop.stop_requested()) {
+            if (errno != EWOULDBLOCK && errno != EINTR)
                 Fail(path, errno);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     }
     ~ExclusiveLock() {
@@ -83,51 +89,87 @@ std::string ScriptDirLockFile(const std::string& scriptDir) {
     return scriptDir.empty() ? std::string() : scriptDir + ".lock";
 }
 
+void RealConversionSteps::Discard() {
+    const std::string& scriptDir = settings_.folders.scriptDir;
+    std::error_code ec;
+    if (scriptWritten_)
+        std::filesystem::remove(scriptDir + "/output.php", ec);
+    if (!buildStarted_)
+        return;
+    // An interpreter ended while it saved leaves the movie's unfinished temporary file
+    // ("output.swf." and six characters) beside it.
+    for (const auto& entry : std::filesystem::directory_iterator(scriptDir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == 17 && name.rfind("output.swf.", 0) == 0 && name != "output.swf.previous")
+            std::filesystem::remove(entry.path(), ec);
+    }
+}
+
 void RealConversionSteps::Stage() {
-    host_.Progress("Staging the interpreter kit in " + settings_.folders.scriptDir);
+    host_.Progress({ConversionPhase::Staging, 0, 0,
+                    "Staging the interpreter kit in " + settings_.folders.scriptDir});
     StageScriptRuntime(settings_.folders);
 }
 
 std::int16_t RealConversionSteps::ExportSlides(const std::string& presentationPath,
                                                std::int16_t width, std::int16_t height) {
-    return tevrano::ExportSlides(presentationPath, settings_.folders.scriptDir, width, height,
-                                 [this](const std::string& what) { host_.Progress(what); });
+    return tevrano::ExportSlides(
+        presentationPath, settings_.folders.scriptDir, width, height,
+        [this](const ConversionProgress& progress) { host_.Progress(progress); });
 }
 
 void RealConversionSteps::BuildScript(std::int16_t slideCount, const std::string& speedText) {
-    host_.Progress("Writing the script " + settings_.folders.scriptDir + "/output.php");
-    tevrano::BuildScript(settings_.scriptTemplate, slideCount, speedText,
-                         settings_.folders.scriptDir + "/output.php");
+    const std::string script = settings_.folders.scriptDir + "/output.php";
+    host_.Progress({ConversionPhase::WritingScript, 0, 0, "Writing the script " + script});
+    scriptWritten_ = true;
+    tevrano::BuildScript(settings_.scriptTemplate, slideCount, speedText, script);
 }
 
 void RealConversionSteps::RunBuild(const std::string& outputFolder) {
+    buildStarted_ = true;
     RunBuildAndPickup({settings_.folders.scriptDir, settings_.folders.configFolder, outputFolder},
-                      [this](const std::string& what) { host_.Progress(what); });
+                      [this](const std::string& what) {
+                          host_.Progress({ConversionPhase::Building, 0, 0, what});
+                      });
 }
 
 void RealConversionSteps::WritePage(const std::string& presentationPath,
                                     const std::string& outputFolder) {
-    host_.Progress("Writing the page " + PlayerPagePath(presentationPath, outputFolder));
+    host_.Progress({ConversionPhase::WritingPage, 0, 0,
+                    "Writing the page " + PlayerPagePath(presentationPath, outputFolder)});
+    ThrowIfStopped();
     WritePlayerPage(presentationPath, outputFolder, settings_.hosts);
     if (settings_.webPlayer) {
-        host_.Progress("Writing the web player " +
-                       WebPlayerPagePath(presentationPath, outputFolder));
+        host_.Progress(
+            {ConversionPhase::WritingPage, 0, 0,
+             "Writing the web player " + WebPlayerPagePath(presentationPath, outputFolder)});
+        ThrowIfStopped();
         WriteWebPlayer(presentationPath, outputFolder, settings_.ruffleFolder);
     }
 }
 
 ConversionOutcome RunConversion(ConversionHost& host, ConversionSteps& steps,
-                                const std::string& lockFile) {
+                                const std::string& lockFile, std::stop_token stop) {
     ConversionOutcome outcome;
+    // The processes that the phases start end on a stop, and the phases look at it.
+    const platform::StopScope scope(stop);
+    const auto stopped = [&] {
+        steps.Discard();
+        host.SetBusy(false);
+        outcome.stopped = true;
+        return outcome;
+    };
     host.SetBusy(true);
     std::optional<ExclusiveLock> lock;
     try {
-        lock.emplace(lockFile, host);
+        lock.emplace(lockFile, host, stop);
     } catch (const LockError& e) {
         host.SetBusy(false);
         host.ShowMessage(e.what(), std::string("taking the conversion lock: ") + e.what());
         return outcome;
     }
+    if (stop.stop_requested())
+        return stopped();
 
     // Failures that end the conversion: the staging and the export size.
     std::int16_t width = 0;
@@ -138,6 +180,8 @@ ConversionOutcome RunConversion(ConversionHost& host, ConversionSteps& steps,
         width = ReadSize(host.ExportWidthText());
         height = ReadSize(host.ExportHeightText());
     } catch (const std::exception& e) {
+        if (stop.stop_requested())
+            return stopped();
         host.SetBusy(false);
         host.ShowMessage(e.what(), std::string(outcome.staged ? "reading the export size: "
                                                               : "staging the interpreter kit: ") +
@@ -146,33 +190,46 @@ ConversionOutcome RunConversion(ConversionHost& host, ConversionSteps& steps,
     }
 
     // ExportAndBuild: its phases report their own failures and the conversion goes on.
+    // A failure that a stop caused is no failure to report.
     const std::string presentation = host.PresentationPath();
     const std::string output = host.OutputFolder();
     std::int16_t count = 0;
     try {
+        ThrowIfStopped();
         count = steps.ExportSlides(presentation, width, height);
         outcome.exported = true;
     } catch (const std::exception& e) {
+        if (stop.stop_requested())
+            return stopped();
         host.ShowMessage(std::string(kExportFailedMessage),
                          std::string("exporting the slides: ") + e.what());
     }
     if (outcome.exported) {
         try {
+            ThrowIfStopped();
             steps.BuildScript(count, host.SpeedText());
+            ThrowIfStopped();
             steps.RunBuild(output);
             outcome.built = true;
         } catch (const BuildError& e) {
+            if (stop.stop_requested())
+                return stopped();
             host.ShowMessage(BuildFailedMessage(e.what()), "building the movie: " + CauseOf(e));
         } catch (const std::exception& e) {
+            if (stop.stop_requested())
+                return stopped();
             host.ShowMessage(BuildFailedMessage(e.what()),
                              std::string("building the movie: ") + e.what());
         }
     }
 
     try {
+        ThrowIfStopped();
         steps.WritePage(presentation, output);
         outcome.pageWritten = true;
     } catch (const std::exception& e) {
+        if (stop.stop_requested())
+            return stopped();
         host.ShowMessage(e.what(), std::string("writing the page: ") + e.what());
     }
 
@@ -184,9 +241,11 @@ ConversionOutcome RunConversion(ConversionHost& host, ConversionSteps& steps,
     return outcome;
 }
 
-ConversionOutcome RunConversion(ConversionHost& host, const ConversionSettings& settings) {
+ConversionOutcome RunConversion(ConversionHost& host, const ConversionSettings& settings,
+                                std::stop_token stop) {
     RealConversionSteps steps(settings, host);
-    return RunConversion(host, steps, ScriptDirLockFile(settings.folders.scriptDir));
+    return RunConversion(host, steps, ScriptDirLockFile(settings.folders.scriptDir),
+                         std::move(stop));
 }
 
 }  // namespace tevrano

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,8 @@ std::string BuildFailedMessage(const std::string& description);
 class ConversionSteps {
   public:
     virtual ~ConversionSteps() = default;
+    // After a stop: removes what the stopped phases left behind in their working folders.
+    virtual void Discard() {}
     virtual void Stage() = 0;
     virtual std::int16_t ExportSlides(const std::string& presentationPath, std::int16_t width,
                                       std::int16_t height) = 0;
@@ -43,11 +46,13 @@ struct ConversionSettings {
 };
 
 // The phases as this platform does them: staging, LibreOffice export, script builder,
-// interpreter run and pickup, player page.
+// interpreter run and pickup, player page. Each reports its progress to the host.
 class RealConversionSteps : public ConversionSteps {
   public:
     RealConversionSteps(const ConversionSettings& settings, ConversionHost& host)
         : settings_(settings), host_(host) {}
+    // The script this run wrote, and what a stopped interpreter left of its movie.
+    void Discard() override;
     void Stage() override;
     std::int16_t ExportSlides(const std::string& presentationPath, std::int16_t width,
                               std::int16_t height) override;
@@ -58,6 +63,8 @@ class RealConversionSteps : public ConversionSteps {
   private:
     ConversionSettings settings_;
     ConversionHost& host_;
+    bool scriptWritten_ = false;
+    bool buildStarted_ = false;
 };
 
 // What a run achieved.
@@ -66,21 +73,29 @@ struct ConversionOutcome {
     bool exported = false;
     bool built = false;  // the new movie reached the output folder
     bool pageWritten = false;
+    bool stopped = false;  // ended by a stop, without a message
     bool Completed() const { return staged && exported && built && pageWritten; }
 };
 
-// One whole conversion. Messages, the busy pointer, the stage caption and the result
-// commands go through `host`. "Convert complete!" and the result commands follow only a run
-// that made the movie and the page; after a failed export or build the page is still
+// One whole conversion. Messages, the busy pointer, progress, the stage caption and the
+// result commands go through `host`. "Convert complete!" and the result commands follow only
+// a run that made the movie and the page; after a failed export or build the page is still
 // written. While it runs, the conversion holds an exclusive lock on `lockFile` (empty: no
 // lock); a second conversion waits and says so through the host's progress. A lock that
 // cannot be taken (say `lockFile` is a folder) ends the conversion before the staging, with a
 // message that names the file and the reason.
+//
+// A stop asked through `stop` (from any thread) ends the run at the next phase, ends the
+// process that a phase runs (the office, the interpreter; platform::StopScope), and keeps
+// anything new out of the output folder: the movie and the page that were there stay as
+// they were. The stopped run shows no message, leaves the busy pointer off, does what
+// ConversionSteps::Discard does and reports `stopped`.
 ConversionOutcome RunConversion(ConversionHost& host, ConversionSteps& steps,
-                                const std::string& lockFile = {});
+                                const std::string& lockFile = {}, std::stop_token stop = {});
 
 // The same with the real phases and the lock beside ScriptDir.
-ConversionOutcome RunConversion(ConversionHost& host, const ConversionSettings& settings);
+ConversionOutcome RunConversion(ConversionHost& host, const ConversionSettings& settings,
+                                std::stop_token stop = {});
 
 // The lock file that guards a ScriptDir: "<ScriptDir>.lock"; empty text for an unknown
 // ScriptDir (whose staging then fails).

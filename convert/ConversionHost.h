@@ -6,6 +6,25 @@
 
 namespace tevrano {
 
+// Where a conversion is, in the order the phases come.
+enum class ConversionPhase {
+    WaitingForLock,  // another conversion holds the interpreter folder
+    Staging,         // the interpreter kit is put in place
+    Opening,         // the office opens the presentation
+    Exporting,       // slide `slide` of `slideCount` becomes a picture
+    WritingScript,   // the slideshow script is filled and saved
+    Building,        // the interpreter builds the movie, which then moves into the output folder
+    WritingPage,     // the player page is written
+};
+
+struct ConversionProgress {
+    ConversionPhase phase = ConversionPhase::Staging;
+    int slide = 0;       // Exporting: the slide under way, counted from 1
+    int slideCount = 0;  // Exporting: the number of slides
+    // One line saying the same with the paths involved, as the terminal prints it.
+    std::string description;
+};
+
 class ConversionHost {
   public:
     virtual ~ConversionHost() = default;
@@ -18,9 +37,9 @@ class ConversionHost {
     virtual std::string ExportWidthText() const = 0;
     virtual std::string ExportHeightText() const = 0;
 
-    // A modal message (OK only, no icon, caption "Tevrano"). `cause` is the underlying
-    // reason behind the message, or empty; the window shows `text` alone, the terminal
-    // prints the cause on a line of its own.
+    // A modal message (OK only, no icon, caption "Tevrano"); returns once it is closed.
+    // `cause` is the underlying reason behind the message, or empty; the window shows it as
+    // the box's details, the terminal prints it on a line of its own.
     virtual void ShowMessage(const std::string& text, const std::string& cause) = 0;
     // The busy pointer while the conversion runs.
     virtual void SetBusy(bool busy) = 0;
@@ -28,9 +47,9 @@ class ConversionHost {
     virtual void SetStageCaption(const std::string& caption) = 0;
     // Enables "View SWF File" and "Open the folder".
     virtual void EnableResultCommands() = 0;
-    // Progress of a long phase, for hosts that can show it (the terminal); the window
-    // shows only the busy pointer.
-    virtual void Progress(const std::string& /*what*/) {}
+    // Where the conversion is; the window shows it in its banner and progress bar, the
+    // terminal prints the description.
+    virtual void Progress(const ConversionProgress& /*progress*/) {}
 };
 
 }  // namespace tevrano

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "convert/ConversionStop.h"
 #include "platform/automation/Automation.h"
 
 namespace tevrano {
@@ -49,17 +50,17 @@ void RemoveSlidePictures(const std::string& scriptDir) {
 
 std::int16_t ExportSlides(const std::string& presentationPath, const std::string& scriptDir,
                           std::int16_t width, std::int16_t height,
-                          const std::function<void(const std::string&)>& progress) {
+                          const std::function<void(const ConversionProgress&)>& progress) {
     using automation::Value;
-    auto say = [&](const std::string& what) {
+    auto say = [&](const ConversionProgress& where) {
         if (progress)
-            progress(what);
+            progress(where);
     };
     automation::ObjectPtr app = automation::CreateObject("powerpoint.application");
     app->Put("WindowState", Value::Int16(1));
     app->Put("ShowWindowsInTaskbar", Value::Int16(0));
     app->Put("Visible", Value::Int16(-1));
-    say("Opening " + presentationPath + " with LibreOffice");
+    say({ConversionPhase::Opening, 0, 0, "Opening " + presentationPath + " with LibreOffice"});
     app->Get("Presentations")
         .ToObject()
         ->Call("Open", {{"FileName", presentationPath}, {"ReadOnly", Value::Int16(0)}});
@@ -67,7 +68,9 @@ std::int16_t ExportSlides(const std::string& presentationPath, const std::string
     const std::int16_t count = presentation->Get("slides").ToObject()->Get("Count").ToInt16();
     RemoveSlidePictures(scriptDir);
     for (int i = 1; i <= count; ++i) {
-        say("Exporting slide " + std::to_string(i) + " of " + std::to_string(count));
+        ThrowIfStopped();
+        say({ConversionPhase::Exporting, i, count,
+             "Exporting slide " + std::to_string(i) + " of " + std::to_string(count)});
         const std::string fileName = scriptDir + "/" + std::to_string(i) + ".jpg";
         presentation->Get("slides")
             .ToObject()

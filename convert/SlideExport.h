@@ -6,18 +6,21 @@
 #include <functional>
 #include <string>
 
+#include "convert/ConversionHost.h"
+
 namespace tevrano {
 
 // Makes the designed calls in order (create; WindowState, ShowWindowsInTaskbar, Visible;
 // Presentations.Open; ActivePresentation; slides.Count; Export of each slide; quit) and
-// returns the slide count. Once the presentation is open and counted, the slide pictures
-// already in `scriptDir` (any "<number>.jpg", left by an earlier and maybe longer
-// presentation) are removed, so that the folder holds this presentation's pictures only; a
-// presentation that does not open leaves them as they were. Any failure throws
-// (automation::AutomationError or another std::exception); the objects are released on
-// every path.
+// returns the slide count, reporting the opening and each slide to `progress`. Once the
+// presentation is open and counted, the slide pictures already in `scriptDir` (any
+// "<number>.jpg", left by an earlier and maybe longer presentation) are removed, so that the
+// folder holds this presentation's pictures only; a presentation that does not open leaves
+// them as they were. Any failure throws (automation::AutomationError or another
+// std::exception), and so does a stop asked of this thread's conversion before a slide
+// (ConversionStopped); the objects are released on every path.
 std::int16_t ExportSlides(const std::string& presentationPath, const std::string& scriptDir,
                           std::int16_t width, std::int16_t height,
-                          const std::function<void(const std::string&)>& progress = {});
+                          const std::function<void(const ConversionProgress&)>& progress = {});
 
 }  // namespace tevrano

@@ -44,7 +44,7 @@ class RecordingHost : public ConversionHost {
         events.push_back("caption " + caption);
     }
     void EnableResultCommands() override { events.push_back("enable"); }
-    void Progress(const std::string& what) override { progress.push_back(what); }
+    void Progress(const ConversionProgress& p) override { progress.push_back(p.description); }
 };
 
 // Phases that record their calls and fail where told.

@@ -86,7 +86,10 @@ class PowerPoint : public ::testing::Test {
 TEST_F(PowerPoint, ExportsEverySlideAsAnExactBaselineJpeg) {
     std::vector<std::string> said;
     const std::int16_t count =
-        ExportSlides(deck, scriptDir, 720, 540, [&](const std::string& s) { said.push_back(s); });
+        ExportSlides(deck, scriptDir, 720, 540, [&](const ConversionProgress& p) {
+            said.push_back(std::to_string(static_cast<int>(p.phase)) + " " +
+                           std::to_string(p.slide) + "/" + std::to_string(p.slideCount));
+        });
     EXPECT_EQ(count, 2);
     for (const char* name : {"1.jpg", "2.jpg"}) {
         const test::JpegFacts facts = test::InspectJpeg(ReadFile(scriptDir + "/" + name));
@@ -110,7 +113,11 @@ TEST_F(PowerPoint, ExportsEverySlideAsAnExactBaselineJpeg) {
     for (auto [x, y] : {std::pair{0, 0}, {719, 0}, {360, 85}, {0, 539}, {719, 539}, {360, 455}})
         EXPECT_TRUE(test::Near(two.At(x, y), {0x33, 0x33, 0x33})) << x << "," << y;
     EXPECT_FALSE(Exists(scriptDir + "/3.jpg"));
-    EXPECT_EQ(said.size(), 3u);  // opening, then one line per slide
+    // Opening, then each slide in turn.
+    const auto opening = std::to_string(static_cast<int>(ConversionPhase::Opening));
+    const auto exporting = std::to_string(static_cast<int>(ConversionPhase::Exporting));
+    EXPECT_EQ(said,
+              (std::vector<std::string>{opening + " 0/0", exporting + " 1/2", exporting + " 2/2"}));
     EXPECT_TRUE(TempIsEmpty());
 }
 

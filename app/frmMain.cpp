@@ -10,7 +10,6 @@
 #include <stdexcept>
 
 #include "app/AppInfo.h"
-#include "convert/PlayerPage.h"
 #include "platform/ProgramFolder.h"
 #include "support/FileSystem.h"
 
@@ -404,8 +403,6 @@ void frmMain::SetStageCaption(const std::string& caption) {
 }
 
 void frmMain::EnableResultCommands() {
-    // The boxes cannot change during a conversion, so they name the page it wrote.
-    WrittenPagePath = QString::fromStdString(PlayerPagePath(PresentationPath(), OutputFolder()));
     cmdViewRtf->setEnabled(true);
     cmdOpenFolder->setEnabled(true);
 }

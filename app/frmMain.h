@@ -142,8 +142,6 @@ class frmMain : public QWidget, public ConversionHost {
     void cmdViewRtf_Click();
     void cmdOpenFolder_Click();
     void cmdHelp_Click();
-    // The player page that the last completed conversion wrote; empty before the first.
-    QString WrittenPagePath;
 
   private:
     void CreateControls();

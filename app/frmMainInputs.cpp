@@ -2,11 +2,9 @@
 // and the output folder, the speed check of txtT, and "View SWF File", "Open the folder"
 // and "Help".
 //
-// "View SWF File" opens the page that the last completed conversion wrote
-// (WrittenPagePath, kept by EnableResultCommands), and only while that file exists. The
-// base name from the open-file dialog can be stale (the presentation box edited by hand
-// after the pick) or empty, and the output folder can have been changed since the
-// conversion; neither then names a page that was written.
+// "View SWF File" opens the page named by the output box, "/", BaseName and ".htm"; when
+// there is no such page (the output folder was changed, or the presentation box edited by
+// hand after the pick), a message names the path instead of asking the desktop for nothing.
 //
 // The speed check runs when the focus leaves txtT, once the event that moved the focus is
 // over. Next and Back also run it first when it is still due, when txtT has the focus
@@ -157,8 +155,12 @@ bool frmMain::SpeedCheckBeforeMove() {
 }
 
 void frmMain::cmdViewRtf_Click() {
-    if (!WrittenPagePath.isEmpty() && FileExists(WrittenPagePath.toStdString()))
-        ShellOpen(shell::HandleOf(this), WrittenPagePath);
+    const QString page =
+        txtOutput->text() + QStringLiteral("/") + BaseName + QStringLiteral(".htm");
+    if (FileExists(page.toStdString()))
+        ShellOpen(shell::HandleOf(this), page);
+    else
+        Messages().ShowMessage(QStringLiteral("The page \"%1\" does not exist.").arg(page));
 }
 
 void frmMain::cmdOpenFolder_Click() {

@@ -457,37 +457,56 @@ TEST_F(InputsTest, ResultCommandsAndHelpGoThroughTheShell) {
     EXPECT_EQ(opener.requests.size(), 4u);
 }
 
-TEST_F(InputsTest, ViewOpensOnlyThePageTheLastConversionWrote) {
+TEST_F(InputsTest, ViewOpensThePageNamedByTheOutputBoxAndTheBaseName) {
     auto window = MakeWindow();
     FillValidInputs(*window);  // Talk.ppt into out
+    window->BaseName = QStringLiteral("Talk");
     const std::string page = data / "out/Talk.htm";
-
-    // Before any conversion, and with a stale base name, nothing is opened.
-    window->BaseName = QStringLiteral("Other");
-    window->cmdViewRtf_Click();
-    EXPECT_TRUE(opener.requests.empty());
-
-    // The conversion completed but the page could not be written: nothing to open.
-    window->EnableResultCommands();
-    window->cmdViewRtf_Click();
-    EXPECT_TRUE(opener.requests.empty());
-
     WriteFile(page, "<html>");
-    window->cmdViewRtf_Click();
+    window->EnableResultCommands();
+    window->cmdViewRtf->click();
     ASSERT_EQ(opener.requests.size(), 1u);
     EXPECT_EQ(opener.requests[0].file, page);
     EXPECT_EQ(opener.requests[0].owner, shell::HandleOf(window.get()));
     EXPECT_EQ(opener.requests[0].show, shell::kShowNormal);
+    EXPECT_TRUE(messages.messages.isEmpty());
 
-    // Boxes edited after the conversion still open the page it wrote; the folder command
-    // follows the box.
-    window->txtHelpFile->setText(QStringLiteral("/elsewhere/New.ppt"));
-    window->txtOutput->setText(data.q());
+    // The output folder changed after the conversion: the page of the new folder, as the
+    // folder command follows the box too (the page of the earlier folder was opened before).
+    fs::create_directory(data / "other");
+    WriteFile(data / "other/Talk.htm", "<html>");
+    window->txtOutput->setText(QString::fromStdString(data / "other"));
     window->cmdViewRtf->click();
     window->cmdOpenFolder->click();
     ASSERT_EQ(opener.requests.size(), 3u);
-    EXPECT_EQ(opener.requests[1].file, page);
-    EXPECT_EQ(opener.requests[2].file, data.str());
+    EXPECT_EQ(opener.requests[1].file, data / "other/Talk.htm");
+    EXPECT_EQ(opener.requests[2].file, data / "other");
+
+    // No such page (a folder without one, a page removed since, a base name never picked):
+    // a message names the path and nothing is opened.
+    const struct {
+        std::string output;
+        QString baseName;
+        std::string path;
+    } missing[] = {
+        {data / "out/..", QStringLiteral("Talk"), data / "out/../Talk.htm"},
+        {data / "other", QStringLiteral("Talk.final"), data / "other/Talk.final.htm"},
+        {data / "other", QString(), data / "other/.htm"},
+    };
+    for (const auto& c : missing) {
+        messages.messages.clear();
+        window->txtOutput->setText(QString::fromStdString(c.output));
+        window->BaseName = c.baseName;
+        window->cmdViewRtf->click();
+        EXPECT_EQ(messages.messages, QStringList{QString::fromStdString("The page \"" + c.path +
+                                                                        "\" does not exist.")});
+    }
+    fs::remove(data / "other/Talk.htm");
+    messages.messages.clear();
+    window->BaseName = QStringLiteral("Talk");
+    window->cmdViewRtf->click();
+    EXPECT_EQ(messages.messages.size(), 1);
+    EXPECT_EQ(opener.requests.size(), 3u);
 }
 
 }  // namespace

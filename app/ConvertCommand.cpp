@@ -1,6 +1,17 @@
 // "Start to Convert": the Click event of cmdCreate runs one whole conversion through the
-// conversion driver, with the window as its host (the boxes are the inputs; messages, the
-// busy pointer, the stage caption and the result commands are the window's).
+// conversion driver, on a thread of its own, with the window as its host (the boxes are the
+// inputs; messages, the busy pointer, progress, the stage caption and the result commands
+// are the window's). One run at a time: the command and the ways off the step are disabled
+// until it has ended, and the handler refuses a second start whatever calls it.
+//
+// Closing the window during a run (the close box, Exit, Escape, logging out) asks whether
+// to stop it. Stopping ends the processes the run started, keeps anything new out of the
+// output folder and closes the window once the run has ended; the window stays live all
+// the while.
+#include <QCloseEvent>
+#include <QEventLoop>
+
+#include "app/ConversionRun.h"
 #include "app/frmMain.h"
 #include "convert/ConversionDriver.h"
 #include "platform/automation/UserFolders.h"
@@ -8,13 +19,165 @@
 
 namespace tevrano {
 
+namespace {
+
+// The banner's text for a phase of the run.
+QString ProgressCaption(const ConversionProgress& progress) {
+    switch (progress.phase) {
+        case ConversionPhase::WaitingForLock:
+            return QStringLiteral("Waiting for another conversion to finish");
+        case ConversionPhase::Staging:
+            return QStringLiteral("Preparing the interpreter");
+        case ConversionPhase::Opening:
+            return QStringLiteral("Opening the presentation");
+        case ConversionPhase::Exporting:
+            return QStringLiteral("Exporting slide %1 of %2")
+                .arg(progress.slide)
+                .arg(progress.slideCount);
+        case ConversionPhase::WritingScript:
+            return QStringLiteral("Writing the script");
+        case ConversionPhase::Building:
+            return QStringLiteral("Building the movie");
+        case ConversionPhase::WritingPage:
+            return QStringLiteral("Writing the page");
+    }
+    return QString();
+}
+
+// The bar in thousandths: the slides exported fill nine tenths, then the build and the page.
+constexpr int kBarEnd = 1000;
+constexpr int kBarExported = 900;
+constexpr int kBarBuilt = 980;
+
+}  // namespace
+
+const QString frmMain::kStopQuestion = QStringLiteral(
+    "A conversion is running. Stop it and close Tevrano?\n\n"
+    "The movie and the page in the output folder stay as they were.");
+const QString frmMain::kStopAnswer = QStringLiteral("Stop and close");
+const QString frmMain::kKeepAnswer = QStringLiteral("Keep converting");
+
 void frmMain::cmdCreate_Click() {
-    ConversionSettings settings;
-    settings.folders.programFolder = ProgramFolder().toStdString();
-    settings.folders.scriptDir = platform::ScriptDir();
-    settings.folders.configFolder = platform::ConfigFolder();
-    settings.scriptTemplate = SlideshowTemplate();
-    RunConversion(*this, settings);
+    if (Converting())
+        return;
+    ConversionRun::Convert convert = convert_;
+    if (!convert) {
+        ConversionSettings settings;
+        settings.folders.programFolder = ProgramFolder().toStdString();
+        settings.folders.scriptDir = platform::ScriptDir();
+        settings.folders.configFolder = platform::ConfigFolder();
+        settings.scriptTemplate = SlideshowTemplate();
+        convert = [settings](ConversionHost& host, std::stop_token stop) {
+            return RunConversion(host, settings, std::move(stop));
+        };
+    }
+    captionBeforeRun_ = lblStage->text();
+    captionSetByRun_ = false;
+    prgConvert->setRange(0, 0);  // busy until the slides are counted
+    prgConvert->setVisible(true);
+    // The run reads the boxes now, on this thread.
+    run_ = std::make_unique<ConversionRun>(
+        *this, *this, std::move(convert),
+        [this](const ConversionOutcome& outcome) { RunFinished(outcome); });
+    RefreshCommands();
+}
+
+void frmMain::Progress(const ConversionProgress& progress) {
+    if (!Converting() || run_->Stopping())
+        return;
+    lblStage->setText(ProgressCaption(progress));
+    switch (progress.phase) {
+        case ConversionPhase::WaitingForLock:
+        case ConversionPhase::Staging:
+        case ConversionPhase::Opening:
+            prgConvert->setRange(0, 0);
+            break;
+        case ConversionPhase::Exporting:
+            prgConvert->setRange(0, kBarEnd);
+            prgConvert->setValue(progress.slideCount > 0
+                                     ? kBarExported * (progress.slide - 1) / progress.slideCount
+                                     : 0);
+            break;
+        case ConversionPhase::WritingScript:
+        case ConversionPhase::Building:
+            prgConvert->setRange(0, kBarEnd);
+            prgConvert->setValue(kBarExported);
+            break;
+        case ConversionPhase::WritingPage:
+            prgConvert->setRange(0, kBarEnd);
+            prgConvert->setValue(kBarBuilt);
+            break;
+    }
+}
+
+void frmMain::RunFinished(const ConversionOutcome& outcome) {
+    run_.reset();  // its thread has done all it had to
+    while (busyDepth_ > 0)
+        SetBusy(false);
+    // A run that did not complete leaves the banner as it was before the click.
+    if (!captionSetByRun_)
+        lblStage->setText(captionBeforeRun_);
+    if (outcome.Completed()) {
+        prgConvert->setRange(0, kBarEnd);
+        prgConvert->setValue(kBarEnd);
+    } else {
+        prgConvert->setVisible(false);
+    }
+    cmdCancel->setEnabled(true);
+    RefreshCommands();
+    emit ConversionFinished(outcome.Completed());
+    if (closeAfterRun_) {
+        closeAfterRun_ = false;
+        close();
+    }
+}
+
+void frmMain::RefreshCommands() {
+    const bool idle = !Converting();
+    cmdBack->setEnabled(idle && CurrentStep > 0);
+    cmdNext->setEnabled(idle && CurrentStep < StepCount - 1);
+    cmdCreate->setEnabled(idle);
+}
+
+void frmMain::StopConversionAndClose() {
+    closeAfterRun_ = true;
+    run_->Stop();
+    lblStage->setText(QStringLiteral("Stopping the conversion"));
+    cmdCancel->setEnabled(false);
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    if (!Converting()) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    if (closeAfterRun_)
+        return;  // stopping already: the window closes when the run has ended
+    const bool stop = messages_->AskQuestion(kStopQuestion, kStopAnswer, kKeepAnswer);
+    if (!stop)
+        return;
+    if (Converting())
+        StopConversionAndClose();
+    else
+        close();  // the run ended while the question was open
+}
+
+bool frmMain::QueryEndSession(bool mayAsk) {
+    if (!Converting() || closeAfterRun_)
+        return true;
+    if (mayAsk && !messages_->AskQuestion(kStopQuestion, kStopAnswer, kKeepAnswer))
+        return !Converting();
+    if (Converting()) {
+        // The session goes on once the run has let go of everything; the window stays live.
+        QEventLoop wait;
+        connect(this, &frmMain::ConversionFinished, &wait, &QEventLoop::quit);
+        StopConversionAndClose();
+        wait.exec();
+    } else {
+        close();
+    }
+    return true;
 }
 
 }  // namespace tevrano

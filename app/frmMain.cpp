@@ -1,15 +1,20 @@
 #include "app/frmMain.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QIcon>
 #include <QImage>
 #include <QPalette>
 #include <QPixmap>
 #include <QShortcut>
+#if QT_CONFIG(sessionmanager)
+#include <QSessionManager>
+#endif
 
 #include <stdexcept>
 
 #include "app/AppInfo.h"
+#include "app/ConversionRun.h"
 #include "platform/ProgramFolder.h"
 #include "support/FileSystem.h"
 
@@ -75,7 +80,8 @@ frmMain::frmMain(const frmMainOptions& options)
                            Qt::WindowCloseButtonHint),
       programFolder_(options.programFolder),
       messages_(options.messages),
-      createSkinEngine_(options.createSkinEngine) {
+      createSkinEngine_(options.createSkinEngine),
+      convert_(options.convert) {
     if (!messages_) {
         throw std::invalid_argument("frmMain needs a message sink.");
     }
@@ -97,9 +103,8 @@ frmMain::frmMain(const frmMainOptions& options)
 }
 
 frmMain::~frmMain() {
-    while (busyDepth_ > 0) {
-        SetBusy(false);
-    }
+    // Only a window that goes away without closing still has a run: it is stopped.
+    run_.reset();
 }
 
 void frmMain::CreateControls() {
@@ -173,6 +178,10 @@ void frmMain::CreateControls() {
     for (QPushButton* command : {cmdCreate, cmdViewRtf, cmdOpenFolder}) {
         command->setFont(TahomaFont(9, true));
     }
+    // The progress of a run, under the three commands and as wide; hidden until the first.
+    prgConvert = Make<QProgressBar>(Frame5, "prgConvert", Twips(1980, 3210, 2445, 255));
+    prgConvert->setTextVisible(false);
+    prgConvert->setVisible(false);
 
     // The separator line from (60, 4440) to (8280, 4440), one pixel high.
     linSep = Make<QFrame>(this, "linSep", QRect(Px(60), Px(4440), Px(8280) - Px(60) + 1, 1));
@@ -230,6 +239,19 @@ void frmMain::ConnectCommands() {
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, cmdCancel, &QPushButton::click);
     ConnectInputs();
+#if QT_CONFIG(sessionmanager)
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(application, &QGuiApplication::commitDataRequest, this,
+                [this](QSessionManager& session) {
+                    const bool mayAsk = session.allowsInteraction();
+                    const bool end = QueryEndSession(mayAsk);
+                    if (mayAsk)
+                        session.release();
+                    if (!end)
+                        session.cancel();
+                });
+    }
+#endif
 }
 
 void frmMain::Load() {
@@ -318,6 +340,9 @@ void frmMain::SelectNewSkin() {
 }
 
 void frmMain::ShowStep(int direction) {
+    // One step for the whole of a run: the steps do not change under it.
+    if (Converting())
+        return;
     if (CurrentStep != -1) {
         QString message;
         if (!ValidateInputs(message)) {
@@ -340,6 +365,7 @@ void frmMain::ShowStep(int direction) {
     lblStage->setText(StageCaptions.value(CurrentStep));
     cmdBack->setEnabled(CurrentStep > 0);
     cmdNext->setEnabled(CurrentStep < StepCount - 1);
+    prgConvert->setVisible(false);
 }
 
 bool frmMain::ValidateInputs(QString& message) const {
@@ -384,22 +410,30 @@ std::string frmMain::ExportHeightText() const {
     return txtH->text().toStdString();
 }
 
-void frmMain::ShowMessage(const std::string& text, const std::string& /*cause*/) {
-    messages_->ShowMessage(QString::fromStdString(text));
+void frmMain::ShowMessage(const std::string& text, const std::string& cause) {
+    messages_->ShowMessage(QString::fromStdString(text), QString::fromStdString(cause));
 }
 
 void frmMain::SetBusy(bool busy) {
     if (busy) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
         ++busyDepth_;
     } else if (busyDepth_ > 0) {
-        QApplication::restoreOverrideCursor();
         --busyDepth_;
+    }
+    // The hourglass over the window only, not over its message boxes; Exit, which stays
+    // usable, keeps the arrow (Help has a pointer of its own).
+    if (busyDepth_ > 0) {
+        setCursor(Qt::WaitCursor);
+        cmdCancel->setCursor(Qt::ArrowCursor);
+    } else {
+        unsetCursor();
+        cmdCancel->unsetCursor();
     }
 }
 
 void frmMain::SetStageCaption(const std::string& caption) {
     lblStage->setText(QString::fromStdString(caption));
+    captionSetByRun_ = Converting();
 }
 
 void frmMain::EnableResultCommands() {

@@ -9,12 +9,20 @@
 // sequence (step display, caption and help, stacking of the pages, the "temp" folder, the
 // skin) and throws on any failure, so that the caller can report it before showing the
 // window.
+//
+// "Start to Convert" runs the conversion on a thread of its own (ConversionRun), so the
+// window stays live: while it runs, the pointer over the window is busy, Back, Next and
+// "Start to Convert" are disabled (Help and Exit stay usable), lblStage names the phase and
+// the progress bar under the three commands fills. Closing the window during a run asks
+// whether to stop it; a stopped run leaves the output folder as it was, and the window
+// closes once it has ended.
 #pragma once
 
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
@@ -23,14 +31,18 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <stop_token>
 
 #include "app/MessageSink.h"
+#include "convert/ConversionDriver.h"
 #include "convert/ConversionHost.h"
 #include "platform/skin/SkinEngine.h"
 #include "platform/skin/SkinSettings.h"
 #include "platform/skin/WindowAddOn.h"
 
 namespace tevrano {
+
+class ConversionRun;
 
 struct frmMainOptions {
     // The program's folder, from which the window finds "help.html" and the "temp" folder
@@ -41,6 +53,10 @@ struct frmMainOptions {
     // Makes the skin engine; empty: the platform's SkinEngine. A factory that throws or
     // returns null makes Load() fail, as a skin engine that cannot be created.
     std::function<std::unique_ptr<skin::SkinEngine>()> createSkinEngine;
+    // The conversion behind "Start to Convert", run off the window's thread with the host
+    // and stop it is given. Empty: the real conversion (RunConversion with this platform's
+    // folders and the slideshow template).
+    std::function<ConversionOutcome(ConversionHost& host, std::stop_token stop)> convert;
 };
 
 class frmMain : public QWidget, public ConversionHost {
@@ -94,6 +110,14 @@ class frmMain : public QWidget, public ConversionHost {
     void SetBusy(bool busy) override;
     void SetStageCaption(const std::string& caption) override;
     void EnableResultCommands() override;
+    void Progress(const ConversionProgress& progress) override;
+
+    // True from "Start to Convert" until the run has ended.
+    bool Converting() const { return run_ != nullptr; }
+    // Logging out: during a run, asks (when `mayAsk`) whether to stop it as closing does;
+    // stopping waits, with the window live, until the run has ended and closes the window.
+    // False when the user keeps the run going, which should cancel the logout.
+    bool QueryEndSession(bool mayAsk);
 
     // Controls.
     QLabel* picWizard = nullptr;
@@ -114,6 +138,7 @@ class frmMain : public QWidget, public ConversionHost {
     QPushButton* cmdCreate = nullptr;
     QPushButton* cmdViewRtf = nullptr;
     QPushButton* cmdOpenFolder = nullptr;
+    QProgressBar* prgConvert = nullptr;  // under the three commands, shown from the first run
     QFrame* linSep = nullptr;
     QPushButton* cmdHelp = nullptr;
     QPushButton* cmdBack = nullptr;
@@ -143,6 +168,18 @@ class frmMain : public QWidget, public ConversionHost {
     void cmdOpenFolder_Click();
     void cmdHelp_Click();
 
+    // The texts of the question asked when the window is closed during a run.
+    static const QString kStopQuestion;
+    static const QString kStopAnswer;
+    static const QString kKeepAnswer;
+
+  signals:
+    // A run has ended (its host calls have all reached the window).
+    void ConversionFinished(bool completed);
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
   private:
     void CreateControls();
     void ConnectCommands();
@@ -157,10 +194,21 @@ class frmMain : public QWidget, public ConversionHost {
     bool speedCheckPending_ = false;
     bool speedCheckRunning_ = false;
 
+    // ConvertCommand.cpp: the run and what the window does around it.
+    void RunFinished(const ConversionOutcome& outcome);
+    void StopConversionAndClose();
+    // Back, Next and "Start to Convert" as the step and the run allow.
+    void RefreshCommands();
+
     QString programFolder_;
     MessageSink* messages_;
     std::function<std::unique_ptr<skin::SkinEngine>()> createSkinEngine_;
+    std::function<ConversionOutcome(ConversionHost&, std::stop_token)> convert_;
     int busyDepth_ = 0;
+    std::unique_ptr<ConversionRun> run_;
+    QString captionBeforeRun_;  // lblStage when the run started, for a run that sets none
+    bool captionSetByRun_ = false;
+    bool closeAfterRun_ = false;  // a stop was asked on closing: close once the run has ended
 };
 
 }  // namespace tevrano

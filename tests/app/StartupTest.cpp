@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
 
 #include <clocale>
 #include <cstring>
@@ -196,6 +198,64 @@ TEST(MessageBoxTest, BoxHasTheCaptionNoIconAndOnlyOk) {
     EXPECT_EQ(box->buttons().size(), 1);
     EXPECT_EQ(box->text(), text);
     EXPECT_EQ(box->textFormat(), Qt::PlainText);
+}
+
+TEST(MessageBoxTest, TheCauseGoesBehindShowDetailsAndTheTextStaysAsItIs) {
+    const QString text = QStringLiteral("Find a error cause by:x, please send it to Velquist!");
+    const QString cause = QStringLiteral("building the movie: PHP Fatal error: <b>y</b>");
+    auto box = QtMessageSink::Build(nullptr, text, cause);
+    EXPECT_EQ(box->text(), text);
+    EXPECT_EQ(box->detailedText(), cause);
+    EXPECT_EQ(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+    EXPECT_EQ(box->buttons().size(), 2);  // OK and "Show Details..."
+    EXPECT_TRUE(QtMessageSink::Build(nullptr, text)->detailedText().isEmpty());
+}
+
+TEST(MessageBoxTest, TheQuestionIsYesOnlyWhenItsYesIsChosen) {
+    enum class Answer { Yes, No, Escape, Enter, Close };
+    const struct {
+        Answer answer;
+        bool expected;
+    } cases[] = {{Answer::Yes, true},
+                 {Answer::No, false},
+                 {Answer::Escape, false},
+                 {Answer::Enter, false},
+                 {Answer::Close, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
+        QtMessageSink sink;
+        QString caption;
+        QStringList buttons;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            caption = box->windowTitle();
+            for (QAbstractButton* b : box->buttons())
+                buttons << b->text();
+            switch (c.answer) {
+                case Answer::Yes:
+                    box->buttons()[0]->click();
+                    break;
+                case Answer::No:
+                    box->buttons()[1]->click();
+                    break;
+                case Answer::Escape:
+                    QTest::keyClick(box, Qt::Key_Escape);
+                    break;
+                case Answer::Enter:
+                    QTest::keyClick(box, Qt::Key_Return);
+                    break;
+                case Answer::Close:
+                    box->close();
+                    break;
+            }
+        });
+        EXPECT_EQ(sink.AskQuestion(QStringLiteral("Stop?"), QStringLiteral("Stop and close"),
+                                   QStringLiteral("Keep converting")),
+                  c.expected);
+        EXPECT_EQ(caption, QStringLiteral("Tevrano"));
+        EXPECT_EQ(buttons, (QStringList{"Stop and close", "Keep converting"}));
+    }
 }
 
 }  // namespace

@@ -205,13 +205,23 @@ TEST_F(StepsTest, TheHostSeesTheBoxesAndDrivesTheResultCommands) {
     EXPECT_EQ(host.ExportHeightText(), "540");
     host.ShowMessage("Find a error cause by: <b>x</b>", "cause");
     EXPECT_EQ(messages.messages, QStringList{QStringLiteral("Find a error cause by: <b>x</b>")});
+    EXPECT_EQ(messages.details, QStringList{QStringLiteral("cause")});
+    // The hourglass over the window (not over the whole application), the arrow over Exit.
     host.SetBusy(true);
-    ASSERT_NE(QApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EXPECT_EQ(window->cursor().shape(), Qt::WaitCursor);
+    EXPECT_EQ(window->cmdCancel->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     host.SetBusy(false);
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_FALSE(window->cmdCancel->testAttribute(Qt::WA_SetCursor));
     host.SetBusy(false);  // unbalanced: no effect
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
+    host.SetBusy(true);
+    host.SetBusy(true);
+    host.SetBusy(false);
+    EXPECT_EQ(window->cursor().shape(), Qt::WaitCursor);  // still one busy
+    host.SetBusy(false);
+    EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
     host.EnableResultCommands();
     EXPECT_TRUE(window->cmdViewRtf->isEnabled());
     EXPECT_TRUE(window->cmdOpenFolder->isEnabled());

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -84,6 +85,7 @@ class WindowTest : public ::testing::Test {
         frmMainOptions options;
         options.programFolder = program.q();
         options.messages = &messages;
+        options.convert = convert;
         auto window = std::make_unique<frmMain>(options);
         window->Load();
         return window;
@@ -100,6 +102,8 @@ class WindowTest : public ::testing::Test {
     TempDir program;
     TempDir data;
     RecordingMessageSink messages;
+    // The conversion of the windows made here; empty: the real one.
+    std::function<ConversionOutcome(ConversionHost&, std::stop_token)> convert;
 };
 
 }  // namespace tevrano::test

@@ -1,12 +1,13 @@
 // "Start to Convert" in the wizard: the same conversion as tevrano-convert, giving the same
-// page and a movie with the same pictures and frames; a failed export leaves the result
-// commands off.
+// page and a movie with the same pictures and frames; a failed export shows its message with
+// the cause behind it and leaves the result commands off.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
 #include <QApplication>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -129,6 +130,13 @@ std::unique_ptr<frmMain> MakeWindow(RecordingMessageSink& messages) {
     return window;
 }
 
+// Presses "Start to Convert" and lets the window run until the conversion has ended.
+void Convert(frmMain& window) {
+    window.cmdCreate->click();
+    ASSERT_TRUE(window.Converting());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Converting(); }, 300000));
+}
+
 TEST(Wizard, StartToConvertGivesTheSameFilesAsTheConverter) {
     Temp work;
     const std::string deck = work / "Sample Show.ppt";
@@ -147,12 +155,12 @@ TEST(Wizard, StartToConvertGivesTheSameFilesAsTheConverter) {
         window->cmdNext->click();
         window->cmdNext->click();
         ASSERT_EQ(window->CurrentStep, 2);
-        window->cmdCreate->click();
+        Convert(*window);
         EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join("\n").toStdString();
         EXPECT_EQ(window->lblStage->text(), QString("Convert complete!"));
         EXPECT_TRUE(window->cmdViewRtf->isEnabled());
         EXPECT_TRUE(window->cmdOpenFolder->isEnabled());
-        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
         wizardPictures =
             ReadFile(home.ScriptDir() + "/1.jpg") + ReadFile(home.ScriptDir() + "/2.jpg");
     }
@@ -195,15 +203,19 @@ TEST(Wizard, AFailedExportShowsItsMessageAndLeavesTheResultCommandsOff) {
     window->cmdNext->click();
     window->cmdNext->click();
     const QString before = window->lblStage->text();
-    window->cmdCreate->click();
+    Convert(*window);
     ASSERT_EQ(messages.messages.size(), 1);
     EXPECT_EQ(messages.messages[0].toStdString(), std::string(kExportFailedMessage));
+    // What the office said about the file, behind "Show Details...".
+    EXPECT_TRUE(messages.details[0].startsWith("exporting the slides: Cannot open '"))
+        << messages.details[0].toStdString();
+    EXPECT_TRUE(messages.details[0].contains("notes.ppt")) << messages.details[0].toStdString();
     EXPECT_EQ(window->lblStage->text(), before);
     EXPECT_FALSE(window->cmdViewRtf->isEnabled());
     EXPECT_FALSE(window->cmdOpenFolder->isEnabled());
     EXPECT_EQ(ReadFile(work / "notes.htm"), PlayerPageText());
     EXPECT_FALSE(fs::exists(work / "output.swf"));
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
 }
 
 }  // namespace

@@ -1,0 +1,121 @@
+#include "app/ConversionRun.h"
+
+#include <QMetaObject>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <vector>
+
+#include "platform/Process.h"
+
+namespace tevrano {
+namespace {
+
+// A private folder under TMPDIR (or /tmp), readable by its owner only; empty text when it
+// cannot be made, and the processes of the run then use the usual temporary folder.
+std::string MakeRunFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = (tmp != nullptr && tmp[0] == '/') ? tmp : "/tmp";
+    pattern += "/tevrano-run-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    return ::mkdtemp(name.data()) != nullptr ? std::string(name.data()) : std::string();
+}
+
+}  // namespace
+
+class ConversionRun::QueuedHost final : public ConversionHost {
+  public:
+    QueuedHost(QObject& receiver, ConversionHost& window, std::stop_token stop)
+        : receiver_(receiver),
+          window_(window),
+          stop_(std::move(stop)),
+          presentation_(window.PresentationPath()),
+          output_(window.OutputFolder()),
+          speed_(window.SpeedText()),
+          width_(window.ExportWidthText()),
+          height_(window.ExportHeightText()) {}
+
+    std::string PresentationPath() const override { return presentation_; }
+    std::string OutputFolder() const override { return output_; }
+    std::string SpeedText() const override { return speed_; }
+    std::string ExportWidthText() const override { return width_; }
+    std::string ExportHeightText() const override { return height_; }
+
+    void ShowMessage(const std::string& text, const std::string& cause) override {
+        // After a stop the window is closing: nothing more to say.
+        if (stop_.stop_requested())
+            return;
+        auto closed = std::make_shared<std::promise<void>>();
+        std::future<void> done = closed->get_future();
+        Post([this, text, cause, closed] {
+            if (!stop_.stop_requested())
+                window_.ShowMessage(text, cause);
+            closed->set_value();
+        });
+        while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready &&
+               !stop_.stop_requested()) {
+        }
+    }
+    void SetBusy(bool busy) override {
+        Post([this, busy] { window_.SetBusy(busy); });
+    }
+    void SetStageCaption(const std::string& caption) override {
+        Post([this, caption] { window_.SetStageCaption(caption); });
+    }
+    void EnableResultCommands() override {
+        Post([this] { window_.EnableResultCommands(); });
+    }
+    void Progress(const ConversionProgress& progress) override {
+        Post([this, progress] { window_.Progress(progress); });
+    }
+
+  private:
+    // Calls made from one thread to one receiver run there in the order they were made.
+    void Post(std::function<void()> call) {
+        QMetaObject::invokeMethod(&receiver_, std::move(call), Qt::QueuedConnection);
+    }
+
+    QObject& receiver_;
+    ConversionHost& window_;
+    const std::stop_token stop_;
+    const std::string presentation_;
+    const std::string output_;
+    const std::string speed_;
+    const std::string width_;
+    const std::string height_;
+};
+
+ConversionRun::ConversionRun(QObject& receiver, ConversionHost& window, Convert convert,
+                             Finished finished)
+    : receiver_(&receiver),
+      host_(std::make_unique<QueuedHost>(receiver, window, stop_.get_token())),
+      thread_(&ConversionRun::Run, this, std::move(convert), std::move(finished)) {}
+
+ConversionRun::~ConversionRun() {
+    stop_.request_stop();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void ConversionRun::Run(Convert convert, Finished finished) {
+    ConversionOutcome outcome;
+    const std::string folder = MakeRunFolder();
+    try {
+        const platform::StopScope scope(stop_.get_token(), folder);
+        outcome = convert(*host_, stop_.get_token());
+    } catch (...) {
+        // The driver reports its failures itself; anything else ends the run unfinished.
+    }
+    if (!folder.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    QMetaObject::invokeMethod(
+        receiver_, [finished, outcome] { finished(outcome); }, Qt::QueuedConnection);
+}
+
+}  // namespace tevrano

@@ -3,29 +3,15 @@
 #include <QMetaObject>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <memory>
-#include <vector>
 
 #include "platform/Process.h"
+#include "support/FileSystem.h"
+#include "support/TempFolder.h"
 
 namespace tevrano {
-namespace {
-
-// A private folder under TMPDIR (or /tmp), readable by its owner only; empty text when it
-// cannot be made, and the processes of the run then use the usual temporary folder.
-std::string MakeRunFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = (tmp != nullptr && tmp[0] == '/') ? tmp : "/tmp";
-    pattern += "/tevrano-run-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    return ::mkdtemp(name.data()) != nullptr ? std::string(name.data()) : std::string();
-}
-
-}  // namespace
 
 class ConversionRun::QueuedHost final : public ConversionHost {
   public:
@@ -103,7 +89,12 @@ ConversionRun::~ConversionRun() {
 
 void ConversionRun::Run(Convert convert, Finished finished) {
     ConversionOutcome outcome;
-    const std::string folder = MakeRunFolder();
+    // Without a folder of its own, the run's processes use the usual temporary folder.
+    std::string folder;
+    try {
+        folder = MakeTemporaryFolder("tevrano-run-");
+    } catch (const FileSystemError&) {
+    }
     try {
         const platform::StopScope scope(stop_.get_token(), folder);
         outcome = convert(*host_, stop_.get_token());

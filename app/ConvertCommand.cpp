@@ -2,7 +2,8 @@
 // conversion driver, on a thread of its own, with the window as its host (the boxes are the
 // inputs; messages, the busy pointer, progress, the stage caption and the result commands
 // are the window's). One run at a time: the command and the ways off the step are disabled
-// until it has ended, and the handler refuses a second start whatever calls it.
+// until it has ended, and the handler refuses a second start whatever calls it; the inputs
+// are disabled too.
 //
 // Closing the window during a run (the close box, Exit, Escape, logging out) asks whether
 // to stop it. Stopping ends the processes the run started, keeps anything new out of the
@@ -10,6 +11,8 @@
 // the while.
 #include <QCloseEvent>
 #include <QEventLoop>
+
+#include <initializer_list>
 
 #include "app/ConversionRun.h"
 #include "app/frmMain.h"
@@ -137,6 +140,11 @@ void frmMain::RefreshCommands() {
     cmdBack->setEnabled(idle && CurrentStep > 0);
     cmdNext->setEnabled(idle && CurrentStep < StepCount - 1);
     cmdCreate->setEnabled(idle);
+    // The inputs stay as the run read them (a presentation handed over by a second copy is
+    // refused meanwhile).
+    for (QWidget* input :
+         std::initializer_list<QWidget*>{txtHelpFile, txtOutput, cmdPick, cmdPickDirectory, txtT})
+        input->setEnabled(idle);
 }
 
 void frmMain::StopConversionAndClose() {

@@ -16,6 +16,7 @@
 
 #include "StandIns.h"
 #include "TestSupport.h"
+#include "app/Startup.h"
 #include "convert/PlayerPage.h"
 
 namespace tevrano::test {
@@ -131,6 +132,13 @@ TEST_F(ConversionRunTest, TheWindowStaysLiveAndShowsWhereTheRunIs) {
             EXPECT_TRUE(window->cmdCancel->isEnabled());
             EXPECT_TRUE(window->cmdHelp->isEnabled());
             EXPECT_TRUE(window->prgConvert->isVisible());
+            for (QWidget* input :
+                 {static_cast<QWidget*>(window->txtHelpFile),
+                  static_cast<QWidget*>(window->cmdPick), static_cast<QWidget*>(window->txtT)})
+                EXPECT_FALSE(input->isEnabled()) << input->objectName().toStdString();
+            // A presentation handed over by a second copy waits for another time.
+            TakeHandedOverPresentation(*window, messages, QStringLiteral("/elsewhere/b.ppt"));
+            EXPECT_EQ(window->txtHelpFile->text().toStdString(), data / "Talk.ppt");
             // Every way off the step is refused while the run goes on.
             window->cmdBack->click();
             QTest::keyClick(window.get(), Qt::Key_B, Qt::AltModifier);
@@ -197,7 +205,10 @@ TEST_F(ConversionRunTest, TheWindowStaysLiveAndShowsWhereTheRunIs) {
     ExpectIdleOnTheLastStep(*window, kComplete);
     EXPECT_TRUE(window->cmdViewRtf->isEnabled());
     EXPECT_TRUE(window->cmdOpenFolder->isEnabled());
-    EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join("\n").toStdString();
+    EXPECT_EQ(messages.messages,
+              QStringList{HandOverRefusedMessage(QStringLiteral("/elsewhere/b.ppt"))});
+    EXPECT_TRUE(window->cmdPick->isEnabled());
+    EXPECT_TRUE(window->txtT->isEnabled());
     EXPECT_EQ(ReadWhole(data / "out/output.swf"), "new movie");
     EXPECT_EQ(ReadWhole(data / "out/Talk.htm"), PlayerPageText());
     EXPECT_EQ(tools.StillRunning(), std::vector<pid_t>{});

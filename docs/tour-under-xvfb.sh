@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Walks through the wizard as a person would, under Xvfb with a window manager: types the
 # presentation's path, moves through the steps, converts, and opens the folder. Saves a
-# screenshot of every step. Needs openbox (window frames), and a file manager such as
+# screenshot of every step, and one in the middle of the conversion (once the twelfth slide's
+# picture exists; the deck needs a dozen slides or more for it). Needs openbox (window frames), and a file manager such as
 # pcmanfm for the last step, besides what scripts/setup.sh installs. Usage: tour-under-xvfb.sh <program folder> <screenshot folder> <file.ppt>
 set -euo pipefail
 BIN=$(cd "${1:?program folder}" && pwd); OUT=$(mkdir -p "${2:?screenshot folder}" && cd "$2" && pwd)
@@ -41,6 +42,10 @@ shot step2-speed
 click 426 318                                       # Next
 shot step3-ready
 click 325 112                                       # Start to Convert
+for _ in $(seq 3000); do
+  [ -f "$XDG_DATA_HOME/tevrano/php/12.jpg" ] && { shot step3-converting; break; }
+  sleep 0.02
+done
 for _ in $(seq 120); do
   [ -f "$HOME/Talks/output.swf" ] && [ -f "$HOME/Talks/Quarterly review.htm" ] && break
   sleep 0.5

@@ -155,20 +155,19 @@ void frmMain::StopConversionAndClose() {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
-    if (!Converting()) {
-        QWidget::closeEvent(event);
-        return;
+    if (Converting()) {
+        event->ignore();
+        if (closeAfterRun_)
+            return;  // stopping already: the window closes when the run has ended
+        if (!messages_->AskQuestion(kStopQuestion, kStopAnswer, kKeepAnswer))
+            return;
+        if (Converting()) {
+            StopConversionAndClose();
+            return;
+        }
+        // The run ended while the question was open: this close goes ahead.
     }
-    event->ignore();
-    if (closeAfterRun_)
-        return;  // stopping already: the window closes when the run has ended
-    const bool stop = messages_->AskQuestion(kStopQuestion, kStopAnswer, kKeepAnswer);
-    if (!stop)
-        return;
-    if (Converting())
-        StopConversionAndClose();
-    else
-        close();  // the run ended while the question was open
+    QWidget::closeEvent(event);
 }
 
 bool frmMain::QueryEndSession(bool mayAsk) {

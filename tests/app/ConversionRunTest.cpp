@@ -272,6 +272,27 @@ TEST_F(ConversionRunTest, NotStoppingKeepsTheRunGoing) {
     EXPECT_EQ(messages.questions.size(), 1);
 }
 
+TEST_F(ConversionRunTest, ARunThatEndsWhileTheQuestionIsOpenLeavesTheAnswerToTheUser) {
+    tools.SetTimes(0.5, 0.1, 0.1);
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stop and close" : "keep converting");
+        messages = RecordingMessageSink();
+        auto window = ReadyWindow();
+        // The user takes their time to answer: the run is over by then.
+        messages.onQuestion = [&](const QString&) {
+            EXPECT_TRUE(WaitForEnd(*window));
+            return stop;
+        };
+        window->cmdCreate->click();
+        ASSERT_TRUE(WaitForCaption(*window, QStringLiteral("Opening the presentation")));
+        window->close();
+        EXPECT_EQ(messages.questions.size(), 1);
+        EXPECT_FALSE(window->Converting());
+        EXPECT_EQ(window->isVisible(), !stop);
+        EXPECT_EQ(ReadWhole(data / "out/output.swf"), "new movie");
+    }
+}
+
 TEST_F(ConversionRunTest, AFailedRunShowsItsMessageWithTheCauseBehindIt) {
     const std::string kit = folders.settings.folders.programFolder + "/ming.so";
     const struct {

@@ -1,7 +1,6 @@
 #include "app/frmMain.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QIcon>
 #include <QImage>
 #include <QPalette>

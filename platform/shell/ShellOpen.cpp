@@ -18,7 +18,12 @@ ShellOpener*& Current() {
 bool DesktopShellOpener::Execute(const ShellOpenRequest& request) {
     if (request.operation != "open" || request.file.empty())
         return false;
-    const QString path = QFileInfo(QString::fromStdString(request.file)).absoluteFilePath();
+    const QString file = QString::fromStdString(request.file);
+    if (file.startsWith(QStringLiteral("http://")) || file.startsWith(QStringLiteral("https://"))) {
+        const QUrl url(file, QUrl::StrictMode);
+        return url.isValid() && QDesktopServices::openUrl(url);
+    }
+    const QString path = QFileInfo(file).absoluteFilePath();
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 

@@ -32,8 +32,9 @@ class ShellOpener {
 
 // Opens through QDesktopServices (xdg-open on this desktop). The path is handed over as a
 // file URL, never through a command line, so no part of it is read as an option. A
-// relative path is taken against the current folder. Only "open" is supported; parameters
-// and the working folder have no counterpart there and are not used.
+// relative path is taken against the current folder. A "file" that begins with "http://" or
+// "https://" is a web address (the preview of a page) and goes to the browser as it is. Only "open"
+// is supported; parameters and the working folder have no counterpart there and are not used.
 class DesktopShellOpener : public ShellOpener {
   public:
     bool Execute(const ShellOpenRequest& request) override;

@@ -219,32 +219,28 @@ class PreviewServer::Http : public QAbstractHttpServer {
         }
 
         const QByteArray type = ContentType(name);
-        auto device = std::make_unique<QFile>();
-        if (!device->open(file.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-            Refuse(responder, head, Status::InternalServerError, "Cannot read the file");
-            return;
-        }
-        file.release();
-        if (served.addsRuffle && IsPage(name) && info.st_size <= kMaxPageBytes) {
-            const QByteArray page = device->readAll();
-            const std::string withRuffle = WithElementsInHead(
-                std::string_view(page.constData(), static_cast<std::size_t>(page.size())),
-                RuffleScriptElements(owner_.RuffleUrl().toStdString()));
-            Send(responder, head, Status::Ok, type,
-                 QByteArray(withRuffle.data(), static_cast<qsizetype>(withRuffle.size())));
-            return;
-        }
-        if (head) {
+        const bool addRuffle = served.addsRuffle && IsPage(name) && info.st_size <= kMaxPageBytes;
+        if (head && !addRuffle) {
             Send(responder, true, Status::Ok, type, QByteArray(), nullptr, info.st_size);
             return;
         }
-        // Streamed in pieces; the responder sets the length and owns the device.
-        responder.write(device.release(),
-                        {{"Content-Type", type},
-                         {"Cache-Control", "no-store"},
-                         {"X-Content-Type-Options", "nosniff"},
-                         {"Referrer-Policy", "no-referrer"}},
-                        Status::Ok);
+        // The whole file goes to the socket's buffer at once. (The responder's own streaming
+        // of a device, in Qt 6.4, writes 512 bytes a turn of the event loop and writes on into
+        // a connection that the browser has closed meanwhile.)
+        QFile device;
+        if (!device.open(file.get(), QIODevice::ReadOnly)) {
+            Refuse(responder, head, Status::InternalServerError, "Cannot read the file");
+            return;
+        }
+        QByteArray bytes = device.readAll();
+        device.close();
+        if (addRuffle) {
+            const std::string withRuffle = WithElementsInHead(
+                std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                RuffleScriptElements(owner_.RuffleUrl().toStdString()));
+            bytes = QByteArray(withRuffle.data(), static_cast<qsizetype>(withRuffle.size()));
+        }
+        Send(responder, head, Status::Ok, type, bytes);
     }
 
     PreviewServer& owner_;

@@ -228,6 +228,29 @@ TEST_F(PreviewServerTest, OtherFilesAreServedAsTheyAre) {
     EXPECT_NE(linked.body.find("ruffle.js"), std::string::npos);
 }
 
+TEST_F(PreviewServerTest, ABrowserThatHangsUpMidwayLeavesTheServerWell) {
+    WriteFile(root / "out/big.wasm", std::string(6 << 20, 'w'));
+    for (int i = 0; i < 5; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof(to)), 0);
+        const std::string request = Get(base + "big.wasm", port);
+        ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(request.size()));
+        char some[4096];
+        EXPECT_GT(::recv(fd, some, sizeof(some), 0), 0);
+        ::close(fd);
+    }
+    const Reply whole = Fetch(base + "big.wasm");
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_EQ(whole.body.size(), std::size_t(6 << 20));
+    EXPECT_EQ(whole.headers.at("content-type"), "application/wasm");
+    EXPECT_EQ(Fetch(base + "deck.htm").status, 200);
+}
+
 TEST_F(PreviewServerTest, RefusesWhatLiesOutsideTheFolderOrIsNoFile) {
     const std::string token = base.substr(1, 32);
     const struct {

@@ -70,6 +70,8 @@ void frmMain::cmdCreate_Click() {
         settings.folders.scriptDir = platform::ScriptDir();
         settings.folders.configFolder = platform::ConfigFolder();
         settings.scriptTemplate = SlideshowTemplate();
+        settings.webPlayer = chkWebPlayer->isChecked();
+        settings.ruffleFolder = RuffleFolder().toStdString();
         convert = [settings](ConversionHost& host, std::stop_token stop) {
             return RunConversion(host, settings, std::move(stop));
         };
@@ -142,8 +144,8 @@ void frmMain::RefreshCommands() {
     cmdCreate->setEnabled(idle);
     // The inputs stay as the run read them (a presentation handed over by a second copy is
     // refused meanwhile).
-    for (QWidget* input :
-         std::initializer_list<QWidget*>{txtHelpFile, txtOutput, cmdPick, cmdPickDirectory, txtT})
+    for (QWidget* input : std::initializer_list<QWidget*>{txtHelpFile, txtOutput, cmdPick,
+                                                          cmdPickDirectory, txtT, chkWebPlayer})
         input->setEnabled(idle);
 }
 

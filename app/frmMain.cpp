@@ -15,6 +15,8 @@
 #include "app/AppInfo.h"
 #include "app/ConversionRun.h"
 #include "platform/ProgramFolder.h"
+#include "platform/preview/PreviewServer.h"
+#include "platform/preview/RufflePage.h"
 #include "support/FileSystem.h"
 
 namespace tevrano {
@@ -156,6 +158,11 @@ void frmMain::CreateControls() {
                        Twips(210, 1410, 2295, 255), right);
     txtT = Make<QLineEdit>(Frame3, "txtT", Twips(2670, 1380, 1125, 285));
     txtT->setText(QStringLiteral("50"));
+    chkWebPlayer = Make<QCheckBox>(Frame3, "chkWebPlayer", Twips(2670, 1860, 3600, 285));
+    chkWebPlayer->setText(QStringLiteral("Include a web player"));
+    chkWebPlayer->setToolTip(
+        QStringLiteral("Also copy the movie player Ruffle into the output folder and write a "
+                       "page that plays the movie from any web server"));
     txtW = Make<QLineEdit>(Frame3, "txtW", Twips(2670, 480, 1125, 285));
     txtW->setText(QStringLiteral("720"));
     txtH = Make<QLineEdit>(Frame3, "txtH", Twips(2670, 960, 1125, 285));
@@ -224,8 +231,14 @@ void frmMain::CreateControls() {
 }
 
 QList<QWidget*> frmMain::FocusOrder() const {
-    return {cmdBack,   cmdNext,     cmdCancel, cmdHelp, cmdOpenFolder,    cmdViewRtf,
-            cmdCreate, txtHelpFile, txtOutput, cmdPick, cmdPickDirectory, txtT};
+    return {cmdBack,          cmdNext,   cmdCancel,   cmdHelp,   cmdOpenFolder,
+            cmdViewRtf,       cmdCreate, txtHelpFile, txtOutput, cmdPick,
+            cmdPickDirectory, txtT,      chkWebPlayer};
+}
+
+QString frmMain::RuffleFolder() const {
+    return QString::fromStdString(platform::LocateKit(programFolder_.toStdString())
+                                      .DataPath(std::string(preview::kRuffleFolderName)));
 }
 
 void frmMain::ConnectCommands() {

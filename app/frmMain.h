@@ -18,6 +18,7 @@
 // closes once it has ended.
 #pragma once
 
+#include <QCheckBox>
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
@@ -41,6 +42,10 @@
 #include "platform/skin/WindowAddOn.h"
 
 namespace tevrano {
+
+namespace preview {
+class PreviewServer;
+}
 
 class ConversionRun;
 
@@ -132,6 +137,9 @@ class frmMain : public QWidget, public ConversionHost {
     QFrame* Frame3 = nullptr;
     QLabel* Label3 = nullptr;
     QLineEdit* txtT = nullptr;
+    // "Include a web player" (off at start): the conversion then also writes the web player
+    // page and copies Ruffle into the output folder (convert/WebPlayer.h).
+    QCheckBox* chkWebPlayer = nullptr;
     QLineEdit* txtW = nullptr;
     QLineEdit* txtH = nullptr;
     QFrame* Frame5 = nullptr;
@@ -206,6 +214,10 @@ class frmMain : public QWidget, public ConversionHost {
     std::function<ConversionOutcome(ConversionHost&, std::stop_token)> convert_;
     int busyDepth_ = 0;
     std::unique_ptr<ConversionRun> run_;
+    // Serves the pages that "View SWF File" shows, from the first press until the window goes.
+    std::unique_ptr<preview::PreviewServer> preview_;
+    // Ruffle's folder among the program's data.
+    QString RuffleFolder() const;
     QString captionBeforeRun_;  // lblStage when the run started, for a run that sets none
     bool captionSetByRun_ = false;
     bool closeAfterRun_ = false;  // a stop was asked on closing: close once the run has ended

@@ -5,6 +5,9 @@
 // "View SWF File" opens the page named by the output box, "/", BaseName and ".htm"; when
 // there is no such page (the output folder was changed, or the presentation box edited by
 // hand after the pick), a message names the path instead of asking the desktop for nothing.
+// The browser gets the page from the window's preview server, which adds Ruffle to it (a
+// page opened from disk cannot load Ruffle's WebAssembly); the server runs from the first
+// press until the window goes.
 //
 // The speed check runs when the focus leaves txtT, once the event that moved the focus is
 // over. Next and Back also run it first when it is still due, when txtT has the focus
@@ -17,6 +20,7 @@
 
 #include "app/frmMain.h"
 #include "convert/SpeedRule.h"
+#include "platform/preview/PreviewServer.h"
 #include "platform/shell/OpenFileDialog.h"
 #include "platform/shell/ShellOpen.h"
 #include "platform/shell/Window.h"
@@ -157,10 +161,19 @@ bool frmMain::SpeedCheckBeforeMove() {
 void frmMain::cmdViewRtf_Click() {
     const QString page =
         txtOutput->text() + QStringLiteral("/") + BaseName + QStringLiteral(".htm");
-    if (FileExists(page.toStdString()))
-        ShellOpen(shell::HandleOf(this), page);
-    else
+    if (!FileExists(page.toStdString())) {
         Messages().ShowMessage(QStringLiteral("The page \"%1\" does not exist.").arg(page));
+        return;
+    }
+    if (!preview_)
+        preview_ = std::make_unique<preview::PreviewServer>(RuffleFolder());
+    QString error;
+    const QUrl url = preview_->UrlOf(txtOutput->text(), BaseName + QStringLiteral(".htm"), &error);
+    if (url.isEmpty()) {
+        Messages().ShowMessage(QStringLiteral("The page cannot be shown: %1").arg(error));
+        return;
+    }
+    ShellOpen(shell::HandleOf(this), url.toString(QUrl::FullyEncoded));
 }
 
 void frmMain::cmdOpenFolder_Click() {

@@ -200,7 +200,7 @@ TEST_F(LayoutTest, TabKeyFollowsTheFocusOrderOfEachPage) {
     window->cmdNext->click();
     window->cmdBack->setFocus();
     EXPECT_EQ(TabCycle(*window).join(' '),
-              QStringLiteral("cmdBack cmdNext cmdCancel cmdHelp txtT"));
+              QStringLiteral("cmdBack cmdNext cmdCancel cmdHelp txtT chkWebPlayer"));
 
     window->cmdNext->click();
     window->EnableResultCommands();

@@ -457,7 +457,22 @@ TEST_F(InputsTest, ResultCommandsAndHelpGoThroughTheShell) {
     EXPECT_EQ(opener.requests.size(), 4u);
 }
 
+// The URL of a page as the preview server gives it: http://127.0.0.1:<port>/<token>/<name>.
+void ExpectPreviewOf(const std::string& url, const QString& name) {
+    const QUrl u(QString::fromStdString(url));
+    EXPECT_EQ(u.scheme(), QStringLiteral("http")) << url;
+    EXPECT_EQ(u.host(), QStringLiteral("127.0.0.1")) << url;
+    EXPECT_GT(u.port(), 0) << url;
+    const QStringList parts = u.path().split(QLatin1Char('/'));
+    ASSERT_EQ(parts.size(), 3) << url;
+    EXPECT_EQ(parts[1].size(), 32) << url;
+    EXPECT_EQ(parts[2], name) << url;
+}
+
 TEST_F(InputsTest, ViewOpensThePageNamedByTheOutputBoxAndTheBaseName) {
+    // Ruffle's folder among the program's data, which the preview server needs.
+    fs::create_directories(program / "ruffle");
+    WriteFile(program / "ruffle/ruffle.js", "// player");
     auto window = MakeWindow();
     FillValidInputs(*window);  // Talk.ppt into out
     window->BaseName = QStringLiteral("Talk");
@@ -465,8 +480,9 @@ TEST_F(InputsTest, ViewOpensThePageNamedByTheOutputBoxAndTheBaseName) {
     WriteFile(page, "<html>");
     window->EnableResultCommands();
     window->cmdViewRtf->click();
-    ASSERT_EQ(opener.requests.size(), 1u);
-    EXPECT_EQ(opener.requests[0].file, page);
+    ASSERT_EQ(opener.requests.size(), 1u) << messages.messages.join("\n").toStdString();
+    // The browser gets the page through the preview server, which adds Ruffle to it.
+    ExpectPreviewOf(opener.requests[0].file, QStringLiteral("Talk.htm"));
     EXPECT_EQ(opener.requests[0].owner, shell::HandleOf(window.get()));
     EXPECT_EQ(opener.requests[0].show, shell::kShowNormal);
     EXPECT_TRUE(messages.messages.isEmpty());
@@ -479,7 +495,8 @@ TEST_F(InputsTest, ViewOpensThePageNamedByTheOutputBoxAndTheBaseName) {
     window->cmdViewRtf->click();
     window->cmdOpenFolder->click();
     ASSERT_EQ(opener.requests.size(), 3u);
-    EXPECT_EQ(opener.requests[1].file, data / "other/Talk.htm");
+    ExpectPreviewOf(opener.requests[1].file, QStringLiteral("Talk.htm"));
+    EXPECT_NE(opener.requests[1].file, opener.requests[0].file) << "a token for each folder";
     EXPECT_EQ(opener.requests[2].file, data / "other");
 
     // No such page (a folder without one, a page removed since, a base name never picked):
@@ -507,6 +524,21 @@ TEST_F(InputsTest, ViewOpensThePageNamedByTheOutputBoxAndTheBaseName) {
     window->cmdViewRtf->click();
     EXPECT_EQ(messages.messages.size(), 1);
     EXPECT_EQ(opener.requests.size(), 3u);
+}
+
+TEST_F(InputsTest, ViewWithoutRuffleSaysWhyAndOpensNothing) {
+    auto window = MakeWindow();
+    FillValidInputs(*window);
+    window->BaseName = QStringLiteral("Talk");
+    WriteFile(data / "out/Talk.htm", "<html>");
+    window->EnableResultCommands();
+    window->cmdViewRtf->click();
+    EXPECT_TRUE(opener.requests.empty());
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_TRUE(messages.messages[0].startsWith(QStringLiteral("The page cannot be shown: ")))
+        << messages.messages[0].toStdString();
+    EXPECT_TRUE(messages.messages[0].contains(QString::fromStdString(program / "ruffle")))
+        << messages.messages[0].toStdString();
 }
 
 }  // namespace

@@ -1,0 +1,193 @@
+// "View SWF File" after a real conversion in the wizard: a stand-in shell opener hands the
+// URL it gets to headless Chromium (tests/player/view-in-chromium.mjs), which sees slide 1
+// halted with its play button and slide 2 after the first press on it, with nothing added by
+// the test; the page on disk stays as written, and the preview ends with the window. With
+// "Include a web player" the output folder also gets the web player; without it, only the
+// movie and the page.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTest>
+#include <QUrl>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/MessageSink.h"
+#include "app/frmMain.h"
+#include "convert/PlayerPage.h"
+#include "convert/WebPlayer.h"
+#include "platform/shell/ShellOpen.h"
+
+namespace tevrano {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::set<std::string> Listing(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A private folder tree, removed at the end.
+struct Temp {
+    std::string path;
+    Temp() {
+        std::string p = (fs::temp_directory_path() / "tevrano-view-XXXXXX").string();
+        path = ::mkdtemp(p.data());
+    }
+    ~Temp() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    std::string operator/(const std::string& n) const { return path + "/" + n; }
+};
+
+// The per-user folders in a fresh home for the test's conversions.
+struct Home {
+    Temp root;
+    Home() {
+        for (const char* d : {"data", "config", "runtime", "tmp"})
+            fs::create_directories(root / d);
+        ::chmod((root / "runtime").c_str(), 0700);
+        ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
+        ::setenv("TMPDIR", (root / "tmp").c_str(), 1);
+        ::setenv("HOME", root.path.c_str(), 1);
+    }
+    std::string ScriptDir() const { return root / "data/tevrano/php"; }
+};
+
+// Hands the URL to headless Chromium and remembers how that went; the window's event loop
+// keeps running (and the preview server answering) while Chromium looks.
+class ChromiumOpener : public shell::ShellOpener {
+  public:
+    explicit ChromiumOpener(std::vector<std::string> pictures, std::string shots)
+        : pictures_(std::move(pictures)), shots_(std::move(shots)) {}
+    bool Execute(const shell::ShellOpenRequest& request) override {
+        requests.push_back(request);
+        QStringList arguments = {QStringLiteral(TEVRANO_VIEW_SCRIPT),
+                                 QString::fromStdString(request.file)};
+        for (const std::string& picture : pictures_)
+            arguments << QString::fromStdString(picture);
+        arguments << QString::fromStdString(shots_);
+        browser.setProcessChannelMode(QProcess::MergedChannels);
+        browser.setWorkingDirectory(QStringLiteral(TEVRANO_PLAYER_TESTS));
+        browser.start(QStringLiteral(TEVRANO_NODE), arguments);
+        return browser.waitForStarted();
+    }
+    bool Done() const { return browser.state() == QProcess::NotRunning; }
+    std::vector<shell::ShellOpenRequest> requests;
+    QProcess browser;
+
+  private:
+    std::vector<std::string> pictures_;
+    std::string shots_;
+};
+
+// Runs "Start to Convert" on the last step and waits for its end.
+void Convert(frmMain& window, const std::string& deck, const std::string& output) {
+    window.PickPresentation(QString::fromStdString(deck));
+    window.txtOutput->setText(QString::fromStdString(output));
+    while (window.CurrentStep < 2)
+        window.cmdNext->click();
+    window.cmdCreate->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Converting(); }, 300000));
+    ASSERT_TRUE(window.cmdViewRtf->isEnabled());
+}
+
+bool Answers(const QUrl& url) {
+    QTcpSocket socket;
+    socket.connectToHost(url.host(), static_cast<quint16>(url.port()));
+    return socket.waitForConnected(2000);
+}
+
+TEST(WizardView, ViewSwfFilePlaysTheSlideshowInTheBrowser) {
+    Home home;
+    Temp work;
+    const std::string deck = work / "Sample Show.ppt";
+    fs::copy_file(std::string(TEVRANO_FIXTURES) + "/SampleShow.ppt", deck);
+    fs::create_directories(work / "out");
+
+    RecordingMessageSink messages;
+    frmMainOptions options;
+    options.programFolder = QString::fromStdString(TEVRANO_BIN);
+    options.messages = &messages;
+    auto window = std::make_unique<frmMain>(options);
+    window->Load();
+    EXPECT_FALSE(window->chkWebPlayer->isChecked());
+    Convert(*window, deck, work / "out");
+    EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join("\n").toStdString();
+    EXPECT_EQ(Listing(work / "out"), (std::set<std::string>{"output.swf", "Sample Show.htm"}));
+
+    ChromiumOpener opener({home.ScriptDir() + "/1.jpg", home.ScriptDir() + "/2.jpg"}, work.path);
+    shell::SetShellOpener(&opener);
+    window->cmdViewRtf->click();
+    ASSERT_EQ(opener.requests.size(), 1u) << messages.messages.join("\n").toStdString();
+    const QUrl url(QString::fromStdString(opener.requests[0].file));
+    EXPECT_EQ(url.scheme(), QStringLiteral("http"));
+    EXPECT_EQ(url.host(), QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(url.path().endsWith(QStringLiteral("/Sample Show.htm")))
+        << url.toString().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opener.Done(); }, 240000));
+    shell::SetShellOpener(nullptr);
+    const QString said = QString::fromUtf8(opener.browser.readAll());
+    EXPECT_EQ(opener.browser.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(opener.browser.exitCode(), 0) << said.toStdString();
+    EXPECT_EQ(ReadFile(work / "out/Sample Show.htm"), PlayerPageText());
+
+    // The preview lasts as long as the window.
+    EXPECT_TRUE(Answers(url));
+    window.reset();
+    EXPECT_FALSE(Answers(url));
+}
+
+TEST(WizardView, IncludeAWebPlayerWritesItBesideThePage) {
+    Home home;
+    Temp work;
+    const std::string deck = work / "talk.final.ppt";
+    fs::copy_file(std::string(TEVRANO_FIXTURES) + "/SampleShow.ppt", deck);
+    RecordingMessageSink messages;
+    frmMainOptions options;
+    options.programFolder = QString::fromStdString(TEVRANO_BIN);
+    options.messages = &messages;
+    frmMain window(options);
+    window.Load();
+    window.chkWebPlayer->setChecked(true);
+    Convert(window, deck, work.path);
+    EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join("\n").toStdString();
+    EXPECT_EQ(Listing(work.path), (std::set<std::string>{"talk.final.ppt", "output.swf", "talk.htm",
+                                                         "talk.player.htm", "ruffle"}));
+    EXPECT_EQ(ReadFile(work / "talk.htm"), PlayerPageText());
+    EXPECT_EQ(ReadFile(work / "talk.player.htm"), WebPlayerPageText("talk"));
+    EXPECT_EQ(ReadFile(work / "ruffle/ruffle.js"),
+              ReadFile(std::string(TEVRANO_BIN) + "/ruffle/ruffle.js"));
+}
+
+}  // namespace
+}  // namespace tevrano
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

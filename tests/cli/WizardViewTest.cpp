@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "WizardTestSupport.h"
 #include "app/MessageSink.h"
 #include "app/frmMain.h"
 #include "convert/PlayerPage.h"
@@ -32,49 +33,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::set<std::string> Listing(const std::string& folder) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
         names.insert(entry.path().filename().string());
     return names;
 }
-
-// A private folder tree, removed at the end.
-struct Temp {
-    std::string path;
-    Temp() {
-        std::string p = (fs::temp_directory_path() / "tevrano-view-XXXXXX").string();
-        path = ::mkdtemp(p.data());
-    }
-    ~Temp() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string operator/(const std::string& n) const { return path + "/" + n; }
-};
-
-// The per-user folders in a fresh home for the test's conversions.
-struct Home {
-    Temp root;
-    Home() {
-        for (const char* d : {"data", "config", "runtime", "tmp"})
-            fs::create_directories(root / d);
-        ::chmod((root / "runtime").c_str(), 0700);
-        ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
-        ::setenv("TMPDIR", (root / "tmp").c_str(), 1);
-        ::setenv("HOME", root.path.c_str(), 1);
-    }
-    std::string ScriptDir() const { return root / "data/tevrano/php"; }
-};
 
 // Hands the URL to headless Chromium and remembers how that went; the window's event loop
 // keeps running (and the preview server answering) while Chromium looks.

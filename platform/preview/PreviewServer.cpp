@@ -198,7 +198,16 @@ class PreviewServer::Http : public QAbstractHttpServer {
         const QByteArray name = relative.mid(relative.lastIndexOf('/') + 1);
         const Root& served = root->second;
 
+        // Nothing outside the folder is even opened (a link to a device could act on its
+        // opening); what was opened is checked again below, as links may change meanwhile.
         const QByteArray full = served.realPath + "/" + relative;
+        const QByteArray prefix = served.realPath == "/" ? "/" : served.realPath + "/";
+        char resolved[PATH_MAX];
+        if (::realpath(full.constData(), resolved) != nullptr &&
+            !QByteArray(resolved).startsWith(prefix)) {
+            Refuse(responder, head, Status::Forbidden, "Forbidden");
+            return;
+        }
         Descriptor file(::open(full.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
         if (file.get() < 0) {
             const bool refused = errno == EACCES || errno == EPERM || errno == ELOOP;
@@ -212,7 +221,6 @@ class PreviewServer::Http : public QAbstractHttpServer {
             return;
         }
         // What was opened, links resolved, must lie in the folder.
-        const QByteArray prefix = served.realPath == "/" ? "/" : served.realPath + "/";
         if (!RealPathOf(file.get()).startsWith(prefix)) {
             Refuse(responder, head, Status::Forbidden, "Forbidden");
             return;

@@ -162,6 +162,7 @@ class PreviewServerTest : public ::testing::Test {
         fs::create_symlink(root / "secret.txt", root / "out/link-to-file");
         fs::create_symlink(root.path(), root / "out/link-to-folder");
         fs::create_symlink("deck.htm", root / "out/inner-link.htm");
+        fs::create_symlink("/dev/zero", root / "out/link-to-device");
         ::mkfifo((root / "out/pipe").c_str(), 0600);
         server = std::make_unique<ServerThread>(ruffle.path());
         base = server->PathOf(root / "out", "");  // "/<token>/"
@@ -268,6 +269,7 @@ TEST_F(PreviewServerTest, RefusesWhatLiesOutsideTheFolderOrIsNoFile) {
         {base + "deck.htm%00.txt", 403},
         {base + "link-to-file", 403},
         {base + "link-to-folder/secret.txt", 403},
+        {base + "link-to-device", 403},
         {base, 404},  // no listing
         {base + "sub", 404},
         {base + "sub/", 404},

@@ -19,33 +19,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What the interpreter said about its failure: its error lines (a fatal or parse error, an
-// extension that did not load), or else its last lines; joined with " / ".
+// What the interpreter said about its failure: its last error lines (a fatal or parse error,
+// an extension that did not load), or else its last lines.
 std::string InterpreterSaid(const std::string& file, std::size_t count) {
-    std::ifstream in(file);
-    std::vector<std::string> lines;
-    std::vector<std::string> notable;
-    std::string line;
-    while (std::getline(in, line)) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
-            line.pop_back();
-        if (line.empty())
-            continue;
-        lines.push_back(line);
-        if (line.find("Fatal error") != std::string::npos ||
-            line.find("Parse error") != std::string::npos ||
-            line.find("Unable to load") != std::string::npos)
-            notable.push_back(line);
-    }
-    const std::vector<std::string>& from = notable.empty() ? lines : notable;
-    std::string out;
-    const std::size_t first = from.size() > count ? from.size() - count : 0;
-    for (std::size_t i = first; i < from.size(); ++i) {
-        if (!out.empty())
-            out += " / ";
-        out += from[i];
-    }
-    return out;
+    const std::string errors = platform::LastWords(file, count, [](const std::string& line) {
+        return line.find("Fatal error") != std::string::npos ||
+               line.find("Parse error") != std::string::npos ||
+               line.find("Unable to load") != std::string::npos;
+    });
+    return errors.empty() ? platform::LastWords(file, count) : errors;
 }
 
 // Whether the interpreter, started in ScriptDir with `settings` (its command-line options),

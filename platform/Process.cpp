@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <fstream>
 #include <thread>
 
 extern char** environ;
@@ -238,6 +240,25 @@ StopScope::~StopScope() {
 
 std::stop_token CurrentStop() {
     return threadStop;
+}
+
+std::string LastWords(const std::string& file, std::size_t count,
+                      const std::function<bool(const std::string&)>& keep) {
+    std::ifstream in(file);
+    std::deque<std::string> last;
+    for (std::string line; std::getline(in, line);) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.pop_back();
+        if (line.empty() || (keep && !keep(line)))
+            continue;
+        last.push_back(line);
+        if (last.size() > count)
+            last.pop_front();
+    }
+    std::string out;
+    for (const std::string& line : last)
+        out += (out.empty() ? "" : " / ") + line;
+    return out;
 }
 
 void KillRunningChild() noexcept {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <stop_token>
@@ -78,6 +79,13 @@ class StopScope {
 
 // The stop of the innermost StopScope of this thread; a token without a source when none.
 std::stop_token CurrentStop();
+
+// What a child said last, for a message: the last `count` lines of its output file that
+// `keep` accepts (every line when `keep` is empty), joined with " / ". Lines are trimmed of
+// trailing blanks and carriage returns; blank lines never count. Empty text when the file is
+// missing or holds no such line.
+std::string LastWords(const std::string& file, std::size_t count,
+                      const std::function<bool(const std::string&)>& keep = {});
 
 }  // namespace tevrano::platform
 

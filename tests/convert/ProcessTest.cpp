@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <functional>
 #include <stop_token>
 #include <thread>
 
@@ -226,6 +227,32 @@ TEST(Process, AScopesTemporaryFolderIsTheChildsTmpdir) {
         EXPECT_EQ(seen(), dir / "job");
     }
     EXPECT_EQ(seen(), dir / "ours");
+}
+
+TEST(Process, LastWordsAreTheLastLinesWorthReporting) {
+    TempDir dir;
+    const std::string log = dir / "log";
+    test::WriteFile(log,
+                    "first\r\n\n  \nWarning: failed to launch javaldx\nsecond  \t\r\n"
+                    "third\n\n");
+    const auto notJava = [](const std::string& line) {
+        return line.find("javaldx") == std::string::npos;
+    };
+    const struct {
+        std::size_t count;
+        std::function<bool(const std::string&)> keep;
+        const char* said;
+    } cases[] = {
+        {1, {}, "third"},
+        {2, {}, "second / third"},
+        {9, {}, "first / Warning: failed to launch javaldx / second / third"},
+        {9, notJava, "first / second / third"},
+        {2, [](const std::string& l) { return l == "first"; }, "first"},
+        {2, [](const std::string&) { return false; }, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LastWords(log, c.count, c.keep), c.said) << c.count;
+    EXPECT_EQ(LastWords(dir / "missing", 2), "");
 }
 
 }  // namespace

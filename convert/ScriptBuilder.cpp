@@ -3,29 +3,13 @@
 #include "convert/SpeedRule.h"
 #include "convert/TextFile.h"
 #include "support/FileSystem.h"
+#include "support/Text.h"
 
 namespace tevrano {
 namespace {
 
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::size_t FindNoCase(const std::string& text, std::string_view what) {
-    if (what.empty() || what.size() > text.size())
-        return std::string::npos;
-    for (std::size_t i = 0; i + what.size() <= text.size(); ++i) {
-        std::size_t k = 0;
-        while (k < what.size() && Lower(text[i + k]) == Lower(what[k]))
-            ++k;
-        if (k == what.size())
-            return i;
-    }
-    return std::string::npos;
-}
-
 void ReplaceFirst(std::string& text, std::string_view slot, const std::string& by) {
-    const std::size_t at = FindNoCase(text, slot);
+    const std::size_t at = FindIgnoringCase(text, slot);
     if (at == std::string::npos)
         throw BuildError("The script template has no slot " + std::string(slot));
     text.replace(at, slot.size(), by);

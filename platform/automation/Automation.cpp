@@ -1,55 +1,16 @@
 #include "platform/automation/Automation.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <mutex>
 
 #include "platform/automation/PowerPoint.h"
+#include "support/Text.h"
 
 namespace tevrano::automation {
 namespace {
-
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string LowerName(std::string_view name) {
-    std::string out(name);
-    for (char& c : out)
-        c = Lower(c);
-    return out;
-}
-
-// Reads the whole text as a number: optional blanks, sign, digits with an optional point
-// and exponent, optional blanks.
-bool ParseNumber(const std::string& text, double& out) {
-    const char* begin = text.c_str();
-    while (*begin == ' ' || *begin == '\t')
-        ++begin;
-    if (*begin == '\0')
-        return false;
-    // strtod also reads hexadecimal, infinities and NaN; late binding reads none of those.
-    for (const char* p = begin; *p != '\0'; ++p) {
-        const char c = *p;
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E' ||
-              c == ' ' || c == '\t'))
-            return false;
-    }
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(begin, &end);
-    if (end == begin)
-        return false;
-    while (*end == ' ' || *end == '\t')
-        ++end;
-    if (*end != '\0')
-        return false;
-    out = v;
-    return true;
-}
 
 std::int64_t RoundToWhole(double v, std::int64_t low, std::int64_t high) {
     if (!std::isfinite(v))
@@ -77,16 +38,6 @@ Registry& TheRegistry() {
 
 }  // namespace
 
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
 double Value::ToDouble() const {
     if (auto* b = std::get_if<bool>(&v_))
         return *b ? -1.0 : 0.0;
@@ -97,9 +48,8 @@ double Value::ToDouble() const {
     if (auto* d = std::get_if<double>(&v_))
         return *d;
     if (auto* s = std::get_if<std::string>(&v_)) {
-        double v = 0;
-        if (ParseNumber(*s, v))
-            return v;
+        if (const auto v = ReadNumber(*s))
+            return *v;
         throw AutomationError("Type mismatch: '" + *s + "' is not a number");
     }
     if (IsEmpty())
@@ -123,9 +73,9 @@ bool Value::ToBool() const {
     if (auto* b = std::get_if<bool>(&v_))
         return *b;
     if (auto* s = std::get_if<std::string>(&v_)) {
-        if (SameName(*s, "true"))
+        if (SameIgnoringCase(*s, "true"))
             return true;
-        if (SameName(*s, "false"))
+        if (SameIgnoringCase(*s, "false"))
             return false;
     }
     return ToDouble() != 0.0;
@@ -179,7 +129,7 @@ void Object::AddMethod(std::string name, std::vector<std::string> parameters, st
 
 bool Object::HasMember(std::string_view member) const {
     for (const Member& m : members_) {
-        if (SameName(m.name, member))
+        if (SameIgnoringCase(m.name, member))
             return true;
     }
     return false;
@@ -187,7 +137,7 @@ bool Object::HasMember(std::string_view member) const {
 
 const Object::Member& Object::Find(std::string_view name) const {
     for (const Member& m : members_) {
-        if (SameName(m.name, name))
+        if (SameIgnoringCase(m.name, name))
             return m;
     }
     throw AutomationError("Object doesn't support this property or method: " + ClassName() + "." +
@@ -212,7 +162,7 @@ Object::Bound Object::Bind(const Member& member, const Arguments& arguments) con
             namedSeen = true;
             index = member.parameters.size();
             for (std::size_t i = 0; i < member.parameters.size(); ++i) {
-                if (SameName(member.parameters[i], a.name))
+                if (SameIgnoringCase(member.parameters[i], a.name))
                     index = i;
             }
             if (index == member.parameters.size())
@@ -253,7 +203,7 @@ ObjectPtr CreateObject(std::string_view progId) {
     {
         Registry& r = TheRegistry();
         std::lock_guard lock(r.mutex);
-        auto it = r.factories.find(LowerName(progId));
+        auto it = r.factories.find(AsciiLower(progId));
         if (it == r.factories.end())
             throw AutomationError("Cannot create object '" + std::string(progId) +
                                   "': no such class is registered");
@@ -265,7 +215,7 @@ ObjectPtr CreateObject(std::string_view progId) {
 void RegisterClass(std::string progId, std::function<ObjectPtr()> factory) {
     Registry& r = TheRegistry();
     std::lock_guard lock(r.mutex);
-    r.factories[LowerName(progId)] = std::move(factory);
+    r.factories[AsciiLower(progId)] = std::move(factory);
 }
 
 }  // namespace tevrano::automation

@@ -124,7 +124,4 @@ ObjectPtr CreateObject(std::string_view progId);
 // Makes `progId` creatable; a later registration of the same identifier replaces it.
 void RegisterClass(std::string progId, std::function<ObjectPtr()> factory);
 
-// ASCII case-insensitive comparison of two names.
-bool SameName(std::string_view a, std::string_view b);
-
 }  // namespace tevrano::automation

@@ -23,6 +23,7 @@
 #include "platform/Process.h"
 #include "platform/automation/PictureFit.h"
 #include "support/TempFolder.h"
+#include "support/Text.h"
 
 namespace tevrano::platform {
 namespace fs = std::filesystem;
@@ -147,9 +148,7 @@ std::string ExtensionOf(const std::string& path) {
         return {};
     std::string ext;
     for (std::size_t i = dot + 1; i < name.size(); ++i) {
-        char c = name[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        const char c = AsciiLower(name[i]);
         if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
             return {};
         ext += c;
@@ -266,7 +265,7 @@ class SlideObject : public Object {
     void Export(const std::string& fileName, const std::string& filter, const Value& w,
                 const Value& h) {
         session_->RequireRunning();
-        if (!automation::SameName(filter, "jpg") && !automation::SameName(filter, "jpeg"))
+        if (!SameIgnoringCase(filter, "jpg") && !SameIgnoringCase(filter, "jpeg"))
             throw AutomationError("Slide.Export: the filter '" + filter + "' is not supported");
         if (fileName.empty())
             throw AutomationError("Slide.Export: no file name");

@@ -1,0 +1,28 @@
+// Small text rules shared by the wizard, the conversion and the automation objects: letter
+// case as the program's names know it (ASCII only) and numbers as the program reads them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tevrano {
+
+// The ASCII letters A to Z become a to z; every other byte (UTF-8 included) stays.
+char AsciiLower(char c);
+std::string AsciiLower(std::string_view text);
+// True when both texts are the same but for the letter case of ASCII letters.
+bool SameIgnoringCase(std::string_view a, std::string_view b);
+// Where `what` first occurs in `text`, ignoring the case of ASCII letters; npos when it does
+// not, or when `what` is empty.
+std::size_t FindIgnoringCase(std::string_view text, std::string_view what);
+
+// True when the whole text has the form of a decimal number: optional blanks (spaces and
+// tabs) around an optional sign, digits with an optional decimal point ("1.", ".5") and an
+// optional exponent ("2e3"). No hexadecimal, infinity or NaN.
+bool HasNumberForm(std::string_view text);
+// The value of a text of that form, read with "." as the decimal point whatever the locale;
+// none for another form or a value beyond the range of a double.
+std::optional<double> ReadNumber(std::string_view text);
+
+}  // namespace tevrano

@@ -1,0 +1,57 @@
+// Letter case as the program's names know it (ASCII only) and numbers as it reads them.
+#include "support/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <optional>
+
+namespace tevrano {
+namespace {
+
+TEST(Text, OnlyAsciiLettersChangeTheirCase) {
+    EXPECT_EQ(AsciiLower("PowerPoint.Application ÄÖ ß"), "powerpoint.application ÄÖ ß");
+    EXPECT_TRUE(SameIgnoringCase("ActivePresentation", "activepresentation"));
+    EXPECT_FALSE(SameIgnoringCase("Ä", "ä"));
+    EXPECT_FALSE(SameIgnoringCase("Count", "Counts"));
+    EXPECT_EQ(FindIgnoringCase("$picarray=array($PICPIC);", "$picpic"), 16u);
+    EXPECT_EQ(FindIgnoringCase("abc", ""), std::string_view::npos);
+    EXPECT_EQ(FindIgnoringCase("ab", "abc"), std::string_view::npos);
+}
+
+TEST(Text, NumbersReadTheSameInEveryLocale) {
+    const struct {
+        const char* text;
+        std::optional<double> value;
+    } cases[] = {
+        {"50", 50},
+        {" +19.5\t", 19.5},
+        {"-.5", -0.5},
+        {"5.", 5},
+        {"5e1", 50},
+        {"1E-2", 0.01},
+        {"", std::nullopt},
+        {" ", std::nullopt},
+        {"5e", std::nullopt},
+        {"1 2", std::nullopt},
+        {"0x10", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"1e400", std::nullopt},
+        {"19,5", std::nullopt},
+        {"--1", std::nullopt},
+    };
+    // A decimal-comma locale, where one is installed, must not change the reading.
+    const char* old = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = old ? old : "C";
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReadNumber(c.text), c.value) << "'" << c.text << "'";
+        EXPECT_EQ(HasNumberForm(c.text), c.value.has_value() || std::string(c.text) == "1e400")
+            << "'" << c.text << "'";
+    }
+    std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+}  // namespace
+}  // namespace tevrano

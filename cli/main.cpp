@@ -32,6 +32,7 @@
 #include "convert/WebPlayer.h"
 #include "platform/Process.h"
 #include "platform/ProgramFolder.h"
+#include "platform/automation/Office.h"
 #include "platform/automation/UserFolders.h"
 #include "platform/preview/PreviewServer.h"
 #include "platform/preview/RufflePage.h"
@@ -137,13 +138,15 @@ void RemoveFolder(const std::string& folder) {
 }
 
 // Waits for SIGINT, SIGTERM or SIGHUP (blocked in every other thread). Then it ends the
-// running child and everything in its group, removes the run's temporary folder and any
-// half-written replacement of the movie or the page, and lets the signal end the program.
+// running child and everything in its group and the office, removes the run's temporary
+// folder and any half-written replacement of the movie or the page, and lets the signal end
+// the program.
 void WatchSignals(sigset_t stopSignals, std::string runTemp) {
     int sig = 0;
     while (::sigwait(&stopSignals, &sig) != 0) {
     }
     tevrano::platform::StopChildren();
+    tevrano::platform::EndSharedOfficeNow();
     tevrano::RemoveUnfinishedReplacements();
     RemoveFolder(runTemp);
     ::signal(sig, SIG_DFL);
@@ -289,9 +292,13 @@ int main(int argc, char** argv) {
         tmp != nullptr ? std::optional<std::string>(tmp) : std::nullopt;
     const std::string runTemp = MakeRunTempFolder();
     std::thread(WatchSignals, stopSignals, runTemp).detach();
+    // The office starts while the kit is staged.
+    tevrano::platform::Office& office = tevrano::platform::SharedOffice();
+    office.StartInBackground();
 
     TerminalHost host(presentation, output, speed);
     const tevrano::ConversionOutcome outcome = tevrano::RunConversion(host, settings);
+    office.End();
     RemoveFolder(runTemp);
     if (!outcome.Completed())
         return 1;

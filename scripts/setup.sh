@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs everything Tevrano needs on Debian 12: the toolchain, Qt 6, the office suite,
+# Installs everything Tevrano needs on Debian 12: the toolchain, Qt 6, the office suite with
+# its SDK (the C++ UNO binding; the Python one makes the conversion benchmark's long deck),
 # the PHP interpreter with its development files, the picture libraries, the X server for
 # window tests, Chromium, the packaging tools with the desktop files' validators, and the npm
-# packages of the browser tests. Safe to run again:
-# it installs only what is missing and asks nothing.
+# packages of the browser tests. Safe to run again: it installs only what is missing and asks
+# nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,7 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev valgrind
   qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-websockets-dev libgl-dev
   php8.2-cli php8.2-dev php-parser
-  libreoffice-impress libreoffice-core
+  libreoffice-impress libreoffice-core libreoffice-dev python3-uno
   libpoppler-cpp-dev libjpeg62-turbo-dev zlib1g-dev poppler-utils
   xvfb xauth x11-utils xdotool imagemagick locales
   fonts-dejavu-core fonts-liberation2 fonts-croscore fonts-crosextra-carlito

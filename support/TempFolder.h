@@ -9,8 +9,6 @@
 //
 // These are for files that nobody else reads. A file that replaces a user's file is written
 // beside it instead (support/ReplaceFile.h), so that the last step is a rename in one folder.
-// LibreOffice cannot write its output into a folder whose real path holds ";", so the office
-// layer moves its working folder to /tmp when this root holds one.
 #pragma once
 
 #include <string>

@@ -1,27 +1,19 @@
 #include "platform/automation/PowerPoint.h"
 
-#include <fcntl.h>
-#include <jpeglib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-global.h>
-#include <poppler/cpp/poppler-image.h>
-#include <poppler/cpp/poppler-page-renderer.h>
-#include <poppler/cpp/poppler-page.h>
-
-#include <atomic>
-#include <csetjmp>
-#include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "platform/Process.h"
-#include "platform/automation/PictureFit.h"
+#include "platform/automation/JpegWriter.h"
+#include "platform/automation/Office.h"
+#include "platform/automation/PageRenderer.h"
+#include "platform/automation/SlidePictures.h"
+#include "support/FileSystem.h"
 #include "support/TempFolder.h"
 #include "support/Text.h"
 
@@ -35,51 +27,6 @@ using automation::Value;
 
 namespace {
 
-std::atomic<long long> officeTimeLimitMs{5 * 60 * 1000};
-
-// A document URL for a local path, as LibreOffice's -env: options take it.
-std::string FileUrl(const std::string& path) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string url = "file://";
-    for (unsigned char c : path) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-            c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-            url += static_cast<char>(c);
-        } else {
-            url += '%';
-            url += hex[c >> 4];
-            url += hex[c & 15];
-        }
-    }
-    return url;
-}
-
-// LibreOffice cannot write a converted document into a folder whose real path holds ";" (it
-// answers "no export filter" or "Please verify input parameters", through links too), so a
-// temporary root with one gives way to /tmp.
-std::string TempRoot() {
-    const std::string root = TemporaryFolderRoot();
-    std::error_code ec;
-    const std::string real = fs::canonical(root, ec).string();
-    const bool usable = root.find(';') == std::string::npos && real.find(';') == std::string::npos;
-    return usable ? root : "/tmp";
-}
-
-// The last line of LibreOffice's output that tells something (its Java warning does not).
-std::string LastOfficeLine(const std::string& logFile) {
-    std::ifstream in(logFile);
-    std::string line;
-    std::string last;
-    while (std::getline(in, line)) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
-            line.pop_back();
-        if (line.empty() || line.find("javaldx") != std::string::npos)
-            continue;
-        last = line;
-    }
-    return last;
-}
-
 std::string AbsolutePath(const std::string& path) {
     if (!path.empty() && path.front() == '/')
         return path;
@@ -90,25 +37,20 @@ std::string AbsolutePath(const std::string& path) {
     return (cwd / path).string();
 }
 
-// Keeps poppler's own complaints about damaged PDFs off the terminal.
-void QuietPoppler() {
-    static const bool done = [] {
-        poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr);
-        return true;
-    }();
-    (void)done;
-}
-
-// A converted presentation: its PDF, held in memory.
+// A converted presentation: its PDF in the session's folder, open for its page count and
+// sizes, and the pictures being made of its pages.
 struct Deck {
     std::string fullName;
-    std::unique_ptr<poppler::document> pdf;
+    std::string pdfPath;
+    std::unique_ptr<PageRenderer> pages;
+    std::unique_ptr<SlidePictures> pictures;
+    int Count() const { return pages->PageCount(); }
 };
 
-// What the objects of one application share: the office program, the temporary folder and
-// the active presentation.
+// What the objects of one application share: the office, the temporary folder and the
+// active presentation.
 struct Session {
-    std::string soffice;
+    std::shared_ptr<PdfMaker> office;
     std::string tempFolder;
     int opened = 0;
     bool quit = false;
@@ -128,14 +70,11 @@ struct Session {
     }
     std::string Temp() {
         if (tempFolder.empty()) {
-            std::string pattern = TempRoot() + "/tevrano-office-XXXXXX";
-            std::vector<char> buf(pattern.begin(), pattern.end());
-            buf.push_back('\0');
-            if (::mkdtemp(buf.data()) == nullptr) {
-                throw AutomationError("Cannot make a temporary folder in '" + TempRoot() +
-                                      "': " + std::strerror(errno));
+            try {
+                tempFolder = MakeTemporaryFolder("tevrano-deck-");
+            } catch (const FileSystemError& e) {
+                throw AutomationError(e.what());
             }
-            tempFolder = buf.data();
         }
         return tempFolder;
     }
@@ -176,75 +115,52 @@ std::shared_ptr<Deck> ConvertToPdf(Session& session, const std::string& fileName
     if (ec)
         throw AutomationError("Cannot make the folder '" + work + "': " + ec.message());
 
-    // LibreOffice sees a copy under a plain name in our own folder: the user's file name can
-    // never read as an option, and its lock file and output land in our folder.
+    // LibreOffice sees a read-only copy under a plain name in our own folder: the user's
+    // file name can never read as anything but a name, and the user's file is never touched.
     const std::string input = inFolder + "/presentation" + ExtensionOf(path);
     fs::copy_file(path, input, fs::copy_options::overwrite_existing, ec);
-    if (ec)
+    if (!ec)
+        fs::permissions(input, fs::perms::owner_read, ec);
+    if (ec) {
+        fs::remove_all(work, ec);
         throw AutomationError("Cannot read '" + fileName + "': " + ec.message());
-
-    const std::string log = work + "/soffice.log";
-    const std::vector<std::string> args = {
-        session.soffice,
-        "-env:UserInstallation=" + FileUrl(session.Temp() + "/profile"),
-        "--headless",
-        "--invisible",
-        "--nologo",
-        "--nodefault",
-        "--norestore",
-        "--nolockcheck",
-        "--convert-to",
-        "pdf:impress_pdf_Export:{\"ExportHiddenSlides\":{\"type\":\"boolean\",\"value\":\"true\"}}",
-        "--outdir",
-        outFolder,
-        input,
+    }
+    auto fail = [&](const std::string& why) {
+        std::error_code ignored;
+        fs::remove_all(work, ignored);
+        throw AutomationError(why);
     };
-    ProcessOptions options;
-    options.workingFolder = work;
-    options.outputFile = log;
-    options.timeLimit = OfficeTimeLimit();
-    ProcessResult result;
-    try {
-        result = RunProcess(session.soffice, args, options);
-    } catch (const ProcessError& e) {
-        throw AutomationError(e.what());
-    }
-    if (result.timedOut) {
-        const auto ms = OfficeTimeLimit().count();
-        const std::string limit =
-            ms % 1000 == 0 ? std::to_string(ms / 1000) + " seconds" : std::to_string(ms) + " ms";
-        throw AutomationError("LibreOffice did not finish opening '" + fileName + "' within " +
-                              limit + " and was stopped");
-    }
 
     const std::string pdfPath = outFolder + "/presentation.pdf";
+    try {
+        session.office->MakePdf(input, pdfPath);
+    } catch (const DocumentRefused& e) {
+        fail("Cannot open '" + fileName + "' as a presentation: " + e.what());
+    } catch (const OfficeLost& e) {
+        fail("Cannot open '" + fileName + "': " + e.what());
+    }
+
+    fs::remove_all(inFolder, ec);
+
+    // The outcome is judged by the PDF written.
+    struct stat pdf {};
     std::string why;
+    if (::stat(pdfPath.c_str(), &pdf) != 0)
+        why = "LibreOffice wrote no PDF";
+    else if (pdf.st_size == 0)
+        why = "LibreOffice wrote an empty PDF";
     auto deck = std::make_shared<Deck>();
     deck->fullName = path;
-    std::ifstream pdfIn(pdfPath, std::ios::binary);
-    if (pdfIn) {
-        std::vector<char> bytes((std::istreambuf_iterator<char>(pdfIn)),
-                                std::istreambuf_iterator<char>());
-        if (!bytes.empty()) {
-            QuietPoppler();
-            poppler::byte_array data(bytes.begin(), bytes.end());
-            deck->pdf.reset(poppler::document::load_from_data(&data));
-            if (!deck->pdf || deck->pdf->is_locked()) {
-                deck->pdf.reset();
-                why = "the PDF that LibreOffice wrote cannot be read";
-            }
-        } else {
-            why = "LibreOffice wrote an empty PDF";
+    deck->pdfPath = pdfPath;
+    if (why.empty()) {
+        try {
+            deck->pages = std::make_unique<PageRenderer>(pdfPath);
+        } catch (const AutomationError& e) {
+            why = e.what();
         }
     }
-    if (!deck->pdf && why.empty()) {
-        const std::string said = LastOfficeLine(log);
-        why = said.empty() ? "LibreOffice wrote no PDF (" + DescribeResult(result) + ")"
-                           : "LibreOffice: " + said;
-    }
-    fs::remove_all(work, ec);
-    if (!deck->pdf)
-        throw AutomationError("Cannot open '" + fileName + "' as a presentation: " + why);
+    if (!why.empty())
+        fail("Cannot open '" + fileName + "' as a presentation: " + why);
     return deck;
 }
 
@@ -269,18 +185,9 @@ class SlideObject : public Object {
             throw AutomationError("Slide.Export: the filter '" + filter + "' is not supported");
         if (fileName.empty())
             throw AutomationError("Slide.Export: no file name");
-        std::unique_ptr<poppler::page> page(deck_->pdf->create_page(index_ - 1));
-        if (!page)
-            throw AutomationError("Slide.Export: slide " + std::to_string(index_) +
-                                  " cannot be read");
-        poppler::rectf box = page->page_rect(poppler::crop_box);
-        double pageW = box.width();
-        double pageH = box.height();
-        const auto orientation = page->orientation();
-        if (orientation == poppler::page::landscape || orientation == poppler::page::seascape)
-            std::swap(pageW, pageH);
-        if (pageW <= 0 || pageH <= 0)
-            throw AutomationError("Slide.Export: slide " + std::to_string(index_) + " has no size");
+        double pageW = 0;
+        double pageH = 0;
+        deck_->pages->PageSize(index_, pageW, pageH);
         int width = w.IsEmpty() ? 0 : w.ToInt32();
         int height = h.IsEmpty() ? 0 : h.ToInt32();
         if (width == 0)
@@ -291,46 +198,14 @@ class SlideObject : public Object {
             throw AutomationError("Slide.Export: the picture size " + std::to_string(width) +
                                   " x " + std::to_string(height) + " is out of range");
         }
-
-        // A slide of other proportions than the picture keeps its own, centred on the stage
-        // colour; one of the same proportions fills the picture.
-        const PixelRect fit = FitRectangle(pageW, pageH, width, height);
-        poppler::page_renderer renderer;
-        renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
-        renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
-        renderer.set_render_hint(poppler::page_renderer::text_hinting, false);
-        renderer.set_paper_color(0xffffffff);
-        renderer.set_image_format(poppler::image::format_argb32);
-        poppler::image img =
-            renderer.render_page(page.get(), fit.width * 72.0 / pageW, fit.height * 72.0 / pageH, 0,
-                                 0, fit.width, fit.height);
-        if (!img.is_valid() || img.width() != fit.width || img.height() != fit.height)
-            throw AutomationError("Slide.Export: slide " + std::to_string(index_) +
-                                  " cannot be drawn");
-
-        const std::size_t rgbStride = static_cast<std::size_t>(width) * 3;
-        std::vector<unsigned char> rgb(rgbStride * height);
-        for (std::size_t i = 0; i < rgb.size(); i += 3) {
-            rgb[i + 0] = static_cast<unsigned char>(kStageColour >> 16);
-            rgb[i + 1] = static_cast<unsigned char>(kStageColour >> 8);
-            rgb[i + 2] = static_cast<unsigned char>(kStageColour);
+        // The pictures of the deck's pages at this size are made ahead, side by side.
+        if (!deck_->pictures || !deck_->pictures->Draws(width, height)) {
+            deck_->pictures.reset();
+            deck_->pictures =
+                std::make_unique<SlidePictures>(deck_->pdfPath, deck_->Count(), width, height,
+                                                SlidePictures::WorkersFor(deck_->Count()));
         }
-        const char* data = img.const_data();
-        const int stride = img.bytes_per_row();
-        for (int y = 0; y < fit.height; ++y) {
-            const auto* row =
-                reinterpret_cast<const unsigned char*>(data + static_cast<std::size_t>(y) * stride);
-            unsigned char* out = rgb.data() + (fit.y + static_cast<std::size_t>(y)) * rgbStride +
-                                 static_cast<std::size_t>(fit.x) * 3;
-            for (int x = 0; x < fit.width; ++x) {
-                std::uint32_t px;
-                std::memcpy(&px, row + x * 4, 4);
-                out[x * 3 + 0] = static_cast<unsigned char>(px >> 16);
-                out[x * 3 + 1] = static_cast<unsigned char>(px >> 8);
-                out[x * 3 + 2] = static_cast<unsigned char>(px);
-            }
-        }
-        WriteJpeg(fileName, rgb.data(), width, height, rgbStride);
+        WritePicture(fileName, deck_->pictures->Take(index_));
     }
 
     std::shared_ptr<Session> session_;
@@ -344,15 +219,15 @@ class SlidesObject : public Object {
         : session_(std::move(session)), deck_(std::move(deck)) {
         AddProperty("Count", [this](const Bound&) {
             session_->RequireRunning();
-            return Value(std::int32_t{deck_->pdf->pages()});
+            return Value(std::int32_t{deck_->Count()});
         });
         AddMethod("Item", {"Index"}, 1, [this](const Bound& a) {
             session_->RequireRunning();
             const std::int32_t i = a[0].ToInt32();
-            if (i < 1 || i > deck_->pdf->pages()) {
+            if (i < 1 || i > deck_->Count()) {
                 throw AutomationError("Slides.Item: index " + std::to_string(i) +
-                                      " is out of range (1 to " +
-                                      std::to_string(deck_->pdf->pages()) + ")");
+                                      " is out of range (1 to " + std::to_string(deck_->Count()) +
+                                      ")");
             }
             return Value(ObjectPtr(std::make_shared<SlideObject>(session_, deck_, i)));
         });
@@ -425,6 +300,8 @@ class ApplicationObject : public Object {
         });
         AddMethod("Quit", {}, 0, [this](const Bound&) {
             session_->quit = true;
+            if (session_->active)
+                session_->active->pictures.reset();  // no worker reads the PDF any more
             session_->active.reset();
             session_->RemoveTemp();
             return Value();
@@ -444,102 +321,22 @@ class ApplicationObject : public Object {
     std::int32_t visible_ = 0;
 };
 
-struct JpegError {
-    jpeg_error_mgr mgr;
-    std::jmp_buf jump;
-    char text[JMSG_LENGTH_MAX];
-};
-
-void JpegErrorExit(j_common_ptr cinfo) {
-    auto* err = reinterpret_cast<JpegError*>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, err->text);
-    std::longjmp(err->jump, 1);
-}
-
-// Compresses into `file`; an error text on failure, empty on success. Kept apart from C++
-// objects with destructors because of the long jump.
-std::string Compress(std::FILE* file, const unsigned char* rgb, int width, int height,
-                     std::size_t stride, int quality) {
-    jpeg_compress_struct cinfo;
-    JpegError err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = JpegErrorExit;
-    err.text[0] = '\0';
-    if (setjmp(err.jump)) {
-        jpeg_destroy_compress(&cinfo);
-        return err.text[0] ? err.text : "the picture cannot be compressed";
-    }
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, file);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    // Full-resolution colour keeps the edges of coloured text sharp.
-    for (int c = 0; c < cinfo.num_components; ++c) {
-        cinfo.comp_info[c].h_samp_factor = 1;
-        cinfo.comp_info[c].v_samp_factor = 1;
-    }
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb + cinfo.next_scanline * stride);
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    return {};
-}
-
 }  // namespace
 
-void WriteJpeg(const std::string& path, const unsigned char* rgb, int width, int height,
-               std::size_t stride, int quality) {
-    std::string pattern = path + ".part-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        throw AutomationError("Cannot write the picture '" + path + "': " + std::strerror(errno));
-    const std::string partial = name.data();
-    (void)::fchmod(fd, 0644);
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (file == nullptr) {
-        const int e = errno;
-        ::close(fd);
-        ::unlink(partial.c_str());
-        throw AutomationError("Cannot write the picture '" + path + "': " + std::strerror(e));
-    }
-    std::string failure = Compress(file, rgb, width, height, stride, quality);
-    if (std::fflush(file) != 0 && failure.empty())
-        failure = std::strerror(errno);
-    if (std::fclose(file) != 0 && failure.empty())
-        failure = std::strerror(errno);
-    if (failure.empty() && ::rename(partial.c_str(), path.c_str()) != 0)
-        failure = std::strerror(errno);
-    if (!failure.empty()) {
-        ::unlink(partial.c_str());
-        throw AutomationError("Cannot write the picture '" + path + "': " + failure);
-    }
-}
-
-void SetOfficeTimeLimit(std::chrono::milliseconds limit) {
-    officeTimeLimitMs.store(limit.count());
-}
-
-std::chrono::milliseconds OfficeTimeLimit() {
-    return std::chrono::milliseconds(officeTimeLimitMs.load());
-}
-
 ObjectPtr CreatePowerPointApplication() {
-    auto session = std::make_shared<Session>();
-    session->soffice = FindOnPath("soffice");
-    if (session->soffice.empty()) {
+    if (FindOnPath("soffice").empty()) {
         throw AutomationError(
             "Cannot create object 'powerpoint.application': LibreOffice (soffice) was not found "
             "on PATH");
     }
+    // The shared office lives as long as the program; the objects only borrow it.
+    return CreatePowerPointApplication(
+        std::shared_ptr<PdfMaker>(&SharedOffice(), [](PdfMaker*) {}));
+}
+
+ObjectPtr CreatePowerPointApplication(std::shared_ptr<PdfMaker> office) {
+    auto session = std::make_shared<Session>();
+    session->office = std::move(office);
     return std::make_shared<ApplicationObject>(std::move(session));
 }
 

@@ -137,29 +137,6 @@ describe('missing tools', {concurrency: 4}, () => {
             removeDir(kit);
         }
     });
-
-    test('a presentation without slides', async () => {
-        // LibreOffice always gives a deck at least one slide, so a stand-in office writes a
-        // PDF without pages.
-        const bin = tempDir('tevrano-path-');
-        const pdf = '%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n' +
-            '2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n';
-        fs.writeFileSync(path.join(bin, 'empty.pdf'), pdf);
-        fs.writeFileSync(path.join(bin, 'soffice'),
-            '#!/bin/sh\nprev=\'\'\nfor a in "$@"; do [ "$prev" = --outdir ] && out="$a"; prev="$a"; done\n' +
-            `/bin/cp '${bin}/empty.pdf' "$out/presentation.pdf"\n`, {mode: 0o755});
-        const r = await attempt(deck, {env: {PATH: `${bin}:${process.env.PATH}`}});
-        try {
-            assert.equal(r.status, 1);
-            assertMessage(r.stderr, buildFailed('The presentation has no slides (slide count 0)'));
-            assert.ok(!fs.existsSync(path.join(r.home.scriptDir, 'output.php')), 'no script');
-            assertOldMovieKept(r.out);
-            assert.ok(fs.existsSync(path.join(r.out, 'SampleShow.htm')));
-        } finally {
-            r.done();
-            removeDir(bin);
-        }
-    });
 });
 
 describe('output folders and names', {concurrency: 4}, () => {
@@ -296,7 +273,8 @@ describe('command line', {concurrency: 4}, () => {
             .filter((pid) => {
                 try { return fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes(folder); } catch { return false; }
             });
-        for (const [sig, after] of [['SIGINT', 'Opening'], ['SIGTERM', 'Exporting slide 2 of']]) {
+        // The pictures are made side by side and take a moment only: that interrupt goes at once.
+        for (const [sig, after, delay] of [['SIGINT', 'Opening', 300], ['SIGTERM', 'Exporting slide 2 of', 0]]) {
             const home = makeHome();
             const out = tempDir();
             try {
@@ -310,7 +288,7 @@ describe('command line', {concurrency: 4}, () => {
                         // Once the office runs (or the pictures are being made), interrupt.
                         if (!sent && stderr.includes(after)) {
                             sent = true;
-                            setTimeout(() => child.kill(sig), 300);
+                            setTimeout(() => child.kill(sig), delay);
                         }
                     });
                     child.on('error', reject);

@@ -71,8 +71,46 @@ export function run(program, args, {env = process.env, cwd, onStderr} = {}) {
     });
 }
 
-export function convert(args, options = {}) {
-    return run(CONVERTER, args, options);
+// Running processes whose command line mentions `text`, with their parents.
+export function processesMentioning(text) {
+    const found = [];
+    for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
+        try {
+            const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+            const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+            if (fields[0] === 'Z') continue;
+            const cmdline = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+            if (cmdline.includes(text)) found.push({pid: Number(pid), ppid: Number(fields[1]), cmdline});
+        } catch { /* gone meanwhile */ }
+    }
+    return found;
+}
+
+function isConverter(pid) {
+    try { return path.basename(fs.readlinkSync(`/proc/${pid}/exe`)) === 'tevrano-convert'; } catch { return false; }
+}
+
+// Offices started for the home whose TMPDIR is `tmp` that no running converter owns: an
+// office lies its profile under TMPDIR, and while its converter runs it is its child.
+export async function strayOffices(tmp) {
+    let stray = [];
+    for (let i = 0; i < 100; i++) {
+        stray = processesMentioning(tmp).filter((p) => !isConverter(p.ppid));
+        if (stray.length === 0) break;
+        await new Promise((r) => setTimeout(r, 20));
+    }
+    return stray;
+}
+
+// Runs the converter; no office of it may outlive it.
+export async function convert(args, options = {}) {
+    const r = await run(CONVERTER, args, options);
+    const tmp = options.env?.TMPDIR;
+    if (tmp) {
+        const stray = await strayOffices(tmp);
+        if (stray.length) throw new Error(`an office outlived the converter: ${JSON.stringify(stray)}`);
+    }
+    return r;
 }
 
 // The message of a failed build, around the failure's description.

@@ -1,15 +1,21 @@
-// The "powerpoint.application" class and the slide export, with a stand-in for soffice that
-// records how it was started and writes a prepared PDF (or fails, or hangs).
+// The "powerpoint.application" class and the slide export over a stand-in office that
+// records what it was given and writes a prepared PDF (or none, or a damaged one, or fails
+// as an office fails). The real LibreOffice behind it is tested in tests/office.
 #include "platform/automation/PowerPoint.h"
 
 #include <gtest/gtest.h>
+
+#include <sched.h>
 
 #include <set>
 
 #include "JpegDecode.h"
 #include "TestUtil.h"
 #include "convert/SlideExport.h"
+#include "platform/automation/JpegWriter.h"
+#include "platform/automation/PageRenderer.h"
 #include "platform/automation/PictureFit.h"
+#include "platform/automation/SlidePictures.h"
 
 namespace tevrano {
 namespace {
@@ -22,23 +28,43 @@ using test::ScopedEnv;
 using test::TempDir;
 using test::WriteFile;
 
-constexpr const char* kFakeOffice =
-    "#!/bin/sh\n"
-    "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$FAKE_OFFICE_LOG\"\n"
-    "outdir=''; prev=''; last=''\n"
-    "for a in \"$@\"; do\n"
-    "  if [ \"$prev\" = --outdir ]; then outdir=\"$a\"; fi\n"
-    "  prev=\"$a\"; last=\"$a\"\n"
-    "done\n"
-    "/bin/cp \"$last\" \"$FAKE_OFFICE_LOG.input\"\n"
-    "name=\"${last##*/}\"; name=\"${name%.*}\"\n"
-    "case \"$FAKE_OFFICE_MODE\" in\n"
-    "  hang) /bin/sleep 600 & /bin/sleep 600 ;;\n"
-    "  nopdf) echo 'Warning: failed to launch javaldx - java may not function correctly'\n"
-    "         echo 'Error: source file could not be loaded'; exit 0 ;;\n"
-    "  garbage) echo 'not a pdf' > \"$outdir/$name.pdf\" ;;\n"
-    "  *) /bin/cp \"$FAKE_OFFICE_PDF\" \"$outdir/$name.pdf\" ;;\n"
-    "esac\n";
+// What an office gives for a presentation.
+enum class Answer { Pdf, NoPdf, EmptyPdf, Garbage, Refused, TimedOut, Lost };
+
+class StandInOffice : public platform::PdfMaker {
+  public:
+    Answer answer = Answer::Pdf;
+    std::string pdf;  // written for Answer::Pdf
+    // What it was given.
+    std::vector<std::string> presentations;
+    std::string bytes;
+    unsigned mode = 0;
+
+    void MakePdf(const std::string& presentation, const std::string& out) override {
+        presentations.push_back(presentation);
+        bytes = ReadFile(presentation);
+        mode = test::ModeOf(presentation);
+        switch (answer) {
+            case Answer::Pdf:
+                WriteFile(out, pdf);
+                break;
+            case Answer::NoPdf:
+                break;
+            case Answer::EmptyPdf:
+                WriteFile(out, "");
+                break;
+            case Answer::Garbage:
+                WriteFile(out, "not a pdf");
+                break;
+            case Answer::Refused:
+                throw platform::DocumentRefused("it is protected by a password");
+            case Answer::TimedOut:
+                throw platform::OfficeTimedOut("LibreOffice did not finish within 1 second");
+            case Answer::Lost:
+                throw platform::OfficeLost("LibreOffice ended (signal 9)");
+        }
+    }
+};
 
 // Page 1: 720 x 540 points, white with a red top-left quarter. Page 2: 1000 x 500 points, all
 // blue, twice as wide as high: it keeps its proportions inside the 4:3 picture.
@@ -47,32 +73,41 @@ std::string TwoPagePdf() {
         {{720, 540, "1 0 0 rg 0 270 360 270 re f"}, {1000, 500, "0 0 1 rg 0 0 1000 500 re f"}});
 }
 
+// `count` pages, each a band of its own colour at its own height, so that pictures of
+// different pages differ.
+std::string ManyPagePdf(int count) {
+    std::vector<test::PdfPage> pages;
+    for (int i = 0; i < count; ++i) {
+        const double shade = (i % 5) / 4.0;
+        pages.push_back({720, 540,
+                         std::to_string(shade) + " 0.2 " + std::to_string(1 - shade) + " rg 0 " +
+                             std::to_string(20 * i) + " 720 60 re f"});
+    }
+    return test::MakePdf(pages);
+}
+
 class PowerPoint : public ::testing::Test {
   protected:
-    TempDir bin;
     TempDir work;
-    TempDir tmp;  // LibreOffice's private folders go here and must not outlive the export
-    ScopedEnv path{"PATH", bin.path()};
+    TempDir tmp;  // the objects' private folders go here and must not outlive the export
     ScopedEnv tmpdir{"TMPDIR", tmp.path()};
-    ScopedEnv log{"FAKE_OFFICE_LOG", work / "office.log"};
-    ScopedEnv pdf{"FAKE_OFFICE_PDF", work / "deck.pdf"};
+    std::shared_ptr<StandInOffice> office = std::make_shared<StandInOffice>();
     std::string scriptDir = work / "php";
     std::string deck = work / "-my deck \"v2\" ünï.ppt";
 
     void SetUp() override {
-        test::WriteExecutable(bin / "soffice", kFakeOffice);
-        WriteFile(work / "deck.pdf", TwoPagePdf());
+        office->pdf = TwoPagePdf();
         WriteFile(deck, "presentation bytes");
         std::filesystem::create_directories(scriptDir);
+        automation::RegisterClass("powerpoint.application", [office = office] {
+            return platform::CreatePowerPointApplication(office);
+        });
+    }
+    void TearDown() override {
+        automation::RegisterClass("powerpoint.application",
+                                  [] { return platform::CreatePowerPointApplication(); });
     }
     bool TempIsEmpty() const { return std::filesystem::is_empty(tmp.path()); }
-    std::vector<std::string> OfficeArgs() const {
-        std::vector<std::string> lines;
-        std::istringstream in(ReadFile(work / "office.log"));
-        for (std::string l; std::getline(in, l);)
-            lines.push_back(l);
-        return lines;
-    }
     std::string ExportFailure() {
         try {
             ExportSlides(deck, scriptDir, 720, 540);
@@ -136,12 +171,11 @@ TEST_F(PowerPoint, PicturesOfAnEarlierLongerPresentationGoOnceTheNewOneIsOpen) {
     std::filesystem::create_symlink(work / "target.jpg", scriptDir + "/32.jpg");
 
     // A presentation that does not open leaves the folder as it was.
-    {
-        ScopedEnv mode("FAKE_OFFICE_MODE", "nopdf");
-        EXPECT_NE(ExportFailure(), "no failure");
-    }
+    office->answer = Answer::NoPdf;
+    EXPECT_NE(ExportFailure(), "no failure");
     EXPECT_EQ(ReadFile(scriptDir + "/30.jpg"), "old picture");
 
+    office->answer = Answer::Pdf;
     EXPECT_EQ(ExportSlides(deck, scriptDir, 720, 540), 2);
     std::set<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(scriptDir))
@@ -156,61 +190,54 @@ TEST_F(PowerPoint, PicturesOfAnEarlierLongerPresentationGoOnceTheNewOneIsOpen) {
     EXPECT_EQ(ReadFile(work / "target.jpg"), "target");  // the link went, not what it named
 }
 
-TEST_F(PowerPoint, OfficeIsStartedWithAPrivateProfileAndAFileNameThatCannotReadAsAnOption) {
+TEST_F(PowerPoint, TheOfficeGetsAReadOnlyPrivateCopyUnderAPlainName) {
     ExportSlides(deck, scriptDir, 720, 540);
-    const std::vector<std::string> args = OfficeArgs();
-    ASSERT_GE(args.size(), 4u);
-    EXPECT_EQ(args[0].rfind("-env:UserInstallation=file://" + tmp.path() + "/tevrano-office-", 0),
-              0u)
-        << args[0];
-    EXPECT_NE(std::find(args.begin(), args.end(), "--headless"), args.end());
-    EXPECT_NE(std::find(args.begin(), args.end(), "--convert-to"), args.end());
-    const std::string input = args.back();
-    EXPECT_EQ(input.rfind(tmp.path() + "/", 0), 0u) << input;
+    ASSERT_EQ(office->presentations.size(), 1u);
+    const std::string input = office->presentations[0];
+    EXPECT_EQ(input.rfind(tmp.path() + "/tevrano-deck-", 0), 0u) << input;
     EXPECT_EQ(input.substr(input.size() - 17), "/presentation.ppt");
-    // LibreOffice worked on a copy of the user's file.
-    EXPECT_EQ(ReadFile(work / "office.log.input"), "presentation bytes");
+    EXPECT_EQ(office->bytes, "presentation bytes");
+    EXPECT_EQ(office->mode, 0400u);
+    // The user's file is as it was.
+    EXPECT_EQ(ReadFile(deck), "presentation bytes");
+    EXPECT_EQ(test::ModeOf(deck) & 0200, 0200u);
 }
 
-TEST_F(PowerPoint, NoPdfIsAnOpenFailureThatQuotesOffice) {
-    ScopedEnv mode("FAKE_OFFICE_MODE", "nopdf");
-    const std::string failure = ExportFailure();
-    EXPECT_NE(failure.find("as a presentation"), std::string::npos) << failure;
-    EXPECT_NE(failure.find("Error: source file could not be loaded"), std::string::npos) << failure;
-    EXPECT_FALSE(Exists(scriptDir + "/1.jpg"));
-    EXPECT_TRUE(TempIsEmpty());
+TEST_F(PowerPoint, TheOutcomeIsJudgedByThePdfAndEveryFailureNamesThePresentation) {
+    const struct {
+        Answer answer;
+        const char* says;
+    } cases[] = {
+        {Answer::NoPdf, "as a presentation: LibreOffice wrote no PDF"},
+        {Answer::EmptyPdf, "as a presentation: LibreOffice wrote an empty PDF"},
+        {Answer::Garbage, "as a presentation: the PDF that LibreOffice wrote cannot be read"},
+        {Answer::Refused, "as a presentation: it is protected by a password"},
+        {Answer::TimedOut, "': LibreOffice did not finish within 1 second"},
+        {Answer::Lost, "': LibreOffice ended (signal 9)"},
+    };
+    WriteFile(scriptDir + "/1.jpg", "an earlier picture");
+    for (const auto& c : cases) {
+        office->answer = c.answer;
+        const std::string failure = ExportFailure();
+        EXPECT_EQ(failure.rfind("Cannot open '" + deck, 0), 0u) << failure;
+        EXPECT_NE(failure.find(c.says), std::string::npos) << failure;
+        EXPECT_TRUE(TempIsEmpty()) << c.says;
+    }
+    EXPECT_EQ(ReadFile(scriptDir + "/1.jpg"), "an earlier picture");
 }
 
-TEST_F(PowerPoint, AnUnreadablePdfIsAnOpenFailure) {
-    ScopedEnv mode("FAKE_OFFICE_MODE", "garbage");
-    EXPECT_NE(ExportFailure().find("cannot be read"), std::string::npos);
-    EXPECT_TRUE(TempIsEmpty());
-}
-
-TEST_F(PowerPoint, AHungOfficeIsStoppedAndReportedAsAnExportFailure) {
-    ScopedEnv mode("FAKE_OFFICE_MODE", "hang");
-    const auto old = platform::OfficeTimeLimit();
-    platform::SetOfficeTimeLimit(std::chrono::milliseconds(400));
-    const auto start = std::chrono::steady_clock::now();
-    const std::string failure = ExportFailure();
-    platform::SetOfficeTimeLimit(old);
-    EXPECT_NE(failure.find("did not finish"), std::string::npos) << failure;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    EXPECT_TRUE(TempIsEmpty());
-}
-
-TEST_F(PowerPoint, EmptyAndMissingFilesFailBeforeOfficeRuns) {
+TEST_F(PowerPoint, EmptyAndMissingFilesFailBeforeTheOfficeIsAsked) {
     WriteFile(deck, "");
     EXPECT_NE(ExportFailure().find("the file is empty"), std::string::npos);
     std::filesystem::remove(deck);
     EXPECT_NE(ExportFailure().find("No such file or directory"), std::string::npos);
     std::filesystem::create_directories(deck);
     EXPECT_NE(ExportFailure().find("not a file"), std::string::npos);
-    EXPECT_FALSE(Exists(work / "office.log"));
+    EXPECT_TRUE(office->presentations.empty());
 }
 
 TEST_F(PowerPoint, APresentationWithoutSlidesExportsNothing) {
-    WriteFile(work / "deck.pdf", test::MakePdf({}));
+    office->pdf = test::MakePdf({});
     EXPECT_EQ(ExportSlides(deck, scriptDir, 720, 540), 0);
     EXPECT_TRUE(std::filesystem::is_empty(scriptDir));
 }
@@ -242,6 +269,55 @@ TEST_F(PowerPoint, MembersCheckTheirArguments) {
     EXPECT_FALSE(Exists(scriptDir + "/1.jpg"));
 }
 
+// The pictures made side by side are the ones that one renderer makes, page after page, in
+// whatever order the exports ask for them.
+TEST_F(PowerPoint, PicturesMadeSideBySideAreThoseOfOneRendererInAnyOrder) {
+    constexpr int kPages = 13;
+    const std::string pdf = work / "many.pdf";
+    WriteFile(pdf, ManyPagePdf(kPages));
+    std::vector<std::string> expected(kPages + 1);
+    {
+        const platform::PageRenderer renderer(pdf);
+        ASSERT_EQ(renderer.PageCount(), kPages);
+        for (int i = 1; i <= kPages; ++i) {
+            const platform::RgbPicture p = renderer.Render(i, 720, 540);
+            expected[i] = platform::EncodeJpeg(p.pixels.data(), p.width, p.height, p.stride());
+        }
+    }
+    for (int i = 2; i <= kPages; ++i)
+        EXPECT_NE(expected[i], expected[i - 1]) << "pages " << i - 1 << " and " << i;
+    const std::vector<int> orders[] = {
+        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13},     // as the export asks
+        {13, 1, 2, 12, 3, 3, 7, 4, 5, 6, 8, 9, 10, 11},  // out of turn, and one page twice
+    };
+    for (int workers : {1, 4, 16}) {
+        for (const std::vector<int>& order : orders) {
+            platform::SlidePictures pictures(pdf, kPages, 720, 540, workers);
+            for (int i : order)
+                EXPECT_EQ(pictures.Take(i), expected[i])
+                    << "page " << i << ", " << workers << " workers";
+        }
+    }
+    // Through the objects: the same bytes in the same files.
+    office->pdf = ReadFile(pdf);
+    EXPECT_EQ(ExportSlides(deck, scriptDir, 720, 540), kPages);
+    for (int i = 1; i <= kPages; ++i)
+        EXPECT_EQ(ReadFile(scriptDir + "/" + std::to_string(i) + ".jpg"), expected[i]) << i;
+}
+
+TEST_F(PowerPoint, APageThatCannotBeDrawnFailsItsOwnExportOnly) {
+    // The workers are told of more pages than the PDF has: those fail as pages that cannot be
+    // read, on their own exports, and the others are made as ever.
+    const std::string pdf = work / "short.pdf";
+    WriteFile(pdf, ManyPagePdf(3));
+    platform::SlidePictures pictures(pdf, 5, 720, 540, 3);
+    EXPECT_FALSE(pictures.Take(1).empty());
+    EXPECT_FALSE(pictures.Take(3).empty());
+    EXPECT_THROW(pictures.Take(4), AutomationError);
+    EXPECT_THROW(pictures.Take(5), AutomationError);
+    EXPECT_FALSE(pictures.Take(2).empty());
+}
+
 TEST(FitRectangle, KeepsTheSlideProportionsAndFillsOnlyWhenTheyMatchThePicture) {
     using platform::PixelRect;
     const struct {
@@ -267,6 +343,15 @@ TEST(FitRectangle, KeepsTheSlideProportionsAndFillsOnlyWhenTheyMatchThePicture) 
         EXPECT_EQ(platform::FitRectangle(c.pageW, c.pageH, c.width, c.height), c.fit)
             << c.pageW << " x " << c.pageH << " into " << c.width << " x " << c.height;
     }
+}
+
+TEST(SlidePictureWorkers, OnePerCoreThisProcessMayUseAtMostOnePerPage) {
+    cpu_set_t set;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof set, &set), 0);
+    const int cores = CPU_COUNT(&set);
+    EXPECT_EQ(platform::SlidePictures::WorkersFor(1), 1);
+    EXPECT_EQ(platform::SlidePictures::WorkersFor(1000), std::min(cores, 64));
+    EXPECT_EQ(platform::SlidePictures::WorkersFor(0), 1);
 }
 
 TEST(Jpeg, AFailedWriteLeavesNoPartialFileAndKeepsTheOldPicture) {

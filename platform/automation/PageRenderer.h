@@ -1,0 +1,48 @@
+// The pages of a PDF drawn as slide pictures (poppler). One object holds one open document
+// and is used by one thread at a time; threads that draw side by side each open their own.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace poppler {
+class document;
+class page;
+}  // namespace poppler
+
+namespace tevrano::platform {
+
+// A picture of RGB pixels, 3 bytes each, rows without gaps.
+struct RgbPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> pixels;
+    std::size_t stride() const { return static_cast<std::size_t>(width) * 3; }
+};
+
+class PageRenderer {
+  public:
+    // Opens the PDF at `path`; throws automation::AutomationError when it cannot be read
+    // (missing, damaged, locked by a password).
+    explicit PageRenderer(const std::string& path);
+    ~PageRenderer();
+    PageRenderer(const PageRenderer&) = delete;
+    PageRenderer& operator=(const PageRenderer&) = delete;
+
+    int PageCount() const;
+    // The size of page `index` (from 1) as it is shown, in points: its crop box, turned by
+    // the page's rotation. Throws AutomationError when the page cannot be read or has no
+    // size.
+    void PageSize(int index, double& width, double& height) const;
+    // Page `index` drawn into a picture of exactly `width` x `height` pixels: a page of the
+    // picture's proportions fills it; any other keeps its own, centred on the stage colour
+    // (FitRectangle). Throws AutomationError when it cannot be drawn.
+    RgbPicture Render(int index, int width, int height) const;
+
+  private:
+    std::unique_ptr<poppler::page> Page(int index, double& width, double& height) const;
+    std::unique_ptr<poppler::document> pdf_;
+};
+
+}  // namespace tevrano::platform

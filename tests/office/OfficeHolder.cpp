@@ -1,0 +1,21 @@
+// Starts the shared office, prints its process id once it answers, and waits to be killed.
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+
+#include "platform/automation/Office.h"
+
+int main() {
+    try {
+        tevrano::platform::Office& office = tevrano::platform::SharedOffice();
+        office.WaitUntilReady();
+        std::printf("%d\n", static_cast<int>(office.Pid()));
+        std::fflush(stdout);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "office_holder: %s\n", e.what());
+        return 1;
+    }
+    for (;;)
+        ::pause();
+}

@@ -1,0 +1,541 @@
+// The office: one LibreOffice, started headless with a private profile and pipe, reused for
+// every presentation, restarted once when it dies or hangs, never outliving its owner; against
+// the real LibreOffice and stand-ins for it (a program that never answers, a process that
+// holds the pipe's name).
+#include "platform/automation/Office.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "convert/ConversionDriver.h"
+#include "convert/SlideExport.h"
+#include "platform/Process.h"
+#include "platform/automation/Automation.h"
+#include "platform/automation/PageRenderer.h"
+#include "platform/automation/PowerPoint.h"
+#include "script/SlideshowTemplate.h"
+
+extern char** environ;
+
+namespace tevrano {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using platform::Office;
+
+// A fresh folder, removed with everything in it.
+class Folder {
+  public:
+    Folder() {
+        std::string pattern = (fs::temp_directory_path() / "tevrano-office-test-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        path_ = pattern;
+    }
+    ~Folder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Write(const std::string& path, const std::string& text, mode_t mode = 0644) {
+    std::ofstream(path, std::ios::binary) << text;
+    ::chmod(path.c_str(), mode);
+}
+
+std::string Fixture(const std::string& name) {
+    return std::string(TEVRANO_FIXTURES) + "/" + name;
+}
+
+// The arguments of a running process, or none when it is gone (or a zombie).
+std::vector<std::string> Arguments(pid_t pid) {
+    const std::string stat = Read("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    if (stat.empty() || close == std::string::npos || stat.substr(close + 2, 1) == "Z")
+        return {};
+    std::vector<std::string> args;
+    std::istringstream in(Read("/proc/" + std::to_string(pid) + "/cmdline"));
+    for (std::string a; std::getline(in, a, '\0');)
+        args.push_back(a);
+    return args;
+}
+
+bool Alive(pid_t pid) {
+    return pid > 0 && !Arguments(pid).empty();
+}
+
+// Running processes whose command line mentions `text`.
+std::vector<pid_t> ProcessesMentioning(const std::string& text) {
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const pid_t pid = std::stoi(name);
+        for (const std::string& a : Arguments(pid)) {
+            if (a.find(text) != std::string::npos) {
+                found.push_back(pid);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+bool GoneWithin(pid_t pid, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (Alive(pid) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(20ms);
+    return !Alive(pid);
+}
+
+std::string PipeNameOf(pid_t pid) {
+    for (const std::string& a : Arguments(pid)) {
+        if (a.rfind("--accept=pipe,name=", 0) == 0)
+            return a.substr(19, a.find(';') - 19);
+    }
+    return {};
+}
+
+int Pages(const std::string& pdf) {
+    return platform::PageRenderer(pdf).PageCount();
+}
+
+class OfficeTest : public ::testing::Test {
+  protected:
+    Folder tmp;  // the office's private folder goes here
+    Folder work;
+    std::string oldTmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    std::chrono::milliseconds oldLimit = platform::OfficeTimeLimit();
+
+    void SetUp() override { ::setenv("TMPDIR", tmp.path().c_str(), 1); }
+    void TearDown() override {
+        platform::SetOfficeTimeLimit(oldLimit);
+        if (oldTmp.empty())
+            ::unsetenv("TMPDIR");
+        else
+            ::setenv("TMPDIR", oldTmp.c_str(), 1);
+        EXPECT_EQ(ProcessesMentioning(tmp.path()), std::vector<pid_t>{}) << "an office is left";
+    }
+    // A private copy of a fixture, as the automation objects hand it over.
+    std::string Copy(const std::string& fixture) {
+        const std::string copy = work / fixture;
+        fs::copy_file(Fixture(fixture), copy);
+        return copy;
+    }
+    // Runs `job` while MakePdf works on `presentation`, once the office has had `after` for
+    // it; returns what MakePdf threw, or empty text.
+    std::string MakePdfWhile(Office& office, const std::string& presentation,
+                             std::chrono::milliseconds after, const std::function<void()>& job) {
+        std::atomic<bool> done{false};
+        std::thread side([&] {
+            const auto at = std::chrono::steady_clock::now() + after;
+            while (!done && std::chrono::steady_clock::now() < at)
+                std::this_thread::sleep_for(5ms);
+            if (!done)
+                job();
+        });
+        std::string failure;
+        try {
+            office.MakePdf(presentation, work / "out.pdf");
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        done = true;
+        side.join();
+        return failure;
+    }
+};
+
+TEST_F(OfficeTest, OneHeadlessOfficeWithAPrivateProfileAndPipeServesEveryPresentation) {
+    Office office;
+    office.StartInBackground();
+    office.WaitUntilReady();
+    const pid_t pid = office.Pid();
+    ASSERT_TRUE(Alive(pid));
+    // The office itself, not the script and launcher in front of it.
+    EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/exe").filename(), "soffice.bin");
+    const std::vector<std::string> args = Arguments(pid);
+    auto has = [&](const std::string& prefix) {
+        return std::any_of(args.begin(), args.end(),
+                           [&](const std::string& a) { return a.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_TRUE(has("-env:UserInstallation=file://" + tmp.path() + "/tevrano-office-"));
+    EXPECT_TRUE(has("--headless"));
+    EXPECT_TRUE(has("--accept=pipe,name=tevrano-" + std::to_string(::getuid()) + "-" +
+                    std::to_string(::getpid()) + "-"));
+    EXPECT_FALSE(has("--accept=socket"));
+    const std::string pipe = PipeNameOf(pid);
+    struct stat socketFacts {};
+    ASSERT_EQ(::stat(platform::OfficePipeSocket(pipe).c_str(), &socketFacts), 0);
+    EXPECT_TRUE(S_ISSOCK(socketFacts.st_mode));
+    EXPECT_EQ(socketFacts.st_uid, ::getuid());
+    EXPECT_EQ(socketFacts.st_mode & 0022, 0u) << "others may not connect";
+
+    const std::pair<const char*, int> decks[] = {{"SampleShow.ppt", 2}, {"60003.ppt", 6}};
+    for (const auto& [deck, pages] : decks) {
+        const std::string pdf = work / (std::string(deck) + ".pdf");
+        office.MakePdf(Copy(deck), pdf);
+        EXPECT_EQ(Pages(pdf), pages) << deck;
+    }
+    EXPECT_EQ(office.Pid(), pid);
+    EXPECT_EQ(office.Starts(), 1);
+
+    office.End();
+    EXPECT_FALSE(Alive(pid));
+    EXPECT_EQ(office.Pid(), -1);
+    EXPECT_TRUE(fs::is_empty(tmp.path())) << "the private folder goes with the office";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(platform::OfficePipeSocket(pipe))));
+}
+
+TEST_F(OfficeTest, APresentationTheOfficeRefusesFailsOnceAndTheOfficeStays) {
+    Office office;
+    Write(work / "notes.ppt", "just some text\n");
+    const std::string cut = work / "cut.ppt";
+    Write(cut, Read(Fixture("SampleShow.ppt")).substr(0, 30000));
+    const std::pair<std::string, const char*> cases[] = {
+        {Copy("Password_Protected-np-hello.ppt"), "protected by a password"},
+        {work / "notes.ppt", "does not recognize its format"},
+        {cut, "does not recognize its format"},
+    };
+    for (const auto& [presentation, says] : cases) {
+        try {
+            office.MakePdf(presentation, work / "out.pdf");
+            ADD_FAILURE() << presentation << " made a PDF";
+        } catch (const platform::DocumentRefused& e) {
+            EXPECT_NE(std::string(e.what()).find(says), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(office.Starts(), 1) << "a refused document is no reason to start again";
+    office.MakePdf(Copy("WithMaster.ppt"), work / "good.pdf");
+    EXPECT_EQ(Pages(work / "good.pdf"), 2);
+}
+
+TEST_F(OfficeTest, AnOfficeKilledInTheMiddleOfAnExportIsStartedAgainAndTheWorkDoneAgain) {
+    Office office;
+    office.WaitUntilReady();
+    const pid_t first = office.Pid();
+    const std::string failure =
+        MakePdfWhile(office, Copy("37625.ppt"), 300ms, [&] { ::kill(first, SIGKILL); });
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(Pages(work / "out.pdf"), 29);
+    EXPECT_EQ(office.Starts(), 2);
+    EXPECT_FALSE(Alive(first));
+    EXPECT_TRUE(Alive(office.Pid()));
+}
+
+TEST_F(OfficeTest, AnOfficeThatStopsAnsweringIsEndedAtTheLimitAndTheWorkTriedOnceMore) {
+    platform::SetOfficeTimeLimit(8s);
+    Office office;
+    office.WaitUntilReady();
+    const pid_t first = office.Pid();
+    // The first office freezes as it works; the second one does the work.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(MakePdfWhile(office, Copy("60003.ppt"), 50ms, [&] { ::kill(first, SIGSTOP); }), "");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 8s);
+    EXPECT_EQ(Pages(work / "out.pdf"), 6);
+    EXPECT_EQ(office.Starts(), 2);
+    EXPECT_FALSE(Alive(first));
+
+    // Every office freezes: the second time is the end, with the limit in the message.
+    std::atomic<bool> freezing{true};
+    std::thread freezer([&] {
+        while (freezing) {
+            if (office.Pid() > 0)
+                ::kill(office.Pid(), SIGSTOP);
+            std::this_thread::sleep_for(20ms);
+        }
+    });
+    try {
+        office.MakePdf(work / "60003.ppt", work / "again.pdf");
+        ADD_FAILURE() << "a frozen office made a PDF";
+    } catch (const platform::OfficeTimedOut& e) {
+        EXPECT_NE(std::string(e.what()).find("within 8 seconds"), std::string::npos) << e.what();
+    }
+    freezing = false;
+    freezer.join();
+    EXPECT_EQ(office.Starts(), 3);
+    // The next work finds a new office.
+    office.MakePdf(work / "60003.ppt", work / "after.pdf");
+    EXPECT_EQ(Pages(work / "after.pdf"), 6);
+}
+
+TEST_F(OfficeTest, AStandInThatNeverAnswersIsEndedAtTheLimitTwiceAndLeavesNothing) {
+    platform::SetOfficeTimeLimit(1500ms);
+    // One program takes nothing and says nothing; the other listens on the pipe but never
+    // accepts, so that a connection hangs in the handshake.
+    const std::string silent = work / "silent-soffice";
+    Write(silent, "#!/bin/sh\necho $$ >> '" + work / "pids" + "'\nexec sleep 600\n", 0755);
+    const std::string deaf = work / "deaf-soffice";
+    Write(deaf,
+          "#!/usr/bin/python3\n"
+          "import os, socket, sys, time\n"
+          "open('" +
+              work / "pids" +
+              "', 'a').write('%d\\n' % os.getpid())\n"
+              "name = [a for a in sys.argv if "
+              "a.startswith('--accept=')][0].split('name=')[1].split(';')[0]\n"
+              "s = socket.socket(socket.AF_UNIX)\n"
+              "s.bind('/tmp/OSL_PIPE_%d_%s' % (os.getuid(), name))\n"
+              "s.listen(5)\n"
+              "time.sleep(600)\n",
+          0755);
+    for (const std::string& program : {silent, deaf}) {
+        Office office(Office::Options{program, {}});
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            office.MakePdf(Copy("SampleShow.ppt"), work / "out.pdf");
+            ADD_FAILURE() << program << " made a PDF";
+        } catch (const platform::OfficeTimedOut& e) {
+            EXPECT_NE(std::string(e.what()).find("did not answer within 1500 ms"),
+                      std::string::npos)
+                << e.what();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+        EXPECT_EQ(office.Starts(), 2) << program;
+        std::istringstream pids(Read(work / "pids"));
+        for (pid_t pid; pids >> pid;)
+            EXPECT_TRUE(GoneWithin(pid, 2s)) << program << " " << pid;
+        fs::remove(work / "SampleShow.ppt");
+        fs::remove(work / "pids");
+    }
+    // The next run, with the real office, works.
+    platform::SetOfficeTimeLimit(oldLimit);
+    Office office;
+    office.MakePdf(Copy("SampleShow.ppt"), work / "real.pdf");
+    EXPECT_EQ(Pages(work / "real.pdf"), 2);
+}
+
+TEST_F(OfficeTest, AStandInThatEndsAtOnceIsReportedWithWhatItSaid) {
+    const std::string broken = work / "broken-soffice";
+    Write(broken, "#!/bin/sh\necho 'the office cannot start here' >&2\nexit 3\n", 0755);
+    Office office(Office::Options{broken, {}});
+    try {
+        office.WaitUntilReady();
+        ADD_FAILURE() << "a program that ends at once answered";
+    } catch (const platform::OfficeLost& e) {
+        EXPECT_NE(std::string(e.what()).find("exit status 3"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("the office cannot start here"), std::string::npos)
+            << e.what();
+    }
+}
+
+TEST_F(OfficeTest, APipeNameTakenByAnotherProcessIsLeftToIt) {
+    // Another process listens under the name the office would get, and notes every byte it
+    // is sent.
+    const std::string taken = "tevrano-taken-" + std::to_string(::getpid());
+    const std::string socketPath = platform::OfficePipeSocket(taken);
+    const std::string heard = work / "heard";
+    const std::string listener =
+        "import os, socket\n"
+        "s = socket.socket(socket.AF_UNIX)\n"
+        "s.bind('" +
+        socketPath +
+        "')\n"
+        "s.listen(5)\n"
+        "open('" +
+        work / "ready" +
+        "', 'w').close()\n"
+        "while True:\n"
+        "    c, _ = s.accept()\n"
+        "    data = c.recv(4096)\n"
+        "    open('" +
+        heard +
+        "', 'ab').write(data)\n"
+        "    c.close()\n";
+    pid_t other = 0;
+    std::vector<std::string> args = {"python3", "-c", listener};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ASSERT_EQ(::posix_spawnp(&other, "python3", nullptr, nullptr, argv.data(), environ), 0);
+    for (int i = 0; i < 500 && !fs::exists(work / "ready"); ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(platform::OfficePipeAnswers(taken));
+
+    Office office(Office::Options{{}, taken});
+    office.MakePdf(Copy("SampleShow.ppt"), work / "out.pdf");
+    EXPECT_EQ(Pages(work / "out.pdf"), 2);
+    EXPECT_NE(PipeNameOf(office.Pid()), taken);
+    EXPECT_EQ(Read(heard), "") << "nothing was sent to the other process";
+    office.End();
+    EXPECT_TRUE(platform::OfficePipeAnswers(taken)) << "its pipe is as it was";
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
+    ::unlink(socketPath.c_str());
+}
+
+TEST_F(OfficeTest, AStoppedJobEndsTheOfficeAndANewOneIsStartedForTheNext) {
+    Office office;
+    office.WaitUntilReady();
+    const pid_t first = office.Pid();
+    std::stop_source stop;
+    std::string failure;
+    std::thread job([&] {
+        const platform::StopScope scope(stop.get_token());
+        try {
+            office.MakePdf(Copy("37625.ppt"), work / "out.pdf");
+        } catch (const platform::OfficeStopped& e) {
+            failure = e.what();
+        }
+    });
+    std::this_thread::sleep_for(300ms);
+    const auto asked = std::chrono::steady_clock::now();
+    stop.request_stop();
+    job.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s);
+    EXPECT_NE(failure.find("stopped"), std::string::npos) << failure;
+    EXPECT_TRUE(GoneWithin(first, 2s));
+    // A stop asked before the work starts nothing.
+    {
+        const platform::StopScope scope(stop.get_token());
+        EXPECT_THROW(office.MakePdf(work / "37625.ppt", work / "never.pdf"),
+                     platform::OfficeStopped);
+    }
+    office.WaitUntilReady();
+    EXPECT_EQ(office.Starts(), 2);
+    office.MakePdf(Copy("SampleShow.ppt"), work / "next.pdf");
+    EXPECT_EQ(office.Starts(), 2) << "the next job found the new office running";
+}
+
+TEST_F(OfficeTest, TheOfficeEndsWithTheProgramThatStartedItEvenWhenThatIsKilled) {
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    char* argv[] = {const_cast<char*>(TEVRANO_OFFICE_HOLDER), nullptr};
+    pid_t holder = 0;
+    ASSERT_EQ(::posix_spawn(&holder, TEVRANO_OFFICE_HOLDER, &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string line;
+    char c = 0;
+    while (::read(out[0], &c, 1) == 1 && c != '\n')
+        line += c;
+    ::close(out[0]);
+    ASSERT_FALSE(line.empty()) << "the holder started no office";
+    const pid_t office = std::stoi(line);
+    ASSERT_TRUE(Alive(office));
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_TRUE(GoneWithin(office, 5s)) << "the office outlived its parent";
+    // A killed owner cannot clean up: its private folder stays, with nothing running in it.
+    std::error_code ec;
+    fs::remove_all(tmp.path(), ec);
+    fs::create_directories(tmp.path());
+}
+
+// LibreOffice once could not write into a folder whose path holds ";"; over its own API it
+// can, so such a temporary root is used as it is.
+TEST_F(OfficeTest, ATemporaryRootHoldingASemicolonServesAsAnyOther) {
+    const std::string odd = tmp / "a;b";
+    fs::create_directories(odd);
+    ::setenv("TMPDIR", odd.c_str(), 1);
+    const std::string scriptDir = work / "php";
+    fs::create_directories(scriptDir);
+    EXPECT_EQ(ExportSlides(Copy("SampleShow.ppt"), scriptDir, 720, 540), 2);
+    EXPECT_TRUE(fs::exists(scriptDir + "/2.jpg"));
+    EXPECT_FALSE(fs::is_empty(odd)) << "the shared office works under it";
+    platform::SharedOffice().End();
+    EXPECT_TRUE(fs::is_empty(odd));
+}
+
+// The host of a conversion in a test: what the driver says is kept.
+class QuietHost : public ConversionHost {
+  public:
+    QuietHost(std::string presentation, std::string output)
+        : presentation_(std::move(presentation)), output_(std::move(output)) {}
+    std::string PresentationPath() const override { return presentation_; }
+    std::string OutputFolder() const override { return output_; }
+    std::string SpeedText() const override { return "50"; }
+    std::string ExportWidthText() const override { return "720"; }
+    std::string ExportHeightText() const override { return "540"; }
+    void ShowMessage(const std::string& text, const std::string& cause) override {
+        messages.push_back(text);
+        causes.push_back(cause);
+    }
+    void SetBusy(bool) override {}
+    void SetStageCaption(const std::string& caption) override { captions.push_back(caption); }
+    void EnableResultCommands() override {}
+    std::vector<std::string> messages;
+    std::vector<std::string> causes;
+    std::vector<std::string> captions;
+
+  private:
+    std::string presentation_;
+    std::string output_;
+};
+
+// LibreOffice always gives a deck one slide at least, so an office that writes a PDF without
+// pages stands in for it; the rest of the conversion is the real one.
+TEST_F(OfficeTest, APresentationWithoutSlidesIsABuildFailureAndThePageIsStillWritten) {
+    class PagelessOffice : public platform::PdfMaker {
+      public:
+        void MakePdf(const std::string&, const std::string& pdf) override {
+            Write(pdf,
+                  "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                  "2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n"
+                  "trailer\n<< /Root 1 0 R >>\n%%EOF\n");
+        }
+    };
+    const auto pageless = std::make_shared<PagelessOffice>();
+    automation::RegisterClass("powerpoint.application", [pageless] {
+        return platform::CreatePowerPointApplication(pageless);
+    });
+    const std::string out = work / "out";
+    fs::create_directories(out);
+    Write(out + "/output.swf", "an older movie that must survive");
+    ConversionSettings settings;
+    settings.folders.programFolder = TEVRANO_BIN;
+    settings.folders.scriptDir = work / "php";
+    settings.folders.configFolder = work / "config";
+    fs::create_directories(settings.folders.configFolder);
+    settings.scriptTemplate = SlideshowTemplate();
+    QuietHost host(Fixture("SampleShow.ppt"), out);
+    const ConversionOutcome outcome = RunConversion(host, settings);
+    automation::RegisterClass("powerpoint.application",
+                              [] { return platform::CreatePowerPointApplication(); });
+    EXPECT_FALSE(outcome.Completed());
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0],
+              BuildFailedMessage("The presentation has no slides (slide count 0)"));
+    EXPECT_FALSE(fs::exists(settings.folders.scriptDir + "/output.php")) << "no script";
+    EXPECT_EQ(Read(out + "/output.swf"), "an older movie that must survive");
+    EXPECT_TRUE(fs::exists(out + "/SampleShow.htm"));
+    EXPECT_TRUE(host.captions.empty());
+}
+
+}  // namespace
+}  // namespace tevrano

@@ -1,13 +1,16 @@
 // tevrano-convert: the conversion of "Start to Convert", from a terminal.
 //
 //   tevrano-convert PRESENTATION OUTPUT_FOLDER [--speed N] [--web-player] [--preview]
+//   tevrano-convert --into ROOT [--speed N] [--web-player] PRESENTATION...
 //
-// Writes "output.swf" and "<presentation's base name>.htm" into OUTPUT_FOLDER (with
-// --web-player also "<base name>.player.htm" and Ruffle in "ruffle/"). Progress and messages
-// go to standard error; the paths of the movie and the page to standard output. --preview
-// then shows the page in the browser through the preview server until Enter is pressed.
-// Exit status: 0 when the movie and the page were written, 1 when the conversion failed, 2
-// for a wrong command line.
+// Writes "output.swf" and "<presentation's base name>.htm" into OUTPUT_FOLDER, or for each
+// presentation into ROOT/<base name>/ (with --web-player also "<base name>.player.htm" and
+// Ruffle in "ruffle/"). Progress and messages go to standard error; the paths of the movie
+// and the page, or one result line per presentation, to standard output. One LibreOffice
+// serves every presentation of a run. --preview then shows the page in the browser through
+// the preview server until Enter is pressed.
+// Exit status: 0 when every movie and page was written, 1 when a conversion failed, 2 for a
+// wrong command line.
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -17,13 +20,20 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "convert/ConversionDriver.h"
@@ -40,29 +50,37 @@
 #include "support/FileSystem.h"
 #include "support/ReplaceFile.h"
 #include "support/TempFolder.h"
+#include "support/Text.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "Usage: tevrano-convert PRESENTATION OUTPUT_FOLDER [--speed N] [--web-player] [--preview]\n"
+    "       tevrano-convert --into ROOT [--speed N] [--web-player] PRESENTATION...\n"
     "\n"
     "Converts a presentation (.ppt) into the slideshow movie \"output.swf\" and the page\n"
-    "\"<name>.htm\" that shows it, both in OUTPUT_FOLDER. LibreOffice Impress (soffice) and\n"
-    "the PHP interpreter (php) must be on PATH.\n"
+    "\"<name>.htm\" that shows it, both in OUTPUT_FOLDER. With --into, converts each\n"
+    "presentation into ROOT/<name>/ (made when missing; <name> is the file name up to its\n"
+    "first dot, and two presentations with one name are refused), goes on after one fails,\n"
+    "and prints one result line per presentation. LibreOffice Impress (soffice) and the PHP\n"
+    "interpreter (php) must be on PATH; one LibreOffice serves every presentation.\n"
     "\n"
     "Options:\n"
-    "  --speed N     frames per transition and per wait, from 20 to 90 (default 50)\n"
-    "  --web-player  also copy Ruffle, the movie player for today's browsers, into\n"
-    "                OUTPUT_FOLDER/ruffle/ and write \"<name>.player.htm\", which plays the\n"
-    "                movie when the folder is put on a web server\n"
-    "  --preview     then open the page in the browser (xdg-open), served with Ruffle\n"
-    "                on 127.0.0.1; the preview lasts until Enter is pressed, the input\n"
-    "                ends or the program is interrupted\n"
-    "  --help        show this text and exit\n"
-    "  --            end of options: the names after it may begin with \"-\"\n"
+    "  --into ROOT        convert every PRESENTATION into a folder of its own in ROOT\n"
+    "  --speed N          frames per transition and per wait, from 20 to 90 (default 50)\n"
+    "  --time-limit SECS  how long LibreOffice may work on one presentation before it is\n"
+    "                     ended and started again once (default 300)\n"
+    "  --web-player       also copy Ruffle, the movie player for today's browsers, into\n"
+    "                     the output folder's ruffle/ and write \"<name>.player.htm\", which\n"
+    "                     plays the movie when the folder is put on a web server\n"
+    "  --preview          then open the page in the browser (xdg-open), served with Ruffle\n"
+    "                     on 127.0.0.1; the preview lasts until Enter is pressed, the input\n"
+    "                     ends or the program is interrupted (one presentation only)\n"
+    "  --help             show this text and exit\n"
+    "  --                 end of options: the names after it may begin with \"-\"\n"
     "\n"
-    "Exit status: 0 when the movie and the page were written, 1 when the conversion\n"
-    "failed, 2 for a wrong command line.\n";
+    "Exit status: 0 when every movie and page was written, 1 when a conversion failed,\n"
+    "2 for a wrong command line.\n";
 
 class TerminalHost : public tevrano::ConversionHost {
   public:
@@ -76,6 +94,8 @@ class TerminalHost : public tevrano::ConversionHost {
     std::string ExportWidthText() const override { return "720"; }
     std::string ExportHeightText() const override { return "540"; }
     void ShowMessage(const std::string& text, const std::string& cause) override {
+        if (firstMessage_.empty())
+            firstMessage_ = cause.empty() ? text : text + " (" + cause + ")";
         std::cerr << text << "\n";
         if (!cause.empty())
             std::cerr << "cause: " << cause << "\n";
@@ -89,10 +109,14 @@ class TerminalHost : public tevrano::ConversionHost {
         std::cerr.flush();
     }
 
+    // The first message of the conversion with its cause, or empty text.
+    const std::string& firstMessage() const { return firstMessage_; }
+
   private:
     std::string presentation_;
     std::string output_;
     std::string speed_;
+    std::string firstMessage_;
 };
 
 std::string ProgramFolder() {
@@ -204,61 +228,179 @@ int Usage(const std::string& problem) {
     return 2;
 }
 
-}  // namespace
+// A message of the wizard, refusing the command line.
+int Refuse(const std::string& message, const std::string& cause) {
+    std::cerr << message << "\n"
+              << "cause: " << cause << "\n";
+    return 2;
+}
 
-int main(int argc, char** argv) {
+struct CommandLine {
     std::vector<std::string> names;
+    bool batch = false;  // --into ROOT: names are the presentations
+    std::string into;
     std::string speed = "50";
+    std::optional<double> timeLimit;  // seconds
     bool webPlayer = false;
     bool preview = false;
+};
+
+// What the command line asks for, or an exit status when it is wrong or asked for help.
+std::variant<CommandLine, int> Parse(int argc, char** argv) {
+    CommandLine c;
     bool optionsEnd = false;
+    // The value of "--name VALUE" or "--name=VALUE", or an exit status.
+    auto value = [&](int& i, const std::string& a, const std::string& option,
+                     std::string& out) -> std::optional<int> {
+        if (a == option) {
+            if (i + 1 >= argc)
+                return Usage(option + " needs a value");
+            out = argv[++i];
+        } else {
+            out = a.substr(option.size() + 1);
+        }
+        return std::nullopt;
+    };
+    auto is = [](const std::string& a, const std::string& option) {
+        return a == option || a.rfind(option + "=", 0) == 0;
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        std::string text;
         if (!optionsEnd && a == "--") {
             optionsEnd = true;
         } else if (!optionsEnd && (a == "--help" || a == "-h")) {
             std::cout << kUsage;
             return 0;
-        } else if (!optionsEnd && a == "--speed") {
-            if (i + 1 >= argc)
-                return Usage("--speed needs a value");
-            speed = argv[++i];
-        } else if (!optionsEnd && a.rfind("--speed=", 0) == 0) {
-            speed = a.substr(8);
+        } else if (!optionsEnd && is(a, "--speed")) {
+            if (auto status = value(i, a, "--speed", c.speed))
+                return *status;
+        } else if (!optionsEnd && is(a, "--into")) {
+            if (auto status = value(i, a, "--into", c.into))
+                return *status;
+            if (c.into.empty())
+                return Usage("--into needs a folder");
+            c.batch = true;
+        } else if (!optionsEnd && is(a, "--time-limit")) {
+            if (auto status = value(i, a, "--time-limit", text))
+                return *status;
+            const auto seconds = tevrano::ReadNumber(text);
+            if (!seconds || *seconds <= 0 || *seconds > 24 * 3600)
+                return Usage("--time-limit takes seconds, more than 0 and at most a day");
+            c.timeLimit = *seconds;
         } else if (!optionsEnd && a == "--web-player") {
-            webPlayer = true;
+            c.webPlayer = true;
         } else if (!optionsEnd && a == "--preview") {
-            preview = true;
+            c.preview = true;
         } else if (!optionsEnd && a.size() > 1 && a.front() == '-') {
             return Usage("unknown option '" + a + "'");
         } else {
-            names.push_back(a);
+            c.names.push_back(a);
         }
     }
-    if (names.size() != 2)
+    if (c.batch && c.names.empty())
+        return Usage("expected at least one PRESENTATION after --into ROOT");
+    if (c.batch && c.preview)
+        return Usage("--preview shows one presentation; it does not go with --into");
+    if (!c.batch && c.names.size() != 2)
         return Usage("expected PRESENTATION and OUTPUT_FOLDER");
+    return c;
+}
 
-    const std::string presentation = Absolute(names[0], false);
-    const std::string output = Absolute(names[1], true);
-    if (const std::string why = tevrano::WhyNotAFile(presentation); !why.empty()) {
-        std::cerr << "Please choose a PowerPoint file for convert!\n"
-                  << "cause: '" << names[0] << "': " << why << "\n";
-        return 2;
+// One presentation of the run and where it goes.
+struct Job {
+    std::string given;         // as on the command line
+    std::string presentation;  // absolute
+    std::string output;        // absolute folder
+};
+
+// The jobs of the command line, all checked before anything runs, or an exit status.
+std::variant<std::vector<Job>, int> Jobs(const CommandLine& c) {
+    auto notAFile = [](const std::string& given, const std::string& why) {
+        return Refuse("Please choose a PowerPoint file for convert!", "'" + given + "': " + why);
+    };
+    std::vector<Job> jobs;
+    if (!c.batch) {
+        const Job job{c.names[0], Absolute(c.names[0], false), Absolute(c.names[1], true)};
+        if (const std::string why = tevrano::WhyNotAFile(job.presentation); !why.empty())
+            return notAFile(c.names[0], why);
+        if (const std::string why = tevrano::WhyNotAFolder(job.output); !why.empty())
+            return Refuse("Must choose a folder for output.", "'" + c.names[1] + "': " + why);
+        jobs.push_back(job);
+        return jobs;
     }
-    if (const std::string why = tevrano::WhyNotAFolder(output); !why.empty()) {
-        std::cerr << "Must choose a folder for output.\n"
-                  << "cause: '" << names[1] << "': " << why << "\n";
-        return 2;
+    const std::string root = Absolute(c.into, true);
+    if (const std::string why = tevrano::WhyNotAFolder(root); !why.empty())
+        return Refuse("Must choose a folder for output.", "'" + c.into + "': " + why);
+    std::map<std::string, std::string> byName;  // folder name -> presentation as given
+    for (const std::string& name : c.names) {
+        Job job{name, Absolute(name, false), {}};
+        if (const std::string why = tevrano::WhyNotAFile(job.presentation); !why.empty())
+            return notAFile(name, why);
+        const std::string base = tevrano::BaseNameOfPath(job.presentation);
+        if (base.empty())
+            return Usage("'" + name + "' has no name for a folder (it begins with a dot)");
+        const auto [it, fresh] = byName.emplace(base, name);
+        if (!fresh)
+            return Usage("'" + it->second + "' and '" + name + "' would both go to '" +
+                         (root == "/" ? "" : root) + "/" + base + "'");
+        job.output = (root == "/" ? "" : root) + "/" + base;
+        jobs.push_back(job);
     }
+    return jobs;
+}
+
+// Converts one presentation of a batch into its folder, made when missing, and prints its
+// result line. True when the movie and the page were written.
+bool ConvertOneOfMany(const Job& job, std::size_t number, std::size_t count,
+                      const std::string& speed, const tevrano::ConversionSettings& settings) {
+    std::cerr << "tevrano-convert: [" << number << "/" << count << "] " << job.presentation
+              << " into " << job.output << "\n";
+    std::string failure;
+    bool done = false;
+    if (::mkdir(job.output.c_str(), 0755) != 0 && errno != EEXIST) {
+        failure = "Cannot make the folder '" + job.output + "': " + std::strerror(errno);
+        std::cerr << failure << "\n";
+    } else if (const std::string why = tevrano::WhyNotAFolder(job.output); !why.empty()) {
+        failure = "'" + job.output + "': " + why;
+        std::cerr << failure << "\n";
+    } else {
+        TerminalHost host(job.presentation, job.output, speed);
+        done = tevrano::RunConversion(host, settings).Completed();
+        failure =
+            host.firstMessage().empty() ? "the conversion did not complete" : host.firstMessage();
+    }
+    if (done)
+        std::cout << "converted: " << job.given << " -> " << job.output << "/output.swf\n";
+    else
+        std::cout << "failed: " << job.given << ": " << failure << "\n";
+    std::cout.flush();
+    return done;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto parsed = Parse(argc, argv);
+    if (const int* status = std::get_if<int>(&parsed))
+        return *status;
+    const CommandLine& command = std::get<CommandLine>(parsed);
+    const auto checked = Jobs(command);
+    if (const int* status = std::get_if<int>(&checked))
+        return *status;
+    const std::vector<Job>& jobs = std::get<std::vector<Job>>(checked);
+    const std::string& speed = command.speed;
     switch (tevrano::CheckSpeedText(speed)) {
         case tevrano::SpeedVerdict::NotANumber:
-            std::cerr << "Please input number!\ncause: --speed '" << speed << "'\n";
-            return 2;
+            return Refuse("Please input number!", "--speed '" + speed + "'");
         case tevrano::SpeedVerdict::OutOfRange:
-            std::cerr << "Please input number between 20-90!\ncause: --speed '" << speed << "'\n";
-            return 2;
+            return Refuse("Please input number between 20-90!", "--speed '" + speed + "'");
         case tevrano::SpeedVerdict::Accepted:
             break;
+    }
+    if (command.timeLimit) {
+        tevrano::platform::SetOfficeTimeLimit(
+            std::chrono::milliseconds(static_cast<long long>(*command.timeLimit * 1000.0 + 0.5)));
     }
 
     // The signals that end a conversion are taken by a thread of their own, which cleans up.
@@ -280,7 +422,7 @@ int main(int argc, char** argv) {
     const std::string ruffleFolder =
         tevrano::platform::LocateKit(settings.folders.programFolder)
             .DataPath(std::string(tevrano::preview::kRuffleFolderName));
-    settings.webPlayer = webPlayer;
+    settings.webPlayer = command.webPlayer;
     settings.ruffleFolder = ruffleFolder;
     if (settings.folders.scriptDir.empty() || settings.folders.configFolder.empty()) {
         std::cerr << "tevrano-convert: the data and config folders of this user are unknown\n";
@@ -292,10 +434,23 @@ int main(int argc, char** argv) {
         tmp != nullptr ? std::optional<std::string>(tmp) : std::nullopt;
     const std::string runTemp = MakeRunTempFolder();
     std::thread(WatchSignals, stopSignals, runTemp).detach();
-    // The office starts while the kit is staged.
+    // The office starts while the kit is staged; every presentation of the run uses it.
     tevrano::platform::Office& office = tevrano::platform::SharedOffice();
     office.StartInBackground();
 
+    if (command.batch) {
+        int status = 0;
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            if (!ConvertOneOfMany(jobs[i], i + 1, jobs.size(), speed, settings))
+                status = 1;
+        }
+        office.End();
+        RemoveFolder(runTemp);
+        return status;
+    }
+
+    const std::string& presentation = jobs.front().presentation;
+    const std::string& output = jobs.front().output;
     TerminalHost host(presentation, output, speed);
     const tevrano::ConversionOutcome outcome = tevrano::RunConversion(host, settings);
     office.End();
@@ -304,10 +459,10 @@ int main(int argc, char** argv) {
         return 1;
     std::cout << "Movie: " << output << "/output.swf\n"
               << "Page:  " << tevrano::PlayerPagePath(presentation, output) << "\n";
-    if (webPlayer)
+    if (command.webPlayer)
         std::cout << "Web player: " << tevrano::WebPlayerPagePath(presentation, output) << "\n";
     std::cout.flush();
-    if (preview) {
+    if (command.preview) {
         return Preview(app, ruffleFolder, output, tevrano::BaseNameOfPath(presentation) + ".htm",
                        startTmpDir);
     }

@@ -13,6 +13,7 @@
 
 #include "app/AppInfo.h"
 #include "platform/SingleCopyLock.h"
+#include "platform/automation/Office.h"
 
 namespace tevrano {
 
@@ -197,6 +198,9 @@ int subMain(int argc, char** argv) {
         return 1;
     }
     messages.SetOwner(window.get());
+    // The office starts now, in the background, so that the first conversion finds it
+    // running; it ends with the wizard, and dies with it however the wizard ends.
+    platform::SharedOffice().StartInBackground();
 
     // Only the holder of the lock listens; without a lock there is no single copy to hand to.
     platform::HandOverServer handOver;
@@ -210,7 +214,9 @@ int subMain(int argc, char** argv) {
                      [&window, &messages](const QString& presentation) {
                          TakeHandedOverPresentation(*window, messages, presentation);
                      });
-    return application.exec();
+    const int status = application.exec();
+    platform::SharedOffice().End();
+    return status;
 }
 
 }  // namespace tevrano

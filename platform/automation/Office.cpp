@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Process.h"
+#include "platform/automation/UserFolders.h"
 #include "support/FileSystem.h"
 #include "support/TempFolder.h"
 
@@ -102,9 +103,11 @@ void Office::StartNow() {
     std::string pipe = start == 1 ? options_.pipeName : std::string();
     if (pipe.empty() || OfficePipeAnswers(pipe))
         pipe = FreshOfficePipeName();
+    const std::string cache = CacheFolder();
+    const std::string extensions = cache.empty() ? std::string() : cache + "/office-extensions";
     process_ = std::make_unique<OfficeProcess>(
         OfficeProgramFor(soffice), folder_ + "/profile-" + std::to_string(start), pipe,
-        folder_ + "/office-" + std::to_string(start) + ".log", &pid_);
+        folder_ + "/office-" + std::to_string(start) + ".log", &pid_, extensions);
     OfficeProcess& process = *process_;
     lock.unlock();
     // Waiting and connecting happen without the lock, so that Abort and End can act.
@@ -118,6 +121,8 @@ void Office::StartNow() {
             throw;
         throw OfficeTimedOut(late);
     }
+    if (process.Restarted() && !extensions.empty())
+        process.KeepExtensionsAs(extensions);  // the next profiles start with it
     std::unique_ptr<OfficeConnection> connection;
     WithinLimit(
         deadline, [&] { connection = std::make_unique<OfficeConnection>(process.pipeName()); },

@@ -17,7 +17,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -151,6 +153,55 @@ int ConnectTo(const std::string& socketPath) {
 
 std::atomic<unsigned> pipeCount{0};
 
+// The version of the office installation that `program` belongs to ("7.4"), from its
+// configuration; empty text when it cannot be told.
+std::string InstalledVersion(const std::string& program) {
+    const std::filesystem::path xcd =
+        std::filesystem::path(program).parent_path().parent_path() / "share/registry/main.xcd";
+    std::ifstream in(xcd, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The value, not the schema's declaration: <prop oor:name="ooSetupVersion"><value>7.4<...
+    const std::size_t name = text.find("oor:name=\"ooSetupVersion\">");
+    const std::size_t value = text.find("<value>", name);
+    if (name == std::string::npos || value == std::string::npos)
+        return {};
+    const std::size_t begin = value + 7;
+    const std::size_t end = text.find('<', begin);
+    const std::string version = text.substr(begin, end - begin);
+    const bool plain = !version.empty() && version.size() < 16 &&
+                       version.find_first_not_of("0123456789.") == std::string::npos;
+    return plain ? version : std::string();
+}
+
+// A new profile that already knows the office's version, as a profile that the office has
+// used does: otherwise the office runs its graphics self-tests for a new version at every
+// start, well over a second of work that a conversion does not need. With the extension
+// state of an earlier profile, the office also needs no second start to set that up.
+void PrepareProfile(const std::string& profile, const std::string& program,
+                    const std::string& extensions) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(profile, ec))
+        return;
+    fs::create_directories(profile + "/user", ec);
+    if (!extensions.empty() && fs::is_directory(extensions, ec)) {
+        fs::copy(extensions, profile + "/user/extensions", fs::copy_options::recursive, ec);
+        if (ec)
+            fs::remove_all(profile + "/user/extensions", ec);  // the office makes its own
+    }
+    const std::string version = InstalledVersion(program);
+    if (version.empty())
+        return;
+    std::ofstream out(profile + "/user/registrymodifications.xcu", std::ios::binary);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+           "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+           "<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" "
+           "oor:op=\"fuse\"><value>"
+        << version << "</value></prop></item>\n</oor:items>\n";
+}
+
 }  // namespace
 
 std::string OfficePipeSocket(const std::string& pipeName) {
@@ -198,12 +249,13 @@ std::string OfficeProgramFor(const std::string& soffice) {
 
 OfficeProcess::OfficeProcess(const std::string& program, const std::string& profile,
                              const std::string& pipeName, const std::string& logFile,
-                             std::atomic<pid_t>* pid)
+                             std::atomic<pid_t>* pid, const std::string& extensions)
     : program_(program),
       profile_(profile),
       pipeName_(pipeName),
       logFile_(logFile),
       published_(pid) {
+    PrepareProfile(profile_, program_, extensions);
     Spawn();
 }
 
@@ -309,6 +361,7 @@ void OfficeProcess::WaitUntilListening(std::chrono::steady_clock::time_point dea
     for (;;) {
         if (!Running()) {
             if (exitStatus_ == kRestartStatus) {
+                restarted_ = true;
                 Spawn();
                 continue;
             }
@@ -331,6 +384,22 @@ void OfficeProcess::WaitUntilListening(std::chrono::steady_clock::time_point dea
             throw OfficeLost("LibreOffice did not answer on its pipe in time");
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+void OfficeProcess::KeepExtensionsAs(const std::string& folder) const {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const std::string fresh = folder + ".new-" + std::to_string(::getpid());
+    fs::remove_all(fresh, ec);
+    fs::copy(profile_ + "/user/extensions", fresh, fs::copy_options::recursive, ec);
+    if (!ec) {
+        fs::rename(fresh, folder, ec);
+        if (ec) {  // an older state is there: it goes
+            fs::remove_all(folder, ec);
+            fs::rename(fresh, folder, ec);
+        }
+    }
+    fs::remove_all(fresh, ec);
 }
 
 std::string OfficeProcess::LastWords() const {

@@ -45,13 +45,18 @@ std::string OfficeProgramFor(const std::string& soffice);
 
 class OfficeProcess {
   public:
-    // Starts `program` for the profile folder `profile` (made by the office when missing),
-    // listening on `pipeName`, with its output going to `logFile`. Returns once the process
-    // runs; throws OfficeLost when it cannot be started. The process id is also kept in
-    // `pid` when given, anew whenever the process is started again, for other threads.
+    // Starts `program` for the profile folder `profile`, listening on `pipeName`, with its
+    // output going to `logFile`. Returns once the process runs; throws OfficeLost when it
+    // cannot be started. The process id is also kept in `pid` when given, anew whenever the
+    // process is started again, for other threads.
+    //
+    // A missing profile is made knowing the office's version, so that the office skips the
+    // self-tests of a new version (over a second at every start otherwise), and with the
+    // extension state in `extensions` when that folder exists (the "user/extensions" of a
+    // profile that this office has set up before), so that it needs no second start.
     OfficeProcess(const std::string& program, const std::string& profile,
                   const std::string& pipeName, const std::string& logFile,
-                  std::atomic<pid_t>* pid = nullptr);
+                  std::atomic<pid_t>* pid = nullptr, const std::string& extensions = {});
     // Ends the process and its group if it still runs (see Kill).
     ~OfficeProcess();
     OfficeProcess(const OfficeProcess&) = delete;
@@ -71,6 +76,12 @@ class OfficeProcess {
     void EndWithin(std::chrono::milliseconds grace);
 
     pid_t pid() const { return pid_; }
+    // True when the office asked to be started again after setting up its profile: its
+    // extension state is then new (see KeepExtensionsAs).
+    bool Restarted() const { return restarted_; }
+    // Keeps the profile's extension state as `folder` (replacing an older one), for the next
+    // profiles. Failures are ignored: the state is only a shortcut.
+    void KeepExtensionsAs(const std::string& folder) const;
     const std::string& pipeName() const { return pipeName_; }
     // How the process ended ("exit status 1", "ended by signal Killed"), or empty text.
     const std::string& howItEnded() const { return ended_; }
@@ -88,6 +99,7 @@ class OfficeProcess {
     std::atomic<pid_t>* published_;
     pid_t pid_ = -1;
     bool reaped_ = false;
+    bool restarted_ = false;
     std::string ended_;
     int exitStatus_ = -1;
 };

@@ -48,4 +48,12 @@ std::string ConfigFolder() {
     return config + "/tevrano";
 }
 
+std::string CacheFolder() {
+    const std::string cache = Location(QStandardPaths::GenericCacheLocation);
+    if (cache.empty())
+        return {};
+    MakeOwnerFolder(cache + "/tevrano");
+    return cache + "/tevrano";
+}
+
 }  // namespace tevrano::platform

@@ -1,5 +1,5 @@
-// The per-user folders of the conversion: the interpreter folder (ScriptDir) and the folder
-// of the interpreter's settings file.
+// The per-user folders of the conversion: the interpreter folder (ScriptDir), the folder
+// of the interpreter's settings file, and the cache of what the office may keep.
 #pragma once
 
 #include <string>
@@ -15,5 +15,10 @@ std::string ScriptDir();
 // <config home>/tevrano (normally ~/.config/tevrano), made to exist and readable by the
 // owner only, whatever its mode was. Empty text when the config home is unknown.
 std::string ConfigFolder();
+
+// <cache home>/tevrano (normally ~/.cache/tevrano), made to exist and readable by the owner
+// only: what may be lost at any time (the office's prepared extension state). Empty text when
+// the cache home is unknown.
+std::string CacheFolder();
 
 }  // namespace tevrano::platform

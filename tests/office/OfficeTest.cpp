@@ -217,6 +217,32 @@ TEST_F(OfficeTest, OneHeadlessOfficeWithAPrivateProfileAndPipeServesEveryPresent
     EXPECT_FALSE(fs::exists(fs::symlink_status(platform::OfficePipeSocket(pipe))));
 }
 
+// A new profile knows the office's version, so the office skips its self-tests of a new
+// version (over a second at each start); the extension state that a first start sets up is
+// kept, so that later profiles need no second start.
+TEST_F(OfficeTest, NewProfilesSkipTheSelfTestsAndTheSecondStartOfAFirstRun) {
+    const std::string program = platform::OfficeProgramFor(platform::FindOnPath("soffice"));
+    const std::string extensions = work / "extensions";
+    bool restarted[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const std::string profile = tmp / ("profile-" + std::to_string(i));
+        platform::OfficeProcess office(program, profile, platform::FreshOfficePipeName(),
+                                       tmp / ("office-" + std::to_string(i) + ".log"), nullptr,
+                                       extensions);
+        office.WaitUntilListening(std::chrono::steady_clock::now() + 60s);
+        restarted[i] = office.Restarted();
+        if (office.Restarted())
+            office.KeepExtensionsAs(extensions);
+        EXPECT_NE(Read(profile + "/user/registrymodifications.xcu").find("ooSetupLastVersion"),
+                  std::string::npos);
+        EXPECT_FALSE(fs::exists(profile + "/user/GraphicsRenderTests.log"))
+            << "the self-tests ran";
+    }
+    EXPECT_TRUE(restarted[0]) << "a first profile is set up in two starts";
+    EXPECT_TRUE(fs::exists(extensions + "/buildid"));
+    EXPECT_FALSE(restarted[1]) << "the kept extension state saves the second start";
+}
+
 TEST_F(OfficeTest, APresentationTheOfficeRefusesFailsOnceAndTheOfficeStays) {
     Office office;
     Write(work / "notes.ppt", "just some text\n");

@@ -13,8 +13,9 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// The number's text without its blanks, when the whole text has the number's form.
-std::optional<std::string_view> NumberForm(std::string_view text) {
+}  // namespace
+
+std::optional<std::string_view> NumberText(std::string_view text) {
     std::size_t b = 0;
     std::size_t e = text.size();
     while (b < e && IsBlank(text[b]))
@@ -55,8 +56,6 @@ std::optional<std::string_view> NumberForm(std::string_view text) {
     return text.substr(b, e - b);
 }
 
-}  // namespace
-
 char AsciiLower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -88,12 +87,8 @@ std::size_t FindIgnoringCase(std::string_view text, std::string_view what) {
     return std::string_view::npos;
 }
 
-bool HasNumberForm(std::string_view text) {
-    return NumberForm(text).has_value();
-}
-
 std::optional<double> ReadNumber(std::string_view text) {
-    const auto form = NumberForm(text);
+    const auto form = NumberText(text);
     if (!form)
         return std::nullopt;
     // from_chars reads the decimal point whatever the locale says (strtod would stop at the

@@ -17,10 +17,11 @@ bool SameIgnoringCase(std::string_view a, std::string_view b);
 // not, or when `what` is empty.
 std::size_t FindIgnoringCase(std::string_view text, std::string_view what);
 
-// True when the whole text has the form of a decimal number: optional blanks (spaces and
-// tabs) around an optional sign, digits with an optional decimal point ("1.", ".5") and an
-// optional exponent ("2e3"). No hexadecimal, infinity or NaN.
-bool HasNumberForm(std::string_view text);
+// The number in a text that has the form of a decimal number, without the blanks around it:
+// optional blanks (spaces and tabs) around an optional sign, digits with an optional decimal
+// point ("1.", ".5") and an optional exponent ("2e3"); no hexadecimal, infinity or NaN. None
+// when the whole text has another form.
+std::optional<std::string_view> NumberText(std::string_view text);
 // The value of a text of that form, read with "." as the decimal point whatever the locale;
 // none for another form or a value beyond the range of a double.
 std::optional<double> ReadNumber(std::string_view text);

@@ -47,10 +47,12 @@ TEST(Text, NumbersReadTheSameInEveryLocale) {
     std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
     for (const auto& c : cases) {
         EXPECT_EQ(ReadNumber(c.text), c.value) << "'" << c.text << "'";
-        EXPECT_EQ(HasNumberForm(c.text), c.value.has_value() || std::string(c.text) == "1e400")
+        EXPECT_EQ(NumberText(c.text).has_value(),
+                  c.value.has_value() || std::string(c.text) == "1e400")
             << "'" << c.text << "'";
     }
     std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(NumberText(" \t-2.5e1 "), "-2.5e1");
 }
 
 }  // namespace

@@ -334,6 +334,11 @@ bool OfficeProcess::Reap(bool block) {
     exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     ended_ = Describe(status);
     ::kill(-pid_, SIGKILL);  // whatever it left behind in its group
+    // A killed office leaves its pipe's socket behind; it is ours to remove.
+    const std::string socketPath = OfficePipeSocket(pipeName_);
+    struct stat st {};
+    if (::lstat(socketPath.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid())
+        ::unlink(socketPath.c_str());
     return true;
 }
 

@@ -110,4 +110,9 @@ std::string SlidePictures::Take(int index) {
     return std::move(done.jpeg);
 }
 
+std::size_t SlidePictures::Pending() {
+    std::lock_guard lock(mutex_);
+    return done_.size() + drawing_.size();
+}
+
 }  // namespace tevrano::platform

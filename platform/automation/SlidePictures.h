@@ -39,6 +39,8 @@ class SlidePictures {
     bool Draws(int width, int height) const { return width == width_ && height == height_; }
     // The JPEG picture of page `index` (from 1). Throws what drawing or compressing it threw.
     std::string Take(int index);
+    // How many pictures are held or being made now, that no Take has had yet (for tests).
+    std::size_t Pending();
 
   private:
     struct Done {

@@ -7,7 +7,9 @@
 
 #include <sched.h>
 
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "JpegDecode.h"
 #include "TestUtil.h"
@@ -303,6 +305,20 @@ TEST_F(PowerPoint, PicturesMadeSideBySideAreThoseOfOneRendererInAnyOrder) {
     EXPECT_EQ(ExportSlides(deck, scriptDir, 720, 540), kPages);
     for (int i = 1; i <= kPages; ++i)
         EXPECT_EQ(ReadFile(scriptDir + "/" + std::to_string(i) + ".jpg"), expected[i]) << i;
+}
+
+TEST_F(PowerPoint, ThePicturesHeldAheadAreFewWhateverThePageCount) {
+    const std::string pdf = work / "long.pdf";
+    WriteFile(pdf, ManyPagePdf(300));
+    platform::SlidePictures pictures(pdf, 300, 72, 54, 4);
+    EXPECT_FALSE(pictures.Take(1).empty());
+    // The workers stop a few pages past the last one asked for, however long they wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_LE(pictures.Pending(), 8u);
+    EXPECT_GT(pictures.Pending(), 0u) << "they do work ahead";
+    for (int i = 2; i <= 300; ++i)
+        ASSERT_FALSE(pictures.Take(i).empty()) << i;
+    EXPECT_EQ(pictures.Pending(), 0u);
 }
 
 TEST_F(PowerPoint, APageThatCannotBeDrawnFailsItsOwnExportOnly) {

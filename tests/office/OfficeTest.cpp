@@ -235,8 +235,7 @@ TEST_F(OfficeTest, NewProfilesSkipTheSelfTestsAndTheSecondStartOfAFirstRun) {
             office.KeepExtensionsAs(extensions);
         EXPECT_NE(Read(profile + "/user/registrymodifications.xcu").find("ooSetupLastVersion"),
                   std::string::npos);
-        EXPECT_FALSE(fs::exists(profile + "/user/GraphicsRenderTests.log"))
-            << "the self-tests ran";
+        EXPECT_FALSE(fs::exists(profile + "/user/GraphicsRenderTests.log")) << "the self-tests ran";
     }
     EXPECT_TRUE(restarted[0]) << "a first profile is set up in two starts";
     EXPECT_TRUE(fs::exists(extensions + "/buildid"));
@@ -270,6 +269,7 @@ TEST_F(OfficeTest, AnOfficeKilledInTheMiddleOfAnExportIsStartedAgainAndTheWorkDo
     Office office;
     office.WaitUntilReady();
     const pid_t first = office.Pid();
+    const std::string firstPipe = PipeNameOf(first);
     const std::string failure =
         MakePdfWhile(office, Copy("37625.ppt"), 300ms, [&] { ::kill(first, SIGKILL); });
     EXPECT_EQ(failure, "");
@@ -277,6 +277,8 @@ TEST_F(OfficeTest, AnOfficeKilledInTheMiddleOfAnExportIsStartedAgainAndTheWorkDo
     EXPECT_EQ(office.Starts(), 2);
     EXPECT_FALSE(Alive(first));
     EXPECT_TRUE(Alive(office.Pid()));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(platform::OfficePipeSocket(firstPipe))))
+        << "the killed office's socket is left behind";
 }
 
 TEST_F(OfficeTest, AnOfficeThatStopsAnsweringIsEndedAtTheLimitAndTheWorkTriedOnceMore) {
@@ -523,6 +525,31 @@ class QuietHost : public ConversionHost {
     std::string presentation_;
     std::string output_;
 };
+
+// The wizard starts the office as its window is shown; its conversions, the second as the
+// first, find it running and start none.
+TEST_F(OfficeTest, ConversionsFindTheOfficeRunningAndStartNone) {
+    Office& office = platform::SharedOffice();
+    office.StartInBackground();
+    office.WaitUntilReady();
+    const pid_t pid = office.Pid();
+    ConversionSettings settings;
+    settings.folders.programFolder = TEVRANO_BIN;
+    settings.folders.scriptDir = work / "php";
+    settings.folders.configFolder = work / "config";
+    fs::create_directories(settings.folders.configFolder);
+    settings.scriptTemplate = SlideshowTemplate();
+    for (const char* deck : {"SampleShow.ppt", "WithMaster.ppt"}) {
+        const std::string out = work / deck + ".out";
+        fs::create_directories(out);
+        QuietHost host(Fixture(deck), out);
+        EXPECT_TRUE(RunConversion(host, settings).Completed()) << deck;
+        EXPECT_TRUE(fs::exists(out + "/output.swf")) << deck;
+    }
+    EXPECT_EQ(office.Starts(), 1);
+    EXPECT_EQ(office.Pid(), pid);
+    office.End();
+}
 
 // LibreOffice always gives a deck one slide at least, so an office that writes a PDF without
 // pages stands in for it; the rest of the conversion is the real one.

@@ -1,15 +1,29 @@
 #!/usr/bin/env python3
-"""Benchmark of one conversion of a deck (default: tests/cli/fixtures/37625.ppt, 29 slides).
+"""Benchmark of tevrano-convert against the same export done by hand.
 
-Times each phase of tevrano-convert (from its progress lines) and the whole run, and in the
-same session the same export done by hand with the same tools:
-    soffice --headless --convert-to pdf, then pdftoppm -jpeg -scale-to-x 720 -scale-to-y 540
-(with a fresh LibreOffice profile, as the converter uses one, and with a warm one).
-Peak memory (VmHWM) of every process is sampled from /proc every 10 ms.
+By hand means what a person would type with the same tools:
+    soffice --headless --convert-to pdf deck.ppt; pdftoppm -jpeg -scale-to-x 720 -scale-to-y 540
+twice over, with two LibreOffice profiles made beforehand:
+  hand        a profile that LibreOffice made headless, as the issue's figures had it: such a
+              profile never records the office's version, so every start runs LibreOffice's
+              graphics self-tests (about 1.6 s here); the targets are judged against this one;
+  hand-fast   a profile that knows its version, as one used through LibreOffice's window does:
+              no self-tests; shown as the stricter comparison.
+Runs alternate (ours, hand, hand-fast, ours, ...) so that a busy machine hurts all alike; the
+figures are medians. Peak memory (VmHWM) of every process is sampled from /proc every 10 ms.
 
-    bench/convert/bench.py [--bin build/bin] [--deck file.ppt] [--runs 3]
+Decks: a 105-slide deck that LibreOffice makes from tests/cli/fixtures/37625.ppt (made once,
+kept in build/bench/, never in git) and the 29-slide fixture itself.
 
-Target: the whole conversion, movie included, within 1.2 x the by-hand export.
+Measured, with the targets:
+  cold      first conversion, office not running, all cores        <= 0.75 x by hand
+  cold-2    the same, both held to two cores (taskset -c 0,1)       <= 1.00 x by hand
+  warm      a conversion with the office already running            <= 0.35 x by hand
+            (the second deck of a batch of two)
+  batch     a batch of 10 decks                                     <= 0.40 x the sum by hand
+  memory    peak of every process for the 105-slide deck            <= 300 MiB
+
+    bench/convert/bench.py [--bin build/bin] [--runs 3] [--only cold,cold-2,warm,batch]
 """
 import argparse
 import os
@@ -22,6 +36,10 @@ import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+FIXTURES = os.path.join(ROOT, 'tests', 'cli', 'fixtures')
+TWO_CORES = ['taskset', '-c', '0,1']
+TARGETS = {'cold': 0.75, 'cold-2': 1.0, 'warm': 0.35, 'batch': 0.4}
+MEMORY_TARGET_MIB = 300
 
 
 class MemoryWatch:
@@ -80,11 +98,10 @@ class MemoryWatch:
         return out
 
 
-def run_watched(args, env=None, cwd=None, lines=None):
+def run_watched(args, env=None):
     """Runs a command; returns (seconds, peaks by process name, stderr lines with times)."""
     start = time.monotonic()
-    proc = subprocess.Popen(args, env=env, cwd=cwd, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, text=True)
+    proc = subprocess.Popen(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     watch = MemoryWatch(proc.pid)
     stamped = []
 
@@ -107,23 +124,25 @@ def run_watched(args, env=None, cwd=None, lines=None):
 PHASES = [
     ('staging', 'Staging'),
     ('office: open + PDF', 'Opening'),
-    ('export: pictures', 'Exporting slide 1 of'),
+    ('pictures', 'Exporting slide 1 of'),
     ('script', 'Writing the script'),
     ('interpreter', 'Running the interpreter'),
     ('pickup', 'Moving the movie'),
     ('page', 'Writing the page'),
+    ('ending', 'Convert complete!'),
 ]
 
 
-def phases(stamped, total):
-    marks = []
-    for name, prefix in PHASES:
-        at = next((t for t, l in stamped if prefix in l), None)
-        marks.append((name, at))
+def phases(stamped, begin, end, total=None):
+    """Seconds per phase between the lines at `begin` and `end` (indices into stamped; the
+    end of the run at `total` seconds when `end` is past the last line)."""
+    lines = stamped[begin:end]
+    marks = [(name, next((t for t, l in lines if prefix in l), None)) for name, prefix in PHASES]
+    stop = stamped[end][0] if end < len(stamped) else total
     out = {}
     for i, (name, at) in enumerate(marks):
-        end = marks[i + 1][1] if i + 1 < len(marks) else total
-        out[name] = (end - at) if at is not None and end is not None else float('nan')
+        nxt = marks[i + 1][1] if i + 1 < len(marks) else stop
+        out[name] = (nxt - at) if at is not None and nxt is not None else float('nan')
     return out
 
 
@@ -136,80 +155,202 @@ def fresh_home(base):
     return home, env
 
 
-def by_hand(deck, base, profile):
+def fast_profile(base):
+    """A profile folder for the export by hand that knows the installed version."""
+    profile = os.path.join(base, 'hand-fast-profile')
+    with open('/usr/lib/libreoffice/share/registry/main.xcd') as f:
+        xcd = f.read()
+    at = xcd.index('oor:name="ooSetupVersion">')
+    version = xcd[xcd.index('<value>', at) + 7:xcd.index('</value>', at)]
+    os.makedirs(os.path.join(profile, 'user'))
+    with open(os.path.join(profile, 'user', 'registrymodifications.xcu'), 'w') as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<oor:items xmlns:oor="http://openoffice.org/2001/registry">'
+                '<item oor:path="/org.openoffice.Setup/Product"><prop oor:name="ooSetupLastVersion" '
+                f'oor:op="fuse"><value>{version}</value></prop></item></oor:items>\n')
+    return profile
+
+
+def by_hand(deck, base, profile, prefix=()):
+    """The export by hand; (seconds, soffice seconds, pdftoppm seconds, peaks)."""
     work = tempfile.mkdtemp(prefix='hand-', dir=base)
     t0 = time.monotonic()
-    t1, mem1, _ = run_watched(['soffice', f'-env:UserInstallation=file://{profile}', '--headless',
-                               '--convert-to', 'pdf', '--outdir', work, deck])
+    t1, mem1, _ = run_watched([*prefix, 'soffice', f'-env:UserInstallation=file://{profile}',
+                               '--headless', '--convert-to', 'pdf', '--outdir', work, deck])
     pdf = os.path.join(work, os.path.splitext(os.path.basename(deck))[0] + '.pdf')
-    t2, mem2, _ = run_watched(['pdftoppm', '-jpeg', '-scale-to-x', '720', '-scale-to-y', '540', pdf,
-                               os.path.join(work, 'slide')])
+    t2, mem2, _ = run_watched([*prefix, 'pdftoppm', '-jpeg', '-scale-to-x', '720', '-scale-to-y', '540',
+                               pdf, os.path.join(work, 'slide')])
     total = time.monotonic() - t0
     shutil.rmtree(work)
     return total, t1, t2, {**mem1, **mem2}
 
 
+def long_deck(slides):
+    """The deck of `slides` slides made from 37625.ppt, made once into build/bench/."""
+    folder = os.path.join(ROOT, 'build', 'bench')
+    deck = os.path.join(folder, f'deck-{slides}.ppt')
+    if not os.path.exists(deck):
+        os.makedirs(folder, exist_ok=True)
+        print(f'making {deck} with LibreOffice ...', flush=True)
+        subprocess.run(['/usr/bin/python3', os.path.join(os.path.dirname(__file__), 'make_deck.py'),
+                        os.path.join(FIXTURES, '37625.ppt'), deck + '.part', str(slides)], check=True)
+        os.rename(deck + '.part', deck)
+    return deck
+
+
+class Bench:
+    def __init__(self, converter, base, runs):
+        self.converter = converter
+        self.base = base
+        self.runs = runs
+        self.profile = os.path.join(base, 'hand-profile')
+        self.fast = fast_profile(base)
+        self.memory = {}  # deck -> {name: kB}
+
+    def keep_memory(self, deck, mem):
+        peaks = self.memory.setdefault(deck, {})
+        for k, v in mem.items():
+            peaks[k] = max(peaks.get(k, 0), v)
+
+    def ours_single(self, deck, prefix=()):
+        home, env = fresh_home(self.base)
+        out = tempfile.mkdtemp(prefix='out-', dir=self.base)
+        took, mem, stamped = run_watched([*prefix, self.converter, deck, out], env=env)
+        shutil.rmtree(home)
+        shutil.rmtree(out)
+        self.keep_memory(deck, mem)
+        return took, phases(stamped, 0, len(stamped), took)
+
+    def ours_batch(self, decks, key):
+        """One batch: (whole seconds, [(seconds, phases) per deck]); its peaks go under `key`."""
+        home, env = fresh_home(self.base)
+        root = tempfile.mkdtemp(prefix='root-', dir=self.base)
+        took, mem, stamped = run_watched([self.converter, '--into', root, *decks], env=env)
+        starts = [i for i, (_, l) in enumerate(stamped) if f'/{len(decks)}] ' in l]
+        per = []
+        for k, begin in enumerate(starts):
+            end = starts[k + 1] if k + 1 < len(starts) else len(stamped)
+            done = next(t for t, l in stamped[begin:end] if 'Convert complete!' in l)
+            per.append((done - stamped[begin][0], phases(stamped, begin, end)))
+        shutil.rmtree(home)
+        shutil.rmtree(root)
+        self.keep_memory(key, mem)
+        return took, per
+
+    def hands(self, deck, hand, fast, prefix=()):
+        hand.append(by_hand(deck, self.base, self.profile, prefix))
+        fast.append(by_hand(deck, self.base, self.fast, prefix))
+
+    def cold(self, deck, prefix=()):
+        ours, hand, fast, runs = [], [], [], []
+        for _ in range(self.runs):
+            took, ph = self.ours_single(deck, prefix)
+            ours.append(took)
+            runs.append(ph)
+            self.hands(deck, hand, fast, prefix)
+        return ours, hand, fast, runs
+
+    def warm(self, deck):
+        # Two copies under two names, so that they go to two folders.
+        copies = []
+        for name in ('first', 'second'):
+            copy = os.path.join(self.base, f'{name}-{os.path.basename(deck)}')
+            shutil.copyfile(deck, copy)
+            copies.append(copy)
+        ours, hand, fast, runs = [], [], [], []
+        for _ in range(self.runs):
+            _, per = self.ours_batch(copies, deck)
+            ours.append(per[1][0])
+            runs.append(per[1][1])
+            self.hands(deck, hand, fast)
+        return ours, hand, fast, runs
+
+    def batch(self, decks):
+        ours, hand, fast = [], [], []
+        for _ in range(self.runs):
+            ours.append(self.ours_batch(decks, f'batch of {len(decks)}')[0])
+            hand.append(sum(by_hand(d, self.base, self.profile)[0] for d in decks))
+            fast.append(sum(by_hand(d, self.base, self.fast)[0] for d in decks))
+        return ours, hand, fast
+
+
+def report_phases(runs):
+    med = statistics.median
+    for name, _ in PHASES:
+        values = [r[name] for r in runs if r[name] == r[name]]
+        if values:
+            print(f'      {name:22s} {med(values):7.3f}')
+
+
+def report(title, target, ours, hand, fast, runs=None):
+    med = statistics.median
+    seconds = lambda runs_: [t if isinstance(t, float) else t[0] for t in runs_]
+    o = med(ours)
+    h = med(seconds(hand))
+    f = med(seconds(fast))
+    verdict = 'met' if o / h <= target else 'MISSED'
+    print(f'  {title}: ours {o:6.2f} s, hand {h:6.2f} s, hand-fast {f:6.2f} s; '
+          f'ratio {o / h:.2f} (target <= {target:.2f}: {verdict}), against hand-fast {o / f:.2f}')
+    print(f'      ours: {", ".join(f"{x:.2f}" for x in ours)}')
+    for label, values in (('hand', hand), ('hand-fast', fast)):
+        if values and not isinstance(values[0], float):
+            shown = ", ".join(f"{t:.2f} (soffice {a:.2f}, pdftoppm {b:.2f})" for t, a, b, _ in values)
+        else:
+            shown = ", ".join(f"{x:.2f}" for x in values)
+        print(f'      {label}: {shown}')
+    if runs:
+        print('      phases of ours (median seconds):')
+        report_phases(runs)
+    return o / h <= target
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument('--bin', default=os.path.join(ROOT, 'build', 'bin'))
-    ap.add_argument('--deck', default=os.path.join(ROOT, 'tests', 'cli', 'fixtures', '37625.ppt'))
     ap.add_argument('--runs', type=int, default=3)
+    ap.add_argument('--only', default='cold,cold-2,warm,batch')
     a = ap.parse_args()
+    only = set(a.only.split(','))
     converter = os.path.join(a.bin, 'tevrano-convert')
-    for tool in ('soffice', 'pdftoppm', 'php'):
+    for tool in ('soffice', 'pdftoppm', 'php', 'taskset'):
         if shutil.which(tool) is None:
             sys.exit(f'{tool} is not on PATH')
     if not os.access(converter, os.X_OK):
         sys.exit(f'no converter at {converter} (build first)')
 
+    decks = [long_deck(105), os.path.join(FIXTURES, '37625.ppt')]
     base = tempfile.mkdtemp(prefix='tevrano-bench-convert-')
+    met = True
     try:
-        whole, hand_fresh, hand_warm = [], [], []
-        phase_runs, mem_conv, mem_hand = [], {}, {}
-        warm_profile = os.path.join(base, 'warm-profile')
-        by_hand(a.deck, base, warm_profile)  # makes the warm profile
-        for _ in range(a.runs):
-            # The converter, in a fresh home (first conversion: the kit is staged too).
-            home, env = fresh_home(base)
-            out = tempfile.mkdtemp(prefix='out-', dir=base)
-            took, mem, stamped = run_watched([converter, a.deck, out], env=env)
-            whole.append(took)
-            phase_runs.append(phases(stamped, took))
-            for k, v in mem.items():
-                mem_conv[k] = max(mem_conv.get(k, 0), v)
-            shutil.rmtree(home)
-            shutil.rmtree(out)
-            # By hand, fresh profile and warm profile.
-            fresh_profile = tempfile.mkdtemp(prefix='profile-', dir=base)
-            total, t1, t2, mem = by_hand(a.deck, base, fresh_profile)
-            shutil.rmtree(fresh_profile)
-            hand_fresh.append((total, t1, t2))
-            for k, v in mem.items():
-                mem_hand[k] = max(mem_hand.get(k, 0), v)
-            hand_warm.append(by_hand(a.deck, base, warm_profile)[:3])
-
-        med = statistics.median
-        print(f'deck: {a.deck}   runs: {a.runs}   cores: {os.cpu_count()}')
-        print('\ntevrano-convert, median seconds per phase:')
-        for name, _ in PHASES:
-            print(f'  {name:22s} {med(p[name] for p in phase_runs):7.3f}')
-        w = med(whole)
-        print(f'  {"whole conversion":22s} {w:7.3f}   (runs: {", ".join(f"{x:.2f}" for x in whole)})')
-        hf = med(t for t, _, _ in hand_fresh)
-        hw = med(t for t, _, _ in hand_warm)
-        print('\nby hand (soffice --convert-to pdf, then pdftoppm -jpeg 720x540), median seconds:')
-        print(f'  fresh profile: {hf:7.3f}  (soffice {med(x for _, x, _ in hand_fresh):.3f}, '
-              f'pdftoppm {med(x for _, _, x in hand_fresh):.3f})')
-        print(f'  warm profile:  {hw:7.3f}  (soffice {med(x for _, x, _ in hand_warm):.3f}, '
-              f'pdftoppm {med(x for _, _, x in hand_warm):.3f})')
-        print(f'\nratio whole / by hand: {w / hf:.2f} (fresh profile), {w / hw:.2f} (warm profile); '
-              f'target <= 1.20')
-        print('\npeak memory (VmHWM, MiB), converter run:')
-        for k, v in sorted(mem_conv.items(), key=lambda kv: -kv[1]):
-            print(f'  {k:20s} {v / 1024:8.1f}')
-        print('peak memory (VmHWM, MiB), by hand:')
-        for k, v in sorted(mem_hand.items(), key=lambda kv: -kv[1]):
-            print(f'  {k:20s} {v / 1024:8.1f}')
+        bench = Bench(converter, base, a.runs)
+        by_hand(decks[1], base, bench.profile)  # makes the profile of "hand", headless
+        by_hand(decks[1], base, bench.fast)
+        print(f'runs: {a.runs}   cores: {len(os.sched_getaffinity(0))}   load: {os.getloadavg()[0]:.1f}')
+        for deck in decks:
+            print(f'\n{os.path.basename(deck)}')
+            if 'cold' in only:
+                met &= report('cold, all cores', TARGETS['cold'], *bench.cold(deck))
+            if 'cold-2' in only:
+                met &= report('cold, two cores', TARGETS['cold-2'], *bench.cold(deck, TWO_CORES))
+            if 'warm' in only:
+                met &= report('office running', TARGETS['warm'], *bench.warm(deck))
+        if 'batch' in only:
+            ten = [os.path.join(FIXTURES, d) for d in (
+                'SampleShow.ppt', 'basic_test_ppt_file.ppt', 'WithMaster.ppt', '42474-1.ppt', '60003.ppt',
+                '37625.ppt')] + [decks[0]]
+            for name in ('copy-a', 'copy-b', 'copy-c'):
+                copy = os.path.join(base, f'{name}.ppt')
+                shutil.copyfile(os.path.join(FIXTURES, '37625.ppt' if name != 'copy-b' else '60003.ppt'), copy)
+                ten.append(copy)
+            print(f'\nbatch of {len(ten)} decks ({", ".join(os.path.basename(d) for d in ten)})')
+            met &= report('batch', TARGETS['batch'], *bench.batch(ten))
+        print('\npeak memory (VmHWM, MiB) of every process of ours, by deck:')
+        for deck, peaks in bench.memory.items():
+            worst = max(peaks.values()) / 1024
+            ok = worst <= MEMORY_TARGET_MIB
+            met &= ok or os.path.basename(deck) != 'deck-105.ppt'
+            shown = ', '.join(f'{k} {v / 1024:.0f}' for k, v in sorted(peaks.items(), key=lambda kv: -kv[1]))
+            print(f'  {os.path.basename(deck)}: {shown}')
+        print(f'\nall targets {"met" if met else "NOT met"}')
     finally:
         shutil.rmtree(base, ignore_errors=True)
 

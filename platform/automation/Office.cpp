@@ -1,16 +1,13 @@
 #include "platform/automation/Office.h"
 
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <thread>
-#include <vector>
 
 #include "platform/Process.h"
 #include "platform/automation/UserFolders.h"
@@ -116,9 +113,7 @@ void Office::StartNow() {
         "LibreOffice did not answer within " + DescribeLimit(StartLimit()) + " of its start";
     try {
         process.WaitUntilListening(deadline);
-    } catch (const OfficeLost& e) {
-        if (!process.Running() || std::string(e.what()).find("is taken by") != std::string::npos)
-            throw;
+    } catch (const OfficeTimedOut&) {
         throw OfficeTimedOut(late);
     }
     if (process.Restarted() && !extensions.empty())
@@ -286,7 +281,7 @@ void Office::End() {
         starting = std::move(starting_);
     }
     if (starting.valid()) {
-        // A start under way is not waited for: the process goes at once.
+        // A start under way is not waited out: its process goes at once.
         const pid_t pid = pid_.load();
         if (pid > 0)
             ::kill(-pid, SIGKILL);

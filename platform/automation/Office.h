@@ -40,12 +40,6 @@ std::chrono::milliseconds OfficeTimeLimit();
 std::string DescribeLimit(std::chrono::milliseconds limit);
 std::string DescribeOfficeTimeLimit();
 
-// The office ran past the time limit and was ended.
-class OfficeTimedOut : public OfficeLost {
-  public:
-    using OfficeLost::OfficeLost;
-};
-
 // The work was stopped from outside (Abort) before it was done.
 class OfficeStopped : public OfficeLost {
   public:

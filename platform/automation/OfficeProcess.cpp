@@ -386,7 +386,7 @@ void OfficeProcess::WaitUntilListening(std::chrono::steady_clock::time_point dea
                              (known ? "process " + std::to_string(peer.pid) : "another process"));
         }
         if (std::chrono::steady_clock::now() >= deadline)
-            throw OfficeLost("LibreOffice did not answer on its pipe in time");
+            throw OfficeTimedOut("LibreOffice did not answer on its pipe in time");
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }

@@ -29,6 +29,12 @@ class OfficeLost : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The office did not answer, or did not finish its work, in time (and was ended).
+class OfficeTimedOut : public OfficeLost {
+  public:
+    using OfficeLost::OfficeLost;
+};
+
 // The path of the socket that the office makes for a pipe name.
 std::string OfficePipeSocket(const std::string& pipeName);
 
@@ -64,8 +70,9 @@ class OfficeProcess {
 
     // Waits until the office listens on its pipe, at most until `deadline`. A first start
     // with a new profile asks to be started again (exit status 81): that is done here. Throws
-    // OfficeLost when the process ended, when the pipe belongs to another process, or when
-    // the deadline passed (the process is left running; the caller decides).
+    // OfficeLost when the process ended or when the pipe belongs to another process, and
+    // OfficeTimedOut when the deadline passed (the process is left running; the caller
+    // decides).
     void WaitUntilListening(std::chrono::steady_clock::time_point deadline);
 
     // True while the process has not ended.

@@ -121,15 +121,13 @@ std::shared_ptr<Deck> ConvertToPdf(Session& session, const std::string& fileName
     fs::copy_file(path, input, fs::copy_options::overwrite_existing, ec);
     if (!ec)
         fs::permissions(input, fs::perms::owner_read, ec);
-    if (ec) {
-        fs::remove_all(work, ec);
-        throw AutomationError("Cannot read '" + fileName + "': " + ec.message());
-    }
     auto fail = [&](const std::string& why) {
         std::error_code ignored;
         fs::remove_all(work, ignored);
         throw AutomationError(why);
     };
+    if (ec)
+        fail("Cannot read '" + fileName + "': " + ec.message());
 
     const std::string pdfPath = outFolder + "/presentation.pdf";
     try {

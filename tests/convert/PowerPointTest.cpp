@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <set>
@@ -236,6 +238,17 @@ TEST_F(PowerPoint, EmptyAndMissingFilesFailBeforeTheOfficeIsAsked) {
     std::filesystem::create_directories(deck);
     EXPECT_NE(ExportFailure().find("not a file"), std::string::npos);
     EXPECT_TRUE(office->presentations.empty());
+}
+
+TEST_F(PowerPoint, APresentationThatCannotBeReadIsNamedWithTheSystemsReason) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads a file whatever its mode";
+    ::chmod(deck.c_str(), 0);
+    const std::string failure = ExportFailure();
+    EXPECT_EQ(failure.rfind("Cannot read '" + deck + "': ", 0), 0u) << failure;
+    EXPECT_NE(failure.find("ermission denied"), std::string::npos) << failure;
+    EXPECT_TRUE(office->presentations.empty());
+    EXPECT_TRUE(TempIsEmpty());
 }
 
 TEST_F(PowerPoint, APresentationWithoutSlidesExportsNothing) {

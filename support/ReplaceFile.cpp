@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <mutex>
 #include <random>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "support/FileSystem.h"
@@ -125,6 +127,15 @@ ReplaceOptions Described(const ReplaceOptions& options, const char* verb, const 
 // The temporary files of the replacements under way, for RemoveUnfinishedReplacements.
 std::mutex pendingMutex;
 std::set<std::string> pending;
+// Set by RemoveUnfinishedReplacements: the program is ending.
+std::atomic<bool> ending{false};
+
+// Where a thread that would start or land a replacement waits once the program is ending:
+// neither the replacement nor a failure of it happens, the program ends around it.
+[[noreturn]] void WaitForTheEnd() {
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(1));
+}
 
 void Remember(const std::string& temporary) {
     const std::lock_guard<std::mutex> hold(pendingMutex);
@@ -140,6 +151,7 @@ void Forget(const std::string& temporary) noexcept {
 
 void RemoveUnfinishedReplacements() noexcept {
     const std::lock_guard<std::mutex> hold(pendingMutex);
+    ending.store(true);
     for (const std::string& temporary : pending)
         ::unlink(temporary.c_str());
     pending.clear();
@@ -149,6 +161,8 @@ FileReplacement::FileReplacement(std::string target, ReplaceOptions options)
     : target_(std::move(target)),
       failure_(options.failure.empty() ? "Cannot write " + Quoted(target_) : options.failure),
       mayReplace_(options.mayReplace) {
+    if (ending.load())
+        WaitForTheEnd();
     const int keptBits = CheckTarget(target_, options, failure_);
     const auto slash = target_.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
@@ -237,24 +251,38 @@ void FileReplacement::Finish() {
         Fail(errno, std::strerror(errno));
 }
 
+// Renames the temporary file over the target; 0, or the system's error number.
+int FileReplacement::Land() {
+    if (mayReplace_)
+        return ::rename(temporary_.c_str(), target_.c_str()) == 0 ? 0 : errno;
+    if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    const int err = errno;
+    if (err != EINVAL && err != ENOSYS)
+        return err;
+    // A file system without the no-replace flag: look, then rename.
+    struct stat st {};
+    if (::lstat(target_.c_str(), &st) == 0)
+        return EEXIST;
+    return ::rename(temporary_.c_str(), target_.c_str()) == 0 ? 0 : errno;
+}
+
 void FileReplacement::Commit() {
     Finish();
-    if (mayReplace_) {
-        if (::rename(temporary_.c_str(), target_.c_str()) != 0)
-            Fail(errno, std::strerror(errno));
-    } else if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(),
-                           RENAME_NOREPLACE) != 0) {
-        const int err = errno;
-        if (err != EINVAL && err != ENOSYS)
-            Fail(err, std::strerror(err));
-        // A file system without the no-replace flag: look, then rename.
-        struct stat st {};
-        if (::lstat(target_.c_str(), &st) == 0)
-            Fail(EEXIST, std::strerror(EEXIST));
-        if (::rename(temporary_.c_str(), target_.c_str()) != 0)
-            Fail(errno, std::strerror(errno));
+    // Landing and RemoveUnfinishedReplacements exclude each other: a temporary file is either
+    // renamed into place or removed, never removed while it lands.
+    int err = 0;
+    {
+        const std::lock_guard<std::mutex> hold(pendingMutex);
+        if (ending.load())
+            err = -1;
+        else if ((err = Land()) == 0)
+            pending.erase(temporary_);
     }
-    Forget(temporary_);
+    if (err < 0)
+        WaitForTheEnd();
+    if (err != 0)
+        Fail(err, std::strerror(err));
     temporary_.clear();
 }
 

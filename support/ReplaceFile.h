@@ -79,6 +79,7 @@ class FileReplacement {
 
   private:
     void Finish();
+    int Land();
     void Discard() noexcept;
 
     std::string target_;
@@ -89,8 +90,9 @@ class FileReplacement {
 };
 
 // Removes the temporary files of every replacement that has not been committed yet; their
-// targets stay as they were. For a program that is about to end (on a signal); the
-// replacements themselves then fail.
+// targets stay as they were. For a program that is about to end (on a signal): from then on a
+// thread that starts or commits a replacement waits there until the program ends, so that
+// nothing lands and no failure is reported for the removed files.
 void RemoveUnfinishedReplacements() noexcept;
 
 // Replaces `path` by a file holding `bytes`.

@@ -3,9 +3,13 @@
 #include "support/ReplaceFile.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <set>
 #include <thread>
@@ -269,19 +273,60 @@ TEST(ReplaceFile, AFileReplacementThatIsNotCommittedLeavesNothing) {
     }
     EXPECT_EQ(Read(dir / "page.htm"), kOld);
     EXPECT_EQ(Names(dir.str()), std::vector<std::string>{"page.htm"});
-    // A program ending on a signal takes away what is under way; the replacement then fails.
-    {
-        FileReplacement file(dir / "page.htm");
-        file.Write(kNew);
-        RemoveUnfinishedReplacements();
-        EXPECT_EQ(Names(dir.str()), std::vector<std::string>{"page.htm"});
-        EXPECT_THROW(file.Commit(), FileSystemError);
-    }
-    EXPECT_EQ(Read(dir / "page.htm"), kOld);
     // A name much longer than the temporary suffix still works.
     const std::string longName = dir / (std::string(250, 'x') + ".htm");
     ReplaceFileWithBytes(longName, kNew);
     EXPECT_EQ(Read(longName), kNew);
+}
+
+// A program ending on a signal takes away what is under way. A replacement committed or
+// started after that neither lands nor fails: it waits for the end of the program, so that
+// the program reports nothing about files it removed itself. Each case runs in a child
+// process, which is killed once it has been seen waiting.
+TEST(ReplaceFile, AfterTheUnfinishedAreRemovedNothingLandsAndNothingFails) {
+    struct Case {
+        const char* name;
+        bool startedBefore;  // the replacement was under way when the program began to end
+    };
+    for (const Case& c :
+         {Case{"commit of one under way", true}, Case{"one started after", false}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        Write(dir / "page.htm", kOld);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                std::optional<FileReplacement> file;
+                if (c.startedBefore) {
+                    file.emplace(dir / "page.htm");
+                    file->Write(kNew);
+                }
+                RemoveUnfinishedReplacements();
+                if (!c.startedBefore) {
+                    file.emplace(dir / "page.htm");
+                    file->Write(kNew);
+                }
+                file->Commit();
+                ::_exit(1);  // landed
+            } catch (...) {
+                ::_exit(2);  // failed
+            }
+        }
+        int status = 0;
+        pid_t ended = 0;
+        for (int i = 0; i < 30 && ended == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ended = ::waitpid(child, &status, WNOHANG);
+        }
+        EXPECT_EQ(ended, 0) << "the child ended with status " << WEXITSTATUS(status);
+        if (ended == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
+        EXPECT_EQ(Read(dir / "page.htm"), kOld);
+        EXPECT_EQ(Names(dir.str()), std::vector<std::string>{"page.htm"});
+    }
 }
 
 TEST(TempFolder, TheRootHonoursTmpdirWhenItNamesAFolder) {

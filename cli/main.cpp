@@ -22,6 +22,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -82,6 +83,16 @@ constexpr const char* kUsage =
     "Exit status: 0 when every movie and page was written, 1 when a conversion failed,\n"
     "2 for a wrong command line.\n";
 
+// Set as soon as a signal asks the program to end: from then on it reports nothing (what
+// fails now fails because the run is being ended), and a thread that would report waits for
+// the end instead.
+std::atomic<bool> interrupted{false};
+
+void HoldIfInterrupted() {
+    while (interrupted.load())
+        std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
 class TerminalHost : public tevrano::ConversionHost {
   public:
     TerminalHost(std::string presentation, std::string output, std::string speed)
@@ -94,6 +105,7 @@ class TerminalHost : public tevrano::ConversionHost {
     std::string ExportWidthText() const override { return "720"; }
     std::string ExportHeightText() const override { return "540"; }
     void ShowMessage(const std::string& text, const std::string& cause) override {
+        HoldIfInterrupted();
         if (firstMessage_.empty())
             firstMessage_ = cause.empty() ? text : text + " (" + cause + ")";
         std::cerr << text << "\n";
@@ -102,9 +114,13 @@ class TerminalHost : public tevrano::ConversionHost {
         std::cerr.flush();
     }
     void SetBusy(bool) override {}
-    void SetStageCaption(const std::string& caption) override { std::cerr << caption << "\n"; }
+    void SetStageCaption(const std::string& caption) override {
+        HoldIfInterrupted();
+        std::cerr << caption << "\n";
+    }
     void EnableResultCommands() override {}
     void Progress(const tevrano::ConversionProgress& progress) override {
+        HoldIfInterrupted();
         std::cerr << "tevrano-convert: " << progress.description << "\n";
         std::cerr.flush();
     }
@@ -154,11 +170,14 @@ std::string MakeRunTempFolder() {
     }
 }
 
+// Removes the folder; tried again while it is still there, as a thread that is being stopped
+// may put one more file into it meanwhile.
 void RemoveFolder(const std::string& folder) {
     if (folder.empty())
         return;
     std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
+    for (int i = 0; i < 20 && std::filesystem::exists(std::filesystem::symlink_status(folder)); ++i)
+        std::filesystem::remove_all(folder, ec);
 }
 
 // Waits for SIGINT, SIGTERM or SIGHUP (blocked in every other thread). Then it ends the
@@ -169,6 +188,7 @@ void WatchSignals(sigset_t stopSignals, std::string runTemp) {
     int sig = 0;
     while (::sigwait(&stopSignals, &sig) != 0) {
     }
+    interrupted.store(true);
     tevrano::platform::StopChildren();
     tevrano::platform::EndSharedOfficeNow();
     tevrano::RemoveUnfinishedReplacements();
@@ -370,6 +390,7 @@ bool ConvertOneOfMany(const Job& job, std::size_t number, std::size_t count,
         failure =
             host.firstMessage().empty() ? "the conversion did not complete" : host.firstMessage();
     }
+    HoldIfInterrupted();
     if (done)
         std::cout << "converted: " << job.given << " -> " << job.output << "/output.swf\n";
     else
@@ -455,6 +476,7 @@ int main(int argc, char** argv) {
     const tevrano::ConversionOutcome outcome = tevrano::RunConversion(host, settings);
     office.End();
     RemoveFolder(runTemp);
+    HoldIfInterrupted();
     if (!outcome.Completed())
         return 1;
     std::cout << "Movie: " << output << "/output.swf\n"

@@ -45,6 +45,17 @@ void KillAndWait(pid_t pid) noexcept {
 }
 
 Office* sharedOffice = nullptr;
+// Set when the program is about to end because of a signal: no office starts any more.
+std::atomic<bool> closing{false};
+
+// Where a thread that would work with the office waits for the end of a closing program, so
+// that it reports nothing about the office it lost.
+void WaitForTheEndIfClosing() {
+    if (!closing.load())
+        return;
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(1));
+}
 
 }  // namespace
 
@@ -77,7 +88,7 @@ Office::~Office() {
 
 void Office::StartInBackground() {
     std::lock_guard lock(state_);
-    if (ending_ || process_ || starting_.valid())
+    if (closing.load() || ending_ || process_ || starting_.valid())
         return;
     starting_ = std::async(std::launch::async, [this] { StartNow(); });
 }
@@ -87,7 +98,7 @@ void Office::StartNow() {
     if (soffice.empty())
         throw OfficeLost("LibreOffice (soffice) was not found on PATH");
     std::unique_lock lock(state_);
-    if (ending_)
+    if (ending_ || closing.load())
         throw OfficeStopped("the office is being ended");
     if (folder_.empty()) {
         try {
@@ -215,6 +226,7 @@ void Office::MakePdf(const std::string& presentation, const std::string& pdf) {
         } catch (const DocumentRefused&) {
             throw;
         } catch (const OfficeLost& e) {
+            WaitForTheEndIfClosing();
             std::string why = e.what();
             const bool timedOut = dynamic_cast<const OfficeTimedOut*>(&e) != nullptr;
             {
@@ -328,6 +340,7 @@ Office& SharedOffice() {
 }
 
 void EndSharedOfficeNow() noexcept {
+    closing.store(true);
     if (sharedOffice != nullptr)
         KillAndWait(sharedOffice->Pid());
 }

@@ -116,7 +116,9 @@ class Office : public PdfMaker {
 Office& SharedOffice();
 
 // Ends the shared office at once and waits until its process is gone, if there is one; for a
-// program that is about to end because of a signal. Touches nothing else.
+// program that is about to end because of a signal. From then on no office starts, and a
+// thread whose work the office was doing waits where it is for the program to end, so that it
+// reports nothing about the office it lost (as platform::StopChildren does for processes).
 void EndSharedOfficeNow() noexcept;
 
 }  // namespace tevrano::platform

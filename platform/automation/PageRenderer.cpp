@@ -32,6 +32,24 @@ std::string SlideText(int index) {
 
 }  // namespace
 
+void PageRenderer::PrepareForThreads() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QuietPoppler();
+        // One empty page of 1 x 1 point.
+        static const char pdf[] =
+            "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+            "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+            "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 1 1]>>endobj\n"
+            "trailer<</Root 1 0 R>>\n%%EOF\n";
+        std::unique_ptr<poppler::document> doc(
+            poppler::document::load_from_raw_data(pdf, static_cast<int>(sizeof pdf - 1)));
+        std::unique_ptr<poppler::page> page(doc ? doc->create_page(0) : nullptr);
+        if (page)
+            (void)poppler::page_renderer().render_page(page.get(), 72, 72, 0, 0, 1, 1);
+    });
+}
+
 PageRenderer::PageRenderer(const std::string& path) {
     QuietPoppler();
     pdf_.reset(poppler::document::load_from_file(path));

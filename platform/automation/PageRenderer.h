@@ -30,6 +30,12 @@ class PageRenderer {
     PageRenderer(const PageRenderer&) = delete;
     PageRenderer& operator=(const PageRenderer&) = delete;
 
+    // poppler sets up some state that all documents share (the colour profile of its drawing
+    // state) the first time any page is drawn, without a lock: two threads drawing their
+    // first pages at once free it twice. This draws a tiny page once, on the calling thread;
+    // call it before drawing pages side by side.
+    static void PrepareForThreads();
+
     int PageCount() const;
     // The size of page `index` (from 1) as it is shown, in points: its crop box, turned by
     // the page's rotation. Throws AutomationError when the page cannot be read or has no

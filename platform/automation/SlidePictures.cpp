@@ -16,6 +16,7 @@ SlidePictures::SlidePictures(std::string pdfPath, int pageCount, int width, int 
       width_(width),
       height_(height),
       ahead_(2 * std::max(workers, 1)) {
+    PageRenderer::PrepareForThreads();
     for (int i = 0; i < std::max(workers, 1); ++i)
         workers_.emplace_back([this] { Work(); });
 }

@@ -1,4 +1,7 @@
-// Starts the shared office, prints its process id once it answers, and waits to be killed.
+// Starts the shared office, prints its process id once it answers, and waits to be killed;
+// it goes with the test that started it, should that end first.
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -7,6 +10,7 @@
 #include "platform/automation/Office.h"
 
 int main() {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     try {
         tevrano::platform::Office& office = tevrano::platform::SharedOffice();
         office.WaitUntilReady();

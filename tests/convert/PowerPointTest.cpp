@@ -241,13 +241,17 @@ TEST_F(PowerPoint, EmptyAndMissingFilesFailBeforeTheOfficeIsAsked) {
 }
 
 TEST_F(PowerPoint, APresentationThatCannotBeReadIsNamedWithTheSystemsReason) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads a file whatever its mode";
+    // Root reads a file whatever its mode, so under root the export runs as nobody, with the
+    // test's folders open to it.
+    ::chmod(work.path().c_str(), 0777);
+    ::chmod(tmp.path().c_str(), 0777);
     ::chmod(deck.c_str(), 0);
-    const std::string failure = ExportFailure();
+    const std::string failure = test::AsUnprivilegedUser([&] {
+        const std::string said = ExportFailure();
+        return office->presentations.empty() ? said : "the office was asked: " + said;
+    });
     EXPECT_EQ(failure.rfind("Cannot read '" + deck + "': ", 0), 0u) << failure;
     EXPECT_NE(failure.find("ermission denied"), std::string::npos) << failure;
-    EXPECT_TRUE(office->presentations.empty());
     EXPECT_TRUE(TempIsEmpty());
 }
 

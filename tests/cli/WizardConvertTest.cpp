@@ -2,11 +2,9 @@
 // page and a movie with the same pictures and frames; a failed export shows its message with
 // the cause behind it and leaves the result commands off.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
-#include <QApplication>
 #include <QTest>
 
 #include <filesystem>
@@ -171,10 +169,3 @@ TEST(Wizard, AFailedExportShowsItsMessageAndLeavesTheResultCommandsOff) {
 
 }  // namespace
 }  // namespace tevrano
-
-int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -5,9 +5,7 @@
 // "Include a web player" the output folder also gets the web player; without it, only the
 // movie and the page.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QProcess>
 #include <QTcpSocket>
@@ -148,10 +146,3 @@ TEST(WizardView, IncludeAWebPlayerWritesItBesideThePage) {
 
 }  // namespace
 }  // namespace tevrano
-
-int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

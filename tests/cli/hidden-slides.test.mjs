@@ -7,22 +7,7 @@ import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import {test} from 'node:test';
-import {convert, makeHome, removeDir, tempDir, walkSwf} from './lib.mjs';
-
-function deck(colours) {
-    const styles = colours.map(([name, colour, hidden]) =>
-        `<style:style style:name="${name}" style:family="drawing-page"><style:drawing-page-properties` +
-        `${hidden ? ' presentation:visibility="hidden"' : ''} draw:fill="solid" draw:fill-color="${colour}"/></style:style>`);
-    const pages = colours.map(([name]) =>
-        `<draw:page draw:name="${name}" draw:style-name="${name}" draw:master-page-name="Default"/>`);
-    return `<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0" office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.presentation">
-<office:automatic-styles>${styles.join('')}</office:automatic-styles>
-<office:master-styles><style:master-page style:name="Default"/></office:master-styles>
-<office:body><office:presentation>${pages.join('')}</office:presentation></office:body>
-</office:document>
-`;
-}
+import {convert, flatDeck, makeHome, removeDir, tempDir, walkSwf} from './lib.mjs';
 
 // The colour at the middle of a picture, decoded by ImageMagick.
 function middle(file) {
@@ -36,8 +21,8 @@ test('a hidden slide keeps its picture and its place', async () => {
     const work = tempDir();
     try {
         const presentation = path.join(work, 'hidden.ppt');
-        fs.writeFileSync(presentation, deck([
-            ['one', '#ff0000', false], ['two', '#00ff00', true], ['three', '#0000ff', false]]));
+        fs.writeFileSync(presentation, flatDeck([
+            {colour: '#ff0000'}, {colour: '#00ff00', hidden: true}, {colour: '#0000ff'}]));
         const r = await convert([presentation, work], {env: home.env});
         assert.equal(r.status, 0, r.stderr);
         assert.match(r.stderr, /Exporting slide 3 of 3\n/);

@@ -126,6 +126,23 @@ export function assertMessage(stderr, message, causePattern) {
     if (causePattern) assert.match(all[at + 1], causePattern);
 }
 
+// A flat OpenDocument presentation (LibreOffice opens it whatever its name ends in) whose
+// slides are each filled with one colour: `slides` lists {colour: '#rrggbb', hidden}.
+export function flatDeck(slides) {
+    const styles = slides.map(({colour, hidden}, i) =>
+        `<style:style style:name="dp${i + 1}" style:family="drawing-page"><style:drawing-page-properties` +
+        `${hidden ? ' presentation:visibility="hidden"' : ''} draw:fill="solid" draw:fill-color="${colour}"/></style:style>`);
+    const pages = slides.map((_, i) =>
+        `<draw:page draw:name="s${i + 1}" draw:style-name="dp${i + 1}" draw:master-page-name="Default"/>`);
+    return `<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0" office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.presentation">
+<office:automatic-styles>${styles.join('')}</office:automatic-styles>
+<office:master-styles><style:master-page style:name="Default"/></office:master-styles>
+<office:body><office:presentation>${pages.join('')}</office:presentation></office:body>
+</office:document>
+`;
+}
+
 // The player page, byte for byte.
 export function expectedPage() {
     const ideographic = '\u3000\u3000';

@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {test} from 'node:test';
 import {fileURLToPath} from 'node:url';
-import {convert, makeHome, removeDir, tempDir} from '../cli/lib.mjs';
+import {convert, flatDeck, makeHome, removeDir, tempDir} from '../cli/lib.mjs';
 
 const FIXTURES = path.join(path.dirname(fileURLToPath(import.meta.url)), 'fixtures');
 const STAGE = [0x33, 0x33, 0x33];
@@ -171,23 +171,10 @@ test('text in Calibri and Cambria is laid out in Carlito and Caladea', () => {
 
 // A flat OpenDocument presentation of `count` slides, each of its own grey, from `base` up.
 function greyDeck(count, base) {
-    const grey = (i) => '#' + (base + 3 * i).toString(16).padStart(2, '0').repeat(3);
-    const styles = [];
-    const pages = [];
-    for (let i = 1; i <= count; i++) {
-        styles.push(`<style:style style:name="dp${i}" style:family="drawing-page"><style:drawing-page-properties draw:fill="solid" draw:fill-color="${grey(i)}"/></style:style>`);
-        pages.push(`<draw:page draw:name="s${i}" draw:style-name="dp${i}" draw:master-page-name="Default"/>`);
-    }
-    return {
-        grey: (i) => [parseInt(grey(i).slice(1, 3), 16), parseInt(grey(i).slice(3, 5), 16), parseInt(grey(i).slice(5, 7), 16)],
-        text: `<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0" office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.presentation">
-<office:automatic-styles>${styles.join('')}</office:automatic-styles>
-<office:master-styles><style:master-page style:name="Default"/></office:master-styles>
-<office:body><office:presentation>${pages.join('')}</office:presentation></office:body>
-</office:document>
-`,
-    };
+    const level = (i) => base + 3 * i;
+    const slides = [];
+    for (let i = 1; i <= count; i++) slides.push({colour: '#' + level(i).toString(16).padStart(2, '0').repeat(3)});
+    return {grey: (i) => [level(i), level(i), level(i)], text: flatDeck(slides)};
 }
 
 test('a 30-slide conversion followed by a 2-slide one leaves the 2 pictures and the kit', async () => {

@@ -3,11 +3,10 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import {spawn} from 'node:child_process';
 import {describe, test} from 'node:test';
 import {
-    BIN_DIR, CONVERTER, FIXTURES, assertMessage, buildFailed, convert, expectedPage, makeHome, removeDir,
-    run, tempDir, walkSwf,
+    BIN_DIR, CONVERTER, FIXTURES, assertMessage, buildFailed, convert, expectedPage, makeHome,
+    processesMentioning, removeDir, run, tempDir, walkSwf,
 } from './lib.mjs';
 
 const EXPORT_FAILED = 'Not find MS PowerPoint in this computer, please intall it before useing Tevrano!';
@@ -267,38 +266,28 @@ describe('command line', {concurrency: 4}, () => {
     });
 
     test('an interrupted conversion ends LibreOffice and leaves no temporary files', async () => {
-        // Processes whose command line names a folder: LibreOffice is started with its profile
-        // under TMPDIR.
-        const runningIn = (folder) => fs.readdirSync('/proc').filter((pid) => /^\d+$/.test(pid))
-            .filter((pid) => {
-                try { return fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes(folder); } catch { return false; }
-            });
         // The pictures are made side by side and take a moment only: that interrupt goes at once.
         for (const [sig, after, delay] of [['SIGINT', 'Opening', 300], ['SIGTERM', 'Exporting slide 2 of', 0]]) {
             const home = makeHome();
             const out = tempDir();
             try {
-                const r = await new Promise((resolve, reject) => {
-                    const child = spawn(CONVERTER, [path.join(FIXTURES, '37625.ppt'), out],
-                        {env: home.env, stdio: ['ignore', 'ignore', 'pipe']});
-                    let stderr = '';
-                    let sent = false;
-                    child.stderr.on('data', (d) => {
-                        stderr += d;
+                let sent = false;
+                const r = await run(CONVERTER, [path.join(FIXTURES, '37625.ppt'), out], {
+                    env: home.env,
+                    onStderr: (stderr, child) => {
                         // Once the office runs (or the pictures are being made), interrupt.
                         if (!sent && stderr.includes(after)) {
                             sent = true;
                             setTimeout(() => child.kill(sig), delay);
                         }
-                    });
-                    child.on('error', reject);
-                    child.on('close', (status, signal) => resolve({status, signal, stderr}));
+                    },
                 });
                 assert.equal(r.signal, sig, r.stderr);
                 assert.ok(!r.stderr.includes('Convert complete!'), r.stderr);
                 assert.ok(!r.stderr.includes('Not find MS PowerPoint'), r.stderr);
                 assert.deepEqual(fs.readdirSync(home.tmp), [], 'temporary files left behind');
-                assert.deepEqual(runningIn(home.tmp), [], 'LibreOffice still runs');
+                // LibreOffice is started with its profile under TMPDIR.
+                assert.deepEqual(processesMentioning(home.tmp), [], 'LibreOffice still runs');
                 assert.ok(!fs.existsSync(path.join(out, '37625.htm')), 'no page after the interrupt');
                 // The lock went with the program: the next conversion in this home works.
                 const again = await convert([path.join(FIXTURES, 'SampleShow.ppt'), out], {env: home.env});

@@ -4,57 +4,28 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import {spawn} from 'node:child_process';
 import {describe, test} from 'node:test';
 import {
-    CONVERTER, DECKS, FIXTURES, convert, expectedFrames, expectedPage, makeHome, removeDir,
-    strayOffices, tempDir, walkSwf,
+    CONVERTER, DECKS, FIXTURES, convert, expectedFrames, expectedPage, makeHome, processes, removeDir,
+    run, strayOffices, tempDir, walkSwf,
 } from './lib.mjs';
 
 // The offices (soffice.bin) that are children of `parent` now.
 function officesOf(parent) {
-    const found = [];
-    for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
-        try {
-            const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-            const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
-            const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-            if (name === 'soffice.bin' && Number(fields[1]) === parent && fields[0] !== 'Z') {
-                found.push(Number(pid));
-            }
-        } catch { /* gone meanwhile */ }
-    }
-    return found;
+    return processes().filter((p) => p.name === 'soffice.bin' && p.ppid === parent);
 }
 
 // Of those, the ones that answer on their pipe (a first start with a new profile begins with a
 // process that ends at once to be started again).
 function answeringOfficesOf(parent) {
-    return officesOf(parent).filter((pid) => {
-        try {
-            const cmdline = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
-            const name = /--accept=pipe,name=([^;]+);/.exec(cmdline)?.[1];
-            return name && fs.existsSync(`/tmp/OSL_PIPE_${process.getuid()}_${name}`);
-        } catch { return false; }
-    });
+    return officesOf(parent).filter(({cmdline}) => {
+        const name = /--accept=pipe,name=([^;]+);/.exec(cmdline)?.[1];
+        return name && fs.existsSync(`/tmp/OSL_PIPE_${process.getuid()}_${name}`);
+    }).map((p) => p.pid);
 }
 
 // Runs the converter; `watch(child, stderr)` is called every 20 ms while it runs.
-function runWatched(args, env, watch) {
-    return new Promise((resolve, reject) => {
-        const child = spawn(CONVERTER, args, {env, stdio: ['ignore', 'pipe', 'pipe']});
-        let stdout = '';
-        let stderr = '';
-        child.stdout.on('data', (d) => { stdout += d; });
-        child.stderr.on('data', (d) => { stderr += d; });
-        const timer = setInterval(() => watch(child, stderr), 20);
-        child.on('error', reject);
-        child.on('close', (status, signal) => {
-            clearInterval(timer);
-            resolve({status, signal, stdout, stderr});
-        });
-    });
-}
+const runWatched = (args, env, watch) => run(CONVERTER, args, {env, watch});
 
 function assertConverted(folder, deck, slides) {
     const base = deck.slice(0, deck.indexOf('.'));
@@ -214,7 +185,7 @@ describe('batch conversion', {concurrency: 3}, () => {
             const r = await runWatched(['--into', root, path.join(FIXTURES, '37625.ppt')], home.env,
                 (child, stderr) => {
                     if (office === 0 && stderr.includes('Exporting slide 2 of')) {
-                        [office] = officesOf(child.pid);
+                        [office] = officesOf(child.pid).map((p) => p.pid);
                         child.kill('SIGKILL');
                     }
                 });

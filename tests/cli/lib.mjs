@@ -54,9 +54,9 @@ export function makeHome() {
     return home;
 }
 
-// Runs a program; resolves to {status, stdout, stderr}. `onStderr` sees the error output as it
-// comes.
-export function run(program, args, {env = process.env, cwd, onStderr} = {}) {
+// Runs a program; resolves to {status, signal, stdout, stderr}. `onStderr(stderr, child)` sees
+// the error output as it comes; `watch(child, stderr)` is called every 20 ms while it runs.
+export function run(program, args, {env = process.env, cwd, onStderr, watch} = {}) {
     return new Promise((resolve, reject) => {
         const child = spawn(program, args, {env, cwd, stdio: ['ignore', 'pipe', 'pipe']});
         let stdout = '';
@@ -64,34 +64,42 @@ export function run(program, args, {env = process.env, cwd, onStderr} = {}) {
         child.stdout.on('data', (d) => { stdout += d; });
         child.stderr.on('data', (d) => {
             stderr += d;
-            if (onStderr) onStderr(stderr);
+            if (onStderr) onStderr(stderr, child);
         });
+        const timer = watch && setInterval(() => watch(child, stderr), 20);
         child.on('error', reject);
-        child.on('close', (status, signal) => resolve({status, signal, stdout, stderr}));
+        child.on('close', (status, signal) => {
+            clearInterval(timer);
+            resolve({status, signal, stdout, stderr});
+        });
     });
 }
 
-// Running processes whose command line mentions `text`, with their parents.
-export function processesMentioning(text) {
+// The running processes (zombies left out): {pid, ppid, name, cmdline}.
+export function processes() {
     const found = [];
     for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
         try {
             const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+            const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
             const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
             if (fields[0] === 'Z') continue;
             const cmdline = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
-            if (cmdline.includes(text)) found.push({pid: Number(pid), ppid: Number(fields[1]), cmdline});
+            found.push({pid: Number(pid), ppid: Number(fields[1]), name, cmdline});
         } catch { /* gone meanwhile */ }
     }
     return found;
 }
+
+// Running processes whose command line mentions `text`, with their parents.
+export const processesMentioning = (text) => processes().filter((p) => p.cmdline.includes(text));
 
 function isConverter(pid) {
     try { return path.basename(fs.readlinkSync(`/proc/${pid}/exe`)) === 'tevrano-convert'; } catch { return false; }
 }
 
 // Offices started for the home whose TMPDIR is `tmp` that no running converter owns: an
-// office lies its profile under TMPDIR, and while its converter runs it is its child.
+// office keeps its profile under TMPDIR, and while its converter runs it is its child.
 export async function strayOffices(tmp) {
     let stray = [];
     for (let i = 0; i < 100; i++) {

@@ -3,18 +3,10 @@
 // which would shift every later picture's number. A small flat-XML presentation of three
 // coloured slides, the middle one hidden, shows it.
 import assert from 'node:assert/strict';
-import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import {test} from 'node:test';
-import {convert, flatDeck, makeHome, removeDir, tempDir, walkSwf} from './lib.mjs';
-
-// The colour at the middle of a picture, decoded by ImageMagick.
-function middle(file) {
-    const r = spawnSync('convert', [file, '-crop', '1x1+360+270', '-depth', '8', 'rgb:-']);
-    assert.equal(r.status, 0, String(r.stderr));
-    return [...r.stdout];
-}
+import {convert, flatDeck, makeHome, readPicture, removeDir, tempDir, walkSwf} from './lib.mjs';
 
 test('a hidden slide keeps its picture and its place', async () => {
     const home = makeHome();
@@ -29,7 +21,7 @@ test('a hidden slide keeps its picture and its place', async () => {
         assert.equal(walkSwf(fs.readFileSync(path.join(work, 'output.swf'))).pictures.length, 3);
         const expected = [[255, 0, 0], [0, 255, 0], [0, 0, 255]];
         for (let i = 0; i < 3; i++) {
-            const got = middle(path.join(home.scriptDir, `${i + 1}.jpg`));
+            const got = readPicture(path.join(home.scriptDir, `${i + 1}.jpg`)).at(360, 270);
             assert.ok(got.every((v, k) => Math.abs(v - expected[i][k]) <= 8), `${i + 1}.jpg is ${got}`);
         }
     } finally {

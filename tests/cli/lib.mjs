@@ -5,7 +5,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import {spawn} from 'node:child_process';
+import {spawn, spawnSync} from 'node:child_process';
 import {fileURLToPath} from 'node:url';
 
 export const CONVERTER = process.env.TEVRANO_CONVERT;
@@ -149,6 +149,19 @@ export function flatDeck(slides) {
 <office:body><office:presentation>${pages.join('')}</office:presentation></office:body>
 </office:document>
 `;
+}
+
+// The RGB pixels of a picture, decoded by ImageMagick: {width, height, data, at(x, y) -> [r, g, b]}.
+export function readPicture(file) {
+    const r = spawnSync('convert', [file, '-depth', '8', 'ppm:-'], {maxBuffer: 64 << 20});
+    assert.equal(r.status, 0, String(r.stderr));
+    const header = r.stdout.toString('latin1', 0, 64).match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
+    assert.ok(header, `${file}: not a picture ImageMagick can read`);
+    const width = Number(header[1]);
+    const height = Number(header[2]);
+    const data = r.stdout.subarray(header[0].length);
+    const at = (x, y) => [...data.subarray((y * width + x) * 3, (y * width + x) * 3 + 3)];
+    return {width, height, data, at};
 }
 
 // The player page, byte for byte.

@@ -6,8 +6,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {test} from 'node:test';
 import {launchBrowser, serveFolder} from './lib/player.js';
-import {readJpeg, tellingPoints, watchSlideshow, share} from './lib/slideshow.js';
-import {FIXTURES, convert, expectedPage, makeHome, removeDir, tempDir} from '../cli/lib.mjs';
+import {tellingPoints, watchSlideshow, share} from './lib/slideshow.js';
+import {FIXTURES, convert, expectedPage, makeHome, readPicture, removeDir, tempDir} from '../cli/lib.mjs';
 
 const STAGE = {width: 720, height: 540};
 // The page's body margin: with the viewport this much larger than the stage, the embedded
@@ -26,8 +26,8 @@ test('the written page plays the slideshow: slide 1 halts, a click brings slide 
         const pageBytes = fs.readFileSync(pagePath);
         assert.deepEqual(pageBytes, expectedPage());
 
-        const one = readJpeg(path.join(home.scriptDir, '1.jpg'));
-        const two = readJpeg(path.join(home.scriptDir, '2.jpg'));
+        const one = readPicture(path.join(home.scriptDir, '1.jpg'));
+        const two = readPicture(path.join(home.scriptDir, '2.jpg'));
         const points = tellingPoints(one, two);
         assert.ok(points.length >= 300, `only ${points.length} points tell the slides apart`);
 

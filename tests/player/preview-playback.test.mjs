@@ -10,8 +10,8 @@ import http from 'node:http';
 import path from 'node:path';
 import {after, before, test} from 'node:test';
 import {launchBrowser, serveFolder} from './lib/player.js';
-import {readJpeg, tellingPoints, watchSlideshow} from './lib/slideshow.js';
-import {CONVERTER, FIXTURES, expectedPage, makeHome, removeDir, tempDir} from '../cli/lib.mjs';
+import {tellingPoints, watchSlideshow} from './lib/slideshow.js';
+import {CONVERTER, FIXTURES, expectedPage, makeHome, readPicture, removeDir, tempDir} from '../cli/lib.mjs';
 
 const STAGE = {width: 720, height: 540};
 const MARGIN = 8;  // the written page's body margin
@@ -94,7 +94,7 @@ before(async () => {
     assert.equal(fs.readFileSync(`${opened}.tmpdir`, 'utf8'), `${home.tmp}\n`, 'the browser gets the TMPDIR the converter got');
     assert.match(stdout, new RegExp(`^Preview: ${previewUrl.replace(/[.?*+^$[\]\\(){}|-]/g, '\\$&')}$`, 'm'));
 
-    points = tellingPoints(readJpeg(path.join(home.scriptDir, '1.jpg')), readJpeg(path.join(home.scriptDir, '2.jpg')));
+    points = tellingPoints(readPicture(path.join(home.scriptDir, '1.jpg')), readPicture(path.join(home.scriptDir, '2.jpg')));
     assert.ok(points.length >= 300, `only ${points.length} points tell the slides apart`);
 });
 

@@ -8,7 +8,8 @@
 // Exits 0 when the slideshow played so, 1 with the reason on standard error otherwise.
 import assert from 'node:assert/strict';
 import {launchBrowser} from './lib/player.js';
-import {readJpeg, tellingPoints, watchSlideshow} from './lib/slideshow.js';
+import {tellingPoints, watchSlideshow} from './lib/slideshow.js';
+import {readPicture} from '../cli/lib.mjs';
 
 const [url, one, two, shotDir] = process.argv.slice(2);
 const STAGE = {width: 720, height: 540};
@@ -16,7 +17,7 @@ const MARGIN = 8;  // the written page's body margin
 
 let browser;
 try {
-    const points = tellingPoints(readJpeg(one), readJpeg(two));
+    const points = tellingPoints(readPicture(one), readPicture(two));
     assert.ok(points.length >= 300, `only ${points.length} points tell the slides apart`);
     browser = await launchBrowser({width: STAGE.width + 2 * MARGIN, height: STAGE.height + 2 * MARGIN});
     const page = browser.context.pages()[0] || (await browser.context.newPage());

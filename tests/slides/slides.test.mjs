@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {test} from 'node:test';
 import {fileURLToPath} from 'node:url';
-import {convert, flatDeck, makeHome, removeDir, tempDir} from '../cli/lib.mjs';
+import {convert, flatDeck, makeHome, readPicture, removeDir, tempDir} from '../cli/lib.mjs';
 
 const FIXTURES = path.join(path.dirname(fileURLToPath(import.meta.url)), 'fixtures');
 const STAGE = [0x33, 0x33, 0x33];
@@ -28,23 +28,10 @@ async function firstPicture(name) {
     const home = makeHome();
     try {
         await convertIn(home, path.join(FIXTURES, name));
-        return decode(path.join(home.scriptDir, '1.jpg'));
+        return readPicture(path.join(home.scriptDir, '1.jpg'));
     } finally {
         removeDir(home.root);
     }
-}
-
-// RGB pixels of a picture: {width, height, at(x, y) -> [r, g, b]}.
-function decode(file) {
-    const r = spawnSync('convert', [file, '-depth', '8', 'ppm:-'], {maxBuffer: 64 << 20});
-    assert.equal(r.status, 0, String(r.stderr));
-    const header = r.stdout.toString('latin1', 0, 64).match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
-    assert.ok(header, 'not a PPM');
-    const width = Number(header[1]);
-    const height = Number(header[2]);
-    const pixels = r.stdout.subarray(header[0].length);
-    const at = (x, y) => [...pixels.subarray((y * width + x) * 3, (y * width + x) * 3 + 3)];
-    return {width, height, at};
 }
 
 const near = (px, want, tolerance) => px.every((v, i) => Math.abs(v - want[i]) <= tolerance);
@@ -196,7 +183,7 @@ test('a 30-slide conversion followed by a 2-slide one leaves the 2 pictures and 
         await convertIn(home, short);
         assert.deepEqual(fs.readdirSync(home.scriptDir).sort(), ['1.jpg', '2.jpg', ...kit, ...own].sort());
         for (const i of [1, 2]) {
-            const px = decode(path.join(home.scriptDir, `${i}.jpg`)).at(360, 270);
+            const px = readPicture(path.join(home.scriptDir, `${i}.jpg`)).at(360, 270);
             assert.ok(near(px, two.grey(i), 6), `${i}.jpg is ${px}, not ${two.grey(i)}`);
         }
     } finally {

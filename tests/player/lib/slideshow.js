@@ -1,7 +1,6 @@
 // Watching a converted slideshow play in a page: which slide the stage shows, judged at
 // points where the two slide pictures differ clearly, and the halt with its play button.
 //
-//   readJpeg(file) -> {width, height, data: RGB Buffer} (decoded by ImageMagick)
 //   tellingPoints(one, two) -> stage points that tell slide 1 from slide 2
 //   watchSlideshow(page, {clip, points, shotDir}) -> watcher:
 //       stage()                  the stage as an image (a screenshot of `clip`)
@@ -12,7 +11,6 @@
 //       pressPlay()              presses and releases the mouse on the play button
 //   On a failed wait, the last stage is saved as failed.png in shotDir.
 import assert from 'node:assert/strict';
-import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import {near, pixelAt} from './player.js';
@@ -23,12 +21,6 @@ const RED = [255, 0, 0];
 const GREY = [0x33, 0x33, 0x33];
 // The play button of the halt, in stage pixels.
 export const PLAY_BUTTON = {x: 648, y: 500};
-
-export function readJpeg(file) {
-    const r = spawnSync('convert', [file, '-depth', '8', 'rgb:-'], {maxBuffer: 64 << 20});
-    assert.equal(r.status, 0, String(r.stderr));
-    return {width: 720, height: 540, data: r.stdout};
-}
 
 const rgbAt = (img, x, y) => {
     const i = (y * img.width + x) * 3;

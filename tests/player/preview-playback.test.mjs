@@ -9,8 +9,8 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import {after, before, test} from 'node:test';
-import {launchBrowser, serveFolder} from './lib/player.js';
-import {tellingPoints, watchSlideshow} from './lib/slideshow.js';
+import {serveFolder} from './lib/player.js';
+import {playsInChromium, tellingPoints} from './lib/slideshow.js';
 import {CONVERTER, FIXTURES, expectedPage, makeHome, readPicture, removeDir, tempDir} from '../cli/lib.mjs';
 
 const STAGE = {width: 720, height: 540};
@@ -44,28 +44,6 @@ function status(url) {
             resolve(res.statusCode);
         }).on('error', (e) => resolve(e.code));
     });
-}
-
-// Opens `url` in headless Chromium (viewport `size`), waits for Ruffle's player element and
-// checks where it sits; then the slideshow plays as a person would see it.
-async function playsInChromium(url, size, box) {
-    const browser = await launchBrowser(size);
-    try {
-        const page = browser.context.pages()[0] || (await browser.context.newPage());
-        await page.goto(url);
-        const player = await page.waitForSelector('ruffle-embed, ruffle-object', {timeout: 30000});
-        const b = await player.boundingBox();
-        assert.deepEqual([b.x, b.y, b.width, b.height], [box.x, box.y, box.width, box.height]);
-        const show = watchSlideshow(page, {clip: box, points, shotDir: out});
-        await show.waitForSlide('one');
-        await show.expectStill('one', 1000);
-        // The very first press on the page, on the play button.
-        await show.pressPlay();
-        await show.waitForSlide('two');
-        return page;
-    } finally {
-        await browser.close();
-    }
 }
 
 before(async () => {
@@ -110,8 +88,10 @@ test('View the result: the preview plays the written page, which stays as writte
     assert.equal(url.protocol, 'http:');
     assert.equal(url.hostname, '127.0.0.1');
     assert.match(url.pathname, /^\/[0-9a-f]{32}\/SampleShow\.htm$/);
-    await playsInChromium(previewUrl, {width: STAGE.width + 2 * MARGIN, height: STAGE.height + 2 * MARGIN},
-        {x: MARGIN, y: MARGIN, ...STAGE});
+    await playsInChromium(previewUrl, {
+        size: {width: STAGE.width + 2 * MARGIN, height: STAGE.height + 2 * MARGIN},
+        box: {x: MARGIN, y: MARGIN, ...STAGE}, points, shotDir: out,
+    });
     assert.deepEqual(fs.readFileSync(path.join(out, 'SampleShow.htm')), expectedPage());
     // Without the token nothing is served.
     assert.equal(await status(`${url.origin}/SampleShow.htm`), 404);
@@ -133,7 +113,8 @@ test('Publish: the web player folder plays from a plain web server', async () =>
     const server = await serveFolder(out);
     try {
         // The page loads Ruffle from the folder beside it and fills the window.
-        await playsInChromium(`${server.url}/SampleShow.player.htm`, STAGE, {x: 0, y: 0, ...STAGE});
+        await playsInChromium(`${server.url}/SampleShow.player.htm`,
+            {size: STAGE, box: {x: 0, y: 0, ...STAGE}, points, shotDir: out});
     } finally {
         await server.close();
     }

@@ -7,33 +7,22 @@
 //
 // Exits 0 when the slideshow played so, 1 with the reason on standard error otherwise.
 import assert from 'node:assert/strict';
-import {launchBrowser} from './lib/player.js';
-import {tellingPoints, watchSlideshow} from './lib/slideshow.js';
+import {playsInChromium, tellingPoints} from './lib/slideshow.js';
 import {readPicture} from '../cli/lib.mjs';
 
 const [url, one, two, shotDir] = process.argv.slice(2);
 const STAGE = {width: 720, height: 540};
 const MARGIN = 8;  // the written page's body margin
 
-let browser;
 try {
     const points = tellingPoints(readPicture(one), readPicture(two));
     assert.ok(points.length >= 300, `only ${points.length} points tell the slides apart`);
-    browser = await launchBrowser({width: STAGE.width + 2 * MARGIN, height: STAGE.height + 2 * MARGIN});
-    const page = browser.context.pages()[0] || (await browser.context.newPage());
-    await page.goto(url);
-    const player = await page.waitForSelector('ruffle-embed, ruffle-object', {timeout: 30000});
-    const b = await player.boundingBox();
-    assert.deepEqual([b.x, b.y, b.width, b.height], [MARGIN, MARGIN, STAGE.width, STAGE.height]);
-    const show = watchSlideshow(page, {clip: {x: MARGIN, y: MARGIN, ...STAGE}, points, shotDir});
-    await show.waitForSlide('one');
-    await show.expectStill('one', 1000);
-    await show.pressPlay();
-    await show.waitForSlide('two');
+    await playsInChromium(url, {
+        size: {width: STAGE.width + 2 * MARGIN, height: STAGE.height + 2 * MARGIN},
+        box: {x: MARGIN, y: MARGIN, ...STAGE}, points, shotDir,
+    });
     console.log('played: slide 1 halted, the first press brought slide 2');
 } catch (e) {
     console.error(String(e && e.stack ? e.stack : e));
     process.exitCode = 1;
-} finally {
-    if (browser) await browser.close();
 }

@@ -10,10 +10,14 @@
 //       expectStill(which, ms)   after ms, the stage still shows that slide
 //       pressPlay()              presses and releases the mouse on the play button
 //   On a failed wait, the last stage is saved as failed.png in shotDir.
+//   playsInChromium(url, {size, box, points, shotDir}) opens url in headless Chromium with a
+//       viewport of `size`, checks that Ruffle's player fills `box` (page pixels), and watches
+//       the slideshow: slide 1 halts, stays, and the very first press on the play button
+//       brings slide 2.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import {near, pixelAt} from './player.js';
+import {launchBrowser, near, pixelAt} from './player.js';
 import {decodePng} from './png.js';
 
 const TOL = 40;
@@ -116,4 +120,23 @@ export function watchSlideshow(page, {clip, points, shotDir}) {
             await page.mouse.up();
         },
     };
+}
+
+export async function playsInChromium(url, {size, box, points, shotDir}) {
+    const browser = await launchBrowser(size);
+    try {
+        const page = browser.context.pages()[0] || (await browser.context.newPage());
+        await page.goto(url);
+        const player = await page.waitForSelector('ruffle-embed, ruffle-object', {timeout: 30000});
+        const b = await player.boundingBox();
+        assert.deepEqual([b.x, b.y, b.width, b.height], [box.x, box.y, box.width, box.height]);
+        const show = watchSlideshow(page, {clip: box, points, shotDir});
+        await show.waitForSlide('one');
+        await show.expectStill('one', 1000);
+        // The very first press on the page, on the play button.
+        await show.pressPlay();
+        await show.waitForSlide('two');
+    } finally {
+        await browser.close();
+    }
 }

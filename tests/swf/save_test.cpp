@@ -89,28 +89,20 @@ swf::Movie smallMovie() {
 }
 
 TEST(Movie, SaveFileReplacesTheFileOnlyWhenTheMovieIsComplete) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tevrano-swf-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    std::filesystem::path dir = tmpl;
-    auto path = (dir / "output.swf").string();
+    Folder dir;
+    auto path = (dir.path() / "output.swf").string();
     swf::Movie good;
     good.timeline().nextFrame();
     size_t n = good.saveFile(path, 9);
-    EXPECT_EQ(std::filesystem::file_size(path), n);
+    EXPECT_EQ(fs::file_size(path), n);
     swf::Movie bad;
     auto a = std::make_shared<swf::Sprite>();
     a->timeline().add(a);
     bad.timeline().add(a);
     EXPECT_THROW(bad.saveFile(path, 9), swf::Error);
-    EXPECT_EQ(std::filesystem::file_size(path), n) << "the earlier movie is kept";
-    size_t files = 0;
-    for (auto& e : std::filesystem::directory_iterator(dir)) {
-        (void)e;
-        ++files;
-    }
-    EXPECT_EQ(files, 1u) << "no temporary file is left behind";
-    EXPECT_THROW(good.saveFile((dir / "missing" / "x.swf").string(), 9), swf::Error);
-    std::filesystem::remove_all(dir);
+    EXPECT_EQ(fs::file_size(path), n) << "the earlier movie is kept";
+    EXPECT_EQ(dir.entries(), 1u) << "no temporary file is left behind";
+    EXPECT_THROW(good.saveFile((dir.path() / "missing" / "x.swf").string(), 9), swf::Error);
 }
 
 struct Case {

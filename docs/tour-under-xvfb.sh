@@ -2,8 +2,10 @@
 # Walks through the wizard as a person would, under Xvfb with a window manager: types the
 # presentation's path, moves through the steps, converts, and opens the folder. Saves a
 # screenshot of every step, and one in the middle of the conversion (once the twelfth slide's
-# picture exists; the deck needs a dozen slides or more for it). Needs openbox (window frames), and a file manager such as
-# pcmanfm for the last step, besides what scripts/setup.sh installs. Usage: tour-under-xvfb.sh <program folder> <screenshot folder> <file.ppt>
+# picture exists; the deck needs a dozen slides or more for it). Needs openbox (window
+# frames), and a file manager such as pcmanfm for the last step, besides what
+# scripts/setup.sh installs.
+# Usage: tour-under-xvfb.sh <program folder> <screenshot folder> <file.ppt>
 set -euo pipefail
 BIN=$(cd "${1:?program folder}" && pwd); OUT=$(mkdir -p "${2:?screenshot folder}" && cd "$2" && pwd)
 PPT=${3:?a .ppt file}

@@ -15,7 +15,6 @@
 // Every other phase (staging, script, build run and pickup, page) is the real one.
 #pragma once
 
-#include <signal.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -45,15 +44,6 @@ inline std::string ReadWhole(const std::string& path) {
 inline void WriteScript(const std::string& path, const std::string& text) {
     WriteFile(path, text);
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-}
-
-// Gone: no such process, or only its zombie is left for its parent to reap.
-inline bool ProcessEnded(pid_t pid) {
-    if (::kill(pid, 0) != 0)
-        return true;
-    const std::string stat = ReadWhole("/proc/" + std::to_string(pid) + "/stat");
-    const auto close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
 }
 
 class StandIns {

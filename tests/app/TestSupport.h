@@ -7,13 +7,13 @@
 #include <QApplication>
 #include <QString>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "../support/TestProcess.h"
 #include "app/MessageSink.h"
 #include "app/frmMain.h"
 
@@ -48,31 +48,6 @@ class TempDir {
 inline void WriteFile(const std::string& path, const std::string& text = "x") {
     std::ofstream(path) << text;
 }
-
-// Sets an environment variable for the life of this object.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-            had_ = true;
-        }
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (had_)
-            ::setenv(name_, old_.c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
 
 // A program folder (with or without help.html) and a loaded window on it, with every
 // message recorded.

@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,7 +31,7 @@ struct MovieFacts {
 
 MovieFacts ReadMovie(const std::string& file) {
     MovieFacts facts;
-    const std::string bytes = ReadFile(file);
+    const std::string bytes = Read(file);
     if (bytes.size() < 8 || bytes.compare(0, 3, "CWS") != 0)
         return facts;
     uLongf size = static_cast<unsigned char>(bytes[4]) | static_cast<unsigned char>(bytes[5]) << 8 |
@@ -70,15 +69,6 @@ MovieFacts ReadMovie(const std::string& file) {
     return facts;
 }
 
-std::unique_ptr<frmMain> MakeWindow(RecordingMessageSink& messages) {
-    frmMainOptions options;
-    options.programFolder = QString::fromStdString(TEVRANO_BIN);
-    options.messages = &messages;
-    auto window = std::make_unique<frmMain>(options);
-    window->Load();
-    return window;
-}
-
 // Presses "Start to Convert" and lets the window run until the conversion has ended.
 void Convert(frmMain& window) {
     window.cmdCreate->click();
@@ -87,7 +77,7 @@ void Convert(frmMain& window) {
 }
 
 TEST(Wizard, StartToConvertGivesTheSameFilesAsTheConverter) {
-    Temp work;
+    TempDir work;
     const std::string deck = work / "Sample Show.ppt";
     fs::copy_file(std::string(TEVRANO_FIXTURES) + "/SampleShow.ppt", deck);
     fs::create_directories(work / "wizard");
@@ -110,8 +100,7 @@ TEST(Wizard, StartToConvertGivesTheSameFilesAsTheConverter) {
         EXPECT_TRUE(window->cmdViewRtf->isEnabled());
         EXPECT_TRUE(window->cmdOpenFolder->isEnabled());
         EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
-        wizardPictures =
-            ReadFile(home.ScriptDir() + "/1.jpg") + ReadFile(home.ScriptDir() + "/2.jpg");
+        wizardPictures = Read(home.ScriptDir() + "/1.jpg") + Read(home.ScriptDir() + "/2.jpg");
     }
 
     // Through the terminal, in a home of its own.
@@ -122,16 +111,15 @@ TEST(Wizard, StartToConvertGivesTheSameFilesAsTheConverter) {
         options.outputFile = work / "terminal.log";
         const auto r = platform::RunProcess(TEVRANO_CONVERT,
                                             {"tevrano-convert", deck, work / "terminal"}, options);
-        ASSERT_TRUE(r.exited && r.exitCode == 0) << ReadFile(work / "terminal.log");
-        terminalPictures =
-            ReadFile(home.ScriptDir() + "/1.jpg") + ReadFile(home.ScriptDir() + "/2.jpg");
+        ASSERT_TRUE(r.exited && r.exitCode == 0) << Read(work / "terminal.log");
+        terminalPictures = Read(home.ScriptDir() + "/1.jpg") + Read(home.ScriptDir() + "/2.jpg");
     }
 
     EXPECT_FALSE(wizardPictures.empty());
     EXPECT_EQ(wizardPictures, terminalPictures);
-    const std::string page = ReadFile(work / "wizard/Sample Show.htm");
+    const std::string page = Read(work / "wizard/Sample Show.htm");
     EXPECT_EQ(page, PlayerPageText());
-    EXPECT_EQ(page, ReadFile(work / "terminal/Sample Show.htm"));
+    EXPECT_EQ(page, Read(work / "terminal/Sample Show.htm"));
     const MovieFacts a = ReadMovie(work / "wizard/output.swf");
     const MovieFacts b = ReadMovie(work / "terminal/output.swf");
     EXPECT_EQ(a.frames, 20 + 1 * (32 + 2 * 50));
@@ -142,13 +130,13 @@ TEST(Wizard, StartToConvertGivesTheSameFilesAsTheConverter) {
 
 TEST(Wizard, AFailedExportShowsItsMessageAndLeavesTheResultCommandsOff) {
     Home home;
-    Temp work;
+    TempDir work;
     const std::string deck = work / "notes.ppt";
     std::ofstream(deck) << "not a presentation\n";
     RecordingMessageSink messages;
     auto window = MakeWindow(messages);
     window->txtHelpFile->setText(QString::fromStdString(deck));
-    window->txtOutput->setText(QString::fromStdString(work.path));
+    window->txtOutput->setText(QString::fromStdString(work.path()));
     window->cmdNext->click();
     window->cmdNext->click();
     const QString before = window->lblStage->text();
@@ -162,7 +150,7 @@ TEST(Wizard, AFailedExportShowsItsMessageAndLeavesTheResultCommandsOff) {
     EXPECT_EQ(window->lblStage->text(), before);
     EXPECT_FALSE(window->cmdViewRtf->isEnabled());
     EXPECT_FALSE(window->cmdOpenFolder->isEnabled());
-    EXPECT_EQ(ReadFile(work / "notes.htm"), PlayerPageText());
+    EXPECT_EQ(Read(work / "notes.htm"), PlayerPageText());
     EXPECT_FALSE(fs::exists(work / "output.swf"));
     EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
 }

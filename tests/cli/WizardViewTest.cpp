@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -84,23 +83,19 @@ bool Answers(const QUrl& url) {
 
 TEST(WizardView, ViewSwfFilePlaysTheSlideshowInTheBrowser) {
     Home home;
-    Temp work;
+    TempDir work;
     const std::string deck = work / "Sample Show.ppt";
     fs::copy_file(std::string(TEVRANO_FIXTURES) + "/SampleShow.ppt", deck);
     fs::create_directories(work / "out");
 
     RecordingMessageSink messages;
-    frmMainOptions options;
-    options.programFolder = QString::fromStdString(TEVRANO_BIN);
-    options.messages = &messages;
-    auto window = std::make_unique<frmMain>(options);
-    window->Load();
+    auto window = MakeWindow(messages);
     EXPECT_FALSE(window->chkWebPlayer->isChecked());
     Convert(*window, deck, work / "out");
     EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join("\n").toStdString();
     EXPECT_EQ(Listing(work / "out"), (std::set<std::string>{"output.swf", "Sample Show.htm"}));
 
-    ChromiumOpener opener({home.ScriptDir() + "/1.jpg", home.ScriptDir() + "/2.jpg"}, work.path);
+    ChromiumOpener opener({home.ScriptDir() + "/1.jpg", home.ScriptDir() + "/2.jpg"}, work.path());
     shell::SetShellOpener(&opener);
     window->cmdViewRtf->click();
     ASSERT_EQ(opener.requests.size(), 1u) << messages.messages.join("\n").toStdString();
@@ -114,7 +109,7 @@ TEST(WizardView, ViewSwfFilePlaysTheSlideshowInTheBrowser) {
     const QString said = QString::fromUtf8(opener.browser.readAll());
     EXPECT_EQ(opener.browser.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(opener.browser.exitCode(), 0) << said.toStdString();
-    EXPECT_EQ(ReadFile(work / "out/Sample Show.htm"), PlayerPageText());
+    EXPECT_EQ(Read(work / "out/Sample Show.htm"), PlayerPageText());
 
     // The preview lasts as long as the window.
     EXPECT_TRUE(Answers(url));
@@ -124,24 +119,21 @@ TEST(WizardView, ViewSwfFilePlaysTheSlideshowInTheBrowser) {
 
 TEST(WizardView, IncludeAWebPlayerWritesItBesideThePage) {
     Home home;
-    Temp work;
+    TempDir work;
     const std::string deck = work / "talk.final.ppt";
     fs::copy_file(std::string(TEVRANO_FIXTURES) + "/SampleShow.ppt", deck);
     RecordingMessageSink messages;
-    frmMainOptions options;
-    options.programFolder = QString::fromStdString(TEVRANO_BIN);
-    options.messages = &messages;
-    frmMain window(options);
-    window.Load();
-    window.chkWebPlayer->setChecked(true);
-    Convert(window, deck, work.path);
+    auto window = MakeWindow(messages);
+    window->chkWebPlayer->setChecked(true);
+    Convert(*window, deck, work.path());
     EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join("\n").toStdString();
-    EXPECT_EQ(Listing(work.path), (std::set<std::string>{"talk.final.ppt", "output.swf", "talk.htm",
-                                                         "talk.player.htm", "ruffle"}));
-    EXPECT_EQ(ReadFile(work / "talk.htm"), PlayerPageText());
-    EXPECT_EQ(ReadFile(work / "talk.player.htm"), WebPlayerPageText("talk"));
-    EXPECT_EQ(ReadFile(work / "ruffle/ruffle.js"),
-              ReadFile(std::string(TEVRANO_BIN) + "/ruffle/ruffle.js"));
+    EXPECT_EQ(Listing(work.path()),
+              (std::set<std::string>{"talk.final.ppt", "output.swf", "talk.htm", "talk.player.htm",
+                                     "ruffle"}));
+    EXPECT_EQ(Read(work / "talk.htm"), PlayerPageText());
+    EXPECT_EQ(Read(work / "talk.player.htm"), WebPlayerPageText("talk"));
+    EXPECT_EQ(Read(work / "ruffle/ruffle.js"),
+              Read(std::string(TEVRANO_BIN) + "/ruffle/ruffle.js"));
 }
 
 }  // namespace

@@ -16,15 +16,7 @@
 namespace tevrano::platform {
 namespace {
 
-// Ended: no such process, or only its zombie is left for its parent to reap.
-bool Ended(pid_t pid) {
-    if (::kill(pid, 0) != 0)
-        return true;
-    const std::string stat = test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
-    const auto close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
-}
-
+using test::ProcessEnded;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteExecutable;
@@ -101,7 +93,7 @@ TEST(Process, AHungProcessAndItsChildrenAreEndedAtTheTimeLimit) {
     // Killed and reaped by init soon after; give it a moment.
     bool gone = false;
     for (int i = 0; i < 100 && !gone; ++i) {
-        gone = Ended(grandchild);
+        gone = ProcessEnded(grandchild);
         if (!gone)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -111,7 +103,7 @@ TEST(Process, AHungProcessAndItsChildrenAreEndedAtTheTimeLimit) {
 // Waits a moment for a process that was sent away to be gone.
 bool EndsSoon(pid_t pid) {
     for (int i = 0; i < 100; ++i) {
-        if (Ended(pid))
+        if (ProcessEnded(pid))
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 
 #include "TestUtil.h"
@@ -89,11 +88,8 @@ TEST(Staging, TheSettingsStayAndTheStyleAndExtensionFollowTheProgramsCopies) {
         EXPECT_EQ(ReadFile(style), ReadFile(kit.folders.programFolder + "/convertcolors.php"));
         EXPECT_EQ(ReadFile(extension), ReadFile(kit.folders.programFolder + "/ming.so"));
         // Nothing is left beside them.
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(kit.folders.scriptDir))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, (std::vector<std::string>{"convertcolors.php", "ming.so"}));
+        EXPECT_EQ(test::Names(kit.folders.scriptDir),
+                  (std::vector<std::string>{"convertcolors.php", "ming.so"}));
     }
 }
 

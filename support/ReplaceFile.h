@@ -12,14 +12,14 @@
 //   - a folder, a named pipe, a device or a socket: refused, left as it is.
 //
 // Which one to use:
-//   ReplaceFileWithBytes(path, bytes)       text or data held in memory (the page, a script)
+//   ReplaceFileWithBytes(path, bytes)       text or data held in memory (the page, a script,
+//                                           a slide picture)
 //   ReplaceFileWithCopy(source, target)     a copy of another file (the interpreter kit)
 //   ReplaceFileWithMove(source, target)     a rename when both lie on one file system, else a
 //                                           copy as above and the source removed (the movie)
-//   FileReplacement                         a writer that streams into the file itself (a
-//                                           picture encoder): write to fd() (or to a FILE*
-//                                           from fdopen(dup(fd())), closed first), then
-//                                           Commit()
+//   FileReplacement                         the file written in parts (Write, CopyFrom),
+//                                           then Commit(); gone without a trace when it is
+//                                           not committed
 //
 // A program that ends on a signal calls RemoveUnfinishedReplacements() on its way out, so
 // that no temporary file stays behind in a user's folder.
@@ -64,8 +64,6 @@ class FileReplacement {
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
 
-    // The temporary file, open for writing.
-    int fd() const { return fd_; }
     // Writes all of `bytes`.
     void Write(std::string_view bytes);
     // Copies the whole of an open file, from its current offset to its end.

@@ -1,6 +1,7 @@
-// The one way the window shows a message box: OK only, no icon, caption "Tevrano".
-// The window and the start-up code talk to a MessageSink; the program uses QtMessageSink,
-// tests use RecordingMessageSink and read the exact texts.
+// The one way the window shows a message box: OK only, no icon, caption "Tevrano"; and the
+// one question it asks (stop a running conversion?), with its two answers. The window and
+// the start-up code talk to a MessageSink; the program uses QtMessageSink, tests use
+// RecordingMessageSink and read the exact texts.
 #pragma once
 
 #include <QMessageBox>

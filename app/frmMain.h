@@ -11,11 +11,11 @@
 // window.
 //
 // "Start to Convert" runs the conversion on a thread of its own (ConversionRun), so the
-// window stays live: while it runs, the pointer over the window is busy, Back, Next and
-// "Start to Convert" are disabled (Help and Exit stay usable), lblStage names the phase and
-// the progress bar under the three commands fills. Closing the window during a run asks
-// whether to stop it; a stopped run leaves the output folder as it was, and the window
-// closes once it has ended.
+// window stays live: while it runs, the pointer over the window is busy, Back, Next, "Start
+// to Convert" and the inputs are disabled (Help and Exit stay usable), lblStage names the
+// phase and the progress bar under the three commands fills. Closing the window during a
+// run asks whether to stop it; a stopped run leaves the output folder as it was, and the
+// window closes once it has ended.
 #pragma once
 
 #include <QCheckBox>
@@ -146,7 +146,9 @@ class frmMain : public QWidget, public ConversionHost {
     QPushButton* cmdCreate = nullptr;
     QPushButton* cmdViewRtf = nullptr;
     QPushButton* cmdOpenFolder = nullptr;
-    QProgressBar* prgConvert = nullptr;  // under the three commands, shown from the first run
+    // Under the three commands: shown while a run goes and, full, after a completed one,
+    // until the step changes.
+    QProgressBar* prgConvert = nullptr;
     QFrame* linSep = nullptr;
     QPushButton* cmdHelp = nullptr;
     QPushButton* cmdBack = nullptr;
@@ -205,7 +207,7 @@ class frmMain : public QWidget, public ConversionHost {
     // ConvertCommand.cpp: the run and what the window does around it.
     void RunFinished(const ConversionOutcome& outcome);
     void StopConversionAndClose();
-    // Back, Next and "Start to Convert" as the step and the run allow.
+    // Back, Next, "Start to Convert" and the inputs as the step and the run allow.
     void RefreshCommands();
 
     QString programFolder_;

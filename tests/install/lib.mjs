@@ -7,7 +7,6 @@ export {makeHome, removeDir, run, tempDir} from '../cli/lib.mjs';
 export const PREFIX = process.env.TEVRANO_PREFIX;
 export const DESTDIR = process.env.TEVRANO_DESTDIR;
 export const PACKAGES = process.env.TEVRANO_PACKAGES;
-export const SOURCE = process.env.TEVRANO_SOURCE;
 export const BUILD_BIN = process.env.TEVRANO_BUILD_BIN;  // the build's programs and kit
 export const VERSION = process.env.TEVRANO_VERSION;
 export const LIBRARYDIR = process.env.TEVRANO_LIBRARYDIR;  // relative to the prefix

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs everything Tevrano needs on Debian 12: the toolchain, Qt 6, the office suite with
 # its SDK (the C++ UNO binding; the Python one makes the conversion benchmark's long deck),
-# the PHP interpreter with its development files, the picture libraries, the X server for
-# window tests, Chromium, the packaging tools with the desktop files' validators, and the npm
-# packages of the browser tests. Safe to run again: it installs only what is missing and asks
-# nothing.
+# the PHP interpreter with its development files, the picture libraries, the fonts that slides
+# are shown in, the X server for window tests, Chromium, the packaging tools with the desktop
+# files' validators, and the npm packages (Ruffle, which ships with the programs, and the
+# browser tests' tools). Safe to run again: it installs only what is missing and asks nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

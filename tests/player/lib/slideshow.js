@@ -1,7 +1,8 @@
 // Watching a converted slideshow play in a page: which slide the stage shows, judged at
 // points where the two slide pictures differ clearly, and the halt with its play button.
 //
-//   tellingPoints(one, two) -> stage points that tell slide 1 from slide 2
+//   tellingPoints(one, two) -> stage points that tell slide 1 from slide 2 (the two slide
+//       pictures as readPicture() of tests/cli/lib.mjs gives them)
 //   watchSlideshow(page, {clip, points, shotDir}) -> watcher:
 //       stage()                  the stage as an image (a screenshot of `clip`)
 //       waitForSlide(which)      waits until the slide ('one' or 'two') is fully shown and the

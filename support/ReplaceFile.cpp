@@ -137,9 +137,21 @@ std::atomic<bool> ending{false};
         std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
-void Remember(const std::string& temporary) {
-    const std::lock_guard<std::mutex> hold(pendingMutex);
-    pending.insert(temporary);
+// Makes the temporary file `path` and notes it, in one step as RemoveUnfinishedReplacements
+// sees it: once that has run, no temporary file is made any more, and the calling thread
+// waits for the end. The descriptor, or -1 with the system's error number in `err`.
+int MakeTemporary(const std::string& path, mode_t mode, int& err) {
+    {
+        const std::lock_guard<std::mutex> hold(pendingMutex);
+        if (!ending.load()) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            err = errno;
+            if (fd >= 0)
+                pending.insert(path);
+            return fd;
+        }
+    }
+    WaitForTheEnd();
 }
 
 void Forget(const std::string& temporary) noexcept {
@@ -172,14 +184,14 @@ FileReplacement::FileReplacement(std::string target, ReplaceOptions options)
     const mode_t mode = keptBits >= 0 ? static_cast<mode_t>(keptBits) : options.mode;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string candidate = folder + "." + name + ".tmp-" + RandomTag();
-        fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        int err = 0;
+        fd_ = MakeTemporary(candidate, mode, err);
         if (fd_ >= 0) {
             temporary_ = candidate;
-            Remember(temporary_);
             break;
         }
-        if (errno != EEXIST)
-            Throw(errno, failure_, std::strerror(errno));
+        if (err != EEXIST)
+            Throw(err, failure_, std::strerror(err));
     }
     if (fd_ < 0)
         Throw(EEXIST, failure_, std::strerror(EEXIST));

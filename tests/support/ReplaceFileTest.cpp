@@ -329,6 +329,48 @@ TEST(ReplaceFile, AfterTheUnfinishedAreRemovedNothingLandsAndNothingFails) {
     }
 }
 
+// Writers that start and land replacements all the while: once the unfinished ones are
+// removed, no temporary file is left or made any more, whatever a writer was doing at that
+// moment (a writer that had looked at the target but not yet made its temporary file left
+// that file behind). Each round runs in a child process, killed a moment after the removal.
+TEST(ReplaceFile, OnceTheUnfinishedAreRemovedNoTemporaryFileAppears) {
+    constexpr int kRounds = 10;
+    constexpr int kWriters = 8;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        TempDir dir;
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            for (int w = 0; w < kWriters; ++w) {
+                std::thread([&dir, w] {
+                    for (;;)
+                        ReplaceFileWithBytes(dir / ("page" + std::to_string(w) + ".htm"), kNew);
+                }).detach();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20 + round));
+            RemoveUnfinishedReplacements();
+            (void)!::write(ready[1], "r", 1);
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::hours(1));
+        }
+        ::close(ready[1]);
+        char said = 0;
+        const bool removed = ::read(ready[0], &said, 1) == 1;
+        ::close(ready[0]);
+        // The writers that were under way get the time to make and land what they would.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ASSERT_TRUE(removed);
+        for (const std::string& name : Names(dir.str()))
+            EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name << " was left";
+    }
+}
+
 TEST(TempFolder, TheRootHonoursTmpdirWhenItNamesAFolder) {
     TempDir dir;
     fs::create_directory(dir / "semi;colon");

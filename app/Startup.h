@@ -61,8 +61,10 @@ std::unique_ptr<frmMain> ShowMainWindow(MessageSink& messages, const StartupOpti
 
 // The entry procedure: reads the command line; refuses to start a second copy (which hands
 // its presentation, if any, to the running copy and returns at once, with no window and no
-// message), then shows the window and runs until it is closed. Returns the exit status: 0,
-// 1 after a failed start or a failed hand-over, 2 for a wrong command line.
+// message), then shows the window, starts the office in the background, takes the
+// presentations that later copies hand over, and runs until the window is closed; the office
+// ends with it. Returns the exit status: 0, 1 after a failed start or a failed hand-over, 2
+// for a wrong command line.
 int subMain(int argc, char** argv);
 
 }  // namespace tevrano

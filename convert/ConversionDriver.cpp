@@ -25,14 +25,15 @@
 namespace tevrano {
 namespace {
 
-// Holds an exclusive lock on a file for as long as it lives. A lock that cannot be taken (the
-// file cannot be made or opened, the file system refuses locks) throws LockError: a
-// conversion never runs unlocked. Waiting for it ends when a stop is asked.
+// A lock that cannot be taken; the description names the file and the reason.
 class LockError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
 
+// Holds an exclusive lock on a file for as long as it lives. A lock that cannot be taken (the
+// file cannot be made or opened, the file system refuses locks) throws LockError: a
+// conversion never runs unlocked. Waiting for it ends when a stop is asked.
 class ExclusiveLock {
   public:
     ExclusiveLock(const std::string& path, ConversionHost& host, const std::stop_token& stop) {

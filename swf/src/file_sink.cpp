@@ -8,13 +8,6 @@
 
 namespace swf {
 
-FileSink::FileSink(const std::string& path) : path_(path) {
-    f_ = std::fopen(path.c_str(), "wb");
-    if (!f_) {
-        throw Error("cannot write " + path + ": " + std::strerror(errno));
-    }
-}
-
 FileSink::FileSink(std::FILE* f, const std::string& name) : path_(name), f_(f) {}
 
 FileSink::~FileSink() {

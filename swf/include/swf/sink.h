@@ -16,9 +16,9 @@ class Sink {
     virtual void write(const uint8_t* data, size_t n) = 0;
 };
 
+// An open file, written as it comes (Movie::saveFile picks the file and replaces the name).
 class FileSink : public Sink {
   public:
-    explicit FileSink(const std::string& path);
     // Takes over an open file; `name` is used in messages.
     FileSink(std::FILE* f, const std::string& name);
     ~FileSink() override;

@@ -27,15 +27,12 @@ std::string ProgramFolder() {
     return folder == "/" ? std::string() : folder;
 }
 
-std::string InstalledLibraryFolderFromPrograms() {
-    return TEVRANO_LIBRARY_FROM_PROGRAMS;
-}
-
-std::string InstalledDataFolderFromPrograms() {
-    return TEVRANO_DATA_FROM_PROGRAMS;
-}
-
 namespace {
+
+// The library and data folders of the installed layout, relative to the executables' folder
+// (fixed when the build is configured).
+constexpr const char* kLibraryFromPrograms = TEVRANO_LIBRARY_FROM_PROGRAMS;
+constexpr const char* kDataFromPrograms = TEVRANO_DATA_FROM_PROGRAMS;
 
 // programFolder joined with a relative path, ".." taken away lexically: /usr/bin and
 // "../share/tevrano" give /usr/share/tevrano.
@@ -55,12 +52,12 @@ std::string Below(const std::string& programFolder, const std::string& relative)
 ProgramKit LocateKit(const std::string& programFolder) {
     ProgramKit kit;
     kit.programFolder = programFolder;
-    const std::string data = Below(programFolder, InstalledDataFolderFromPrograms());
+    const std::string data = Below(programFolder, kDataFromPrograms);
     std::error_code ec;
     if (std::filesystem::is_directory(data, ec)) {
         kit.installed = true;
         kit.dataFolder = data;
-        kit.libraryFolder = Below(programFolder, InstalledLibraryFolderFromPrograms());
+        kit.libraryFolder = Below(programFolder, kLibraryFromPrograms);
     } else {
         kit.libraryFolder = programFolder;
         kit.dataFolder = programFolder;

@@ -46,9 +46,4 @@ struct ProgramKit {
 // The kit of a program whose executable lies in programFolder.
 ProgramKit LocateKit(const std::string& programFolder);
 
-// The library and data folders of the installed layout, relative to the executables' folder
-// (fixed when the build is configured).
-std::string InstalledLibraryFolderFromPrograms();
-std::string InstalledDataFolderFromPrograms();
-
 }  // namespace tevrano::platform

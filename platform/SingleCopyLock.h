@@ -71,7 +71,6 @@ class HandOverServer : public QObject {
     // single-copy lock, which makes any socket found there a leftover. False when the socket
     // cannot be made (nothing is listening then).
     bool Listen(const QString& socketPath);
-    bool Listening() const { return listenFd_ >= 0; }
 
   signals:
     // A copy of this user handed over a file.

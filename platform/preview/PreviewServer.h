@@ -48,11 +48,11 @@ class PreviewServer : public QObject {
     PreviewServer(const PreviewServer&) = delete;
     PreviewServer& operator=(const PreviewServer&) = delete;
 
-    // Starts listening (once; later calls do nothing). False, with the reason in `error`, when
-    // Ruffle's folder has no ruffle.js or no port could be had.
+    // Starts listening; while it listens, later calls do nothing. False, with the reason in
+    // `error`, when Ruffle's folder has no ruffle.js or no port could be had.
     bool Start(QString* error = nullptr);
     bool Listening() const;
-    // 0 until Start() succeeded.
+    // The port it listens on; 0 until Start() succeeds, and after Stop().
     quint16 Port() const;
     // Stops listening and closes every connection; the URLs handed out stop working.
     void Stop();

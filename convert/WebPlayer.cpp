@@ -80,13 +80,13 @@ void WriteWebPlayer(const std::string& presentationPath, const std::string& outp
                     const std::string& ruffleFolder) {
     namespace fs = std::filesystem;
     const std::string target = outputFolder + "/" + std::string(preview::kRuffleFolderName);
+    // Made when missing; made meanwhile by a conversion of the same folder is as good.
+    if (::mkdir(target.c_str(), 0755) != 0 && errno != EEXIST)
+        Fail(errno, "Cannot make the folder '" + target + "'");
     struct stat info {};
-    if (::lstat(target.c_str(), &info) != 0) {
-        if (errno != ENOENT)
-            Fail(errno, "Cannot make the folder '" + target + "'");
-        if (::mkdir(target.c_str(), 0755) != 0)
-            Fail(errno, "Cannot make the folder '" + target + "'");
-    } else if (!S_ISDIR(info.st_mode)) {
+    if (::lstat(target.c_str(), &info) != 0)
+        Fail(errno, "Cannot make the folder '" + target + "'");
+    if (!S_ISDIR(info.st_mode)) {
         throw FileSystemError(ENOTDIR,
                               "Cannot copy Ruffle into '" + target + "': it is not a folder");
     }

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "TestUtil.h"
 #include "convert/ConversionDriver.h"
@@ -94,6 +97,36 @@ TEST_F(WebPlayerTest, ReplacesOldFilesAndKeepsOthers) {
     // No temporary file is left behind.
     for (const std::string& name : Listing(out.path()))
         EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+}
+
+TEST_F(WebPlayerTest, ConversionsIntoOneFolderAtOnceEachWriteIt) {
+    // Two conversions of one folder reach the missing "ruffle" at the same moment: both see
+    // it missing, one of them makes it.
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string output = out / ("round" + std::to_string(round));
+        fs::create_directory(output);
+        std::atomic<int> arrived{0};
+        std::string failures[2];
+        std::vector<std::thread> conversions;
+        for (int c = 0; c < 2; ++c) {
+            conversions.emplace_back([&, c] {
+                ++arrived;
+                while (arrived.load() < 2) {
+                }
+                try {
+                    WriteWebPlayer("/talks/deck.ppt", output, ruffle.path());
+                } catch (const FileSystemError& e) {
+                    failures[c] = e.what();
+                }
+            });
+        }
+        for (std::thread& t : conversions)
+            t.join();
+        EXPECT_EQ(failures[0], "");
+        EXPECT_EQ(failures[1], "");
+        EXPECT_EQ(ReadFile(output + "/ruffle/ruffle.js"), ReadFile(ruffle / "ruffle.js"));
+    }
 }
 
 TEST_F(WebPlayerTest, RefusesARuffleThatIsNoFolderAndAMissingRuffle) {

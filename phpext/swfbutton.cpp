@@ -9,28 +9,25 @@ swf::Button* thisButton(zval* self) {
     return initialised(buttonOf(self).button, "SWFButton");
 }
 
-// addAction and setAction: the action and its event flags.
-void addButtonAction(INTERNAL_FUNCTION_PARAMETERS, uint32_t required) {
-    zval* obj;
-    zend_long flags = swf::Button::kMouseUp;
-    ZEND_PARSE_PARAMETERS_START(required, 2)
-    Z_PARAM_OBJECT_OF_CLASS(obj, ming_action_ce)
-    Z_PARAM_OPTIONAL
-    Z_PARAM_LONG(flags)
-    ZEND_PARSE_PARAMETERS_END();
-    swf::Button* button = thisButton(ZEND_THIS);
+// addAction and setAction, once their arguments are parsed: the action and its event flags.
+// Each method parses its own arguments: PHP's parsing macros assume that Z_PARAM_OPTIONAL
+// stands exactly where the required arguments end, and an optimiser that sees one parser
+// shared by a method with one required argument and a method with two takes the second
+// method's success path for unreachable.
+void addButtonAction(zval* self, zval* obj, zend_long flags) {
+    swf::Button* button = thisButton(self);
     if (!button) {
-        RETURN_THROWS();
+        return;
     }
     if (flags <= 0 || flags > 0xffff) {
         zend_argument_value_error(2,
                                   "must be a combination of SWFBUTTON_MOUSEUP, "
                                   "SWFBUTTON_MOUSEDOWN, SWFBUTTON_MOUSEOVER, ... events");
-        RETURN_THROWS();
+        return;
     }
     const std::shared_ptr<swf::Action>& action = actionOf(obj).action;
     if (!initialised(action, "SWFAction")) {
-        RETURN_THROWS();
+        return;
     }
     guard([&] { button->addAction(action, static_cast<uint16_t>(flags)); });
 }
@@ -86,9 +83,22 @@ PHP_METHOD(SWFButton, addShape) {
 }
 
 PHP_METHOD(SWFButton, addAction) {
-    addButtonAction(INTERNAL_FUNCTION_PARAM_PASSTHRU, 2);
+    zval* obj;
+    zend_long flags;
+    ZEND_PARSE_PARAMETERS_START(2, 2)
+    Z_PARAM_OBJECT_OF_CLASS(obj, ming_action_ce)
+    Z_PARAM_LONG(flags)
+    ZEND_PARSE_PARAMETERS_END();
+    addButtonAction(ZEND_THIS, obj, flags);
 }
 
 PHP_METHOD(SWFButton, setAction) {
-    addButtonAction(INTERNAL_FUNCTION_PARAM_PASSTHRU, 1);
+    zval* obj;
+    zend_long flags = swf::Button::kMouseUp;
+    ZEND_PARSE_PARAMETERS_START(1, 2)
+    Z_PARAM_OBJECT_OF_CLASS(obj, ming_action_ce)
+    Z_PARAM_OPTIONAL
+    Z_PARAM_LONG(flags)
+    ZEND_PARSE_PARAMETERS_END();
+    addButtonAction(ZEND_THIS, obj, flags);
 }

@@ -89,6 +89,10 @@ $btn = new SWFButton();
 expect_throw('button shape without state', ValueError::class, ['SWFBUTTON_HIT'], fn() => $btn->addShape($s, 0));
 expect_throw('button action without event', ValueError::class, [], fn() => $btn->addAction(new SWFAction('play();'), 0));
 expect_throw('button action of a shape', TypeError::class, [], fn() => $btn->addAction($s, SWFBUTTON_MOUSEUP));
+// Good actions are taken by both forms, whatever the build's optimisation.
+$btn->addAction(new SWFAction('play();'), SWFBUTTON_MOUSEUP | SWFBUTTON_MOUSEUPOUTSIDE);
+$btn->setAction(new SWFAction('stop();'));
+$btn->setAction(new SWFAction('stop();'), SWFBUTTON_MOUSEDOWN);
 expect_throw('unknown script', Exception::class, ['SWFAction::__construct()', 'cannot compile', 'getURL'],
     fn() => new SWFAction('getURL("http://example.com");'));
 expect_throw('script of an array', TypeError::class, [], fn() => new SWFAction([]));

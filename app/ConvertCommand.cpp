@@ -17,7 +17,7 @@
 #include "app/ConversionRun.h"
 #include "app/frmMain.h"
 #include "convert/ConversionDriver.h"
-#include "platform/automation/UserFolders.h"
+#include "platform/UserFolders.h"
 #include "script/SlideshowTemplate.h"
 
 namespace tevrano {

@@ -12,8 +12,8 @@
 #include <filesystem>
 
 #include "app/AppInfo.h"
+#include "office/Office.h"
 #include "platform/SingleCopyLock.h"
-#include "platform/automation/Office.h"
 
 namespace tevrano {
 

@@ -15,8 +15,8 @@
 #include "app/AppInfo.h"
 #include "app/ConversionRun.h"
 #include "platform/ProgramFolder.h"
-#include "platform/preview/PreviewServer.h"
-#include "platform/preview/RufflePage.h"
+#include "preview/PreviewServer.h"
+#include "preview/RufflePage.h"
 #include "support/FileSystem.h"
 
 namespace tevrano {

@@ -37,9 +37,9 @@
 #include "app/MessageSink.h"
 #include "convert/ConversionDriver.h"
 #include "convert/ConversionHost.h"
-#include "platform/skin/SkinEngine.h"
-#include "platform/skin/SkinSettings.h"
-#include "platform/skin/WindowAddOn.h"
+#include "ui/SkinEngine.h"
+#include "ui/SkinSettings.h"
+#include "ui/WindowAddOn.h"
 
 namespace tevrano {
 

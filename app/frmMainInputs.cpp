@@ -20,12 +20,12 @@
 
 #include "app/frmMain.h"
 #include "convert/SpeedRule.h"
-#include "platform/preview/PreviewServer.h"
-#include "platform/shell/OpenFileDialog.h"
-#include "platform/shell/ShellOpen.h"
-#include "platform/shell/Window.h"
+#include "picker/cBrowseForFolder.h"
+#include "preview/PreviewServer.h"
 #include "support/FileSystem.h"
-#include "support/cBrowseForFolder.h"
+#include "ui/OpenFileDialog.h"
+#include "ui/ShellOpen.h"
+#include "ui/Window.h"
 
 namespace tevrano {
 

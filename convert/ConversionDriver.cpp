@@ -19,7 +19,7 @@
 #include "convert/ScriptBuilder.h"
 #include "convert/SlideExport.h"
 #include "convert/WebPlayer.h"
-#include "platform/automation/Automation.h"
+#include "office/Automation.h"
 #include "support/FileSystem.h"
 
 namespace tevrano {

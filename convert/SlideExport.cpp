@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "convert/ConversionStop.h"
-#include "platform/automation/Automation.h"
+#include "office/Automation.h"
 
 namespace tevrano {
 namespace {

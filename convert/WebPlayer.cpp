@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "convert/TextFile.h"
-#include "platform/preview/RufflePage.h"
+#include "preview/RufflePage.h"
 #include "support/FileSystem.h"
 #include "support/ReplaceFile.h"
 

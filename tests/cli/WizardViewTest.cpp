@@ -23,7 +23,7 @@
 #include "app/frmMain.h"
 #include "convert/PlayerPage.h"
 #include "convert/WebPlayer.h"
-#include "platform/shell/ShellOpen.h"
+#include "ui/ShellOpen.h"
 
 namespace tevrano {
 namespace {

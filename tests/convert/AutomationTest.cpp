@@ -1,6 +1,6 @@
 // Late binding: members by name in any letter case, positional and named arguments, value
 // conversions, and object creation by program identifier.
-#include "platform/automation/Automation.h"
+#include "office/Automation.h"
 
 #include <gtest/gtest.h>
 

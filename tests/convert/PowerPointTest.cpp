@@ -1,7 +1,7 @@
 // The "powerpoint.application" class and the slide export over a stand-in office that
 // records what it was given and writes a prepared PDF (or none, or a damaged one, or fails
 // as an office fails). The real LibreOffice behind it is tested in tests/office.
-#include "platform/automation/PowerPoint.h"
+#include "office/PowerPoint.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +16,10 @@
 #include "JpegDecode.h"
 #include "TestUtil.h"
 #include "convert/SlideExport.h"
-#include "platform/automation/JpegWriter.h"
-#include "platform/automation/PageRenderer.h"
-#include "platform/automation/PictureFit.h"
-#include "platform/automation/SlidePictures.h"
+#include "office/JpegWriter.h"
+#include "office/PageRenderer.h"
+#include "office/PictureFit.h"
+#include "office/SlidePictures.h"
 
 namespace tevrano {
 namespace {

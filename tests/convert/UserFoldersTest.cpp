@@ -1,5 +1,5 @@
 // The per-user folders: where they are and that they are private.
-#include "platform/automation/UserFolders.h"
+#include "platform/UserFolders.h"
 
 #include <gtest/gtest.h>
 

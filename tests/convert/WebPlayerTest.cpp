@@ -14,7 +14,7 @@
 #include "TestUtil.h"
 #include "convert/ConversionDriver.h"
 #include "convert/PlayerPage.h"
-#include "platform/preview/RufflePage.h"
+#include "preview/RufflePage.h"
 #include "support/FileSystem.h"
 
 namespace tevrano {

@@ -11,10 +11,10 @@
 
 #include "TestSupport.h"
 #include "convert/SpeedRule.h"
-#include "platform/shell/FolderDialog.h"
-#include "platform/shell/OpenFileDialog.h"
-#include "platform/shell/ShellOpen.h"
-#include "platform/shell/Window.h"
+#include "ui/FolderDialog.h"
+#include "ui/OpenFileDialog.h"
+#include "ui/ShellOpen.h"
+#include "ui/Window.h"
 
 namespace tevrano::test {
 namespace {

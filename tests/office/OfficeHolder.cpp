@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "platform/automation/Office.h"
+#include "office/Office.h"
 
 int main() {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);

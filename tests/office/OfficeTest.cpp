@@ -2,7 +2,7 @@
 // every presentation, restarted once when it dies or hangs, never outliving its owner; against
 // the real LibreOffice and stand-ins for it (a program that never answers, a process that
 // holds the pipe's name).
-#include "platform/automation/Office.h"
+#include "office/Office.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +25,10 @@
 
 #include "convert/ConversionDriver.h"
 #include "convert/SlideExport.h"
+#include "office/Automation.h"
+#include "office/PageRenderer.h"
+#include "office/PowerPoint.h"
 #include "platform/Process.h"
-#include "platform/automation/Automation.h"
-#include "platform/automation/PageRenderer.h"
-#include "platform/automation/PowerPoint.h"
 #include "script/SlideshowTemplate.h"
 
 extern char** environ;

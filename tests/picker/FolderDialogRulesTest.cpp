@@ -1,6 +1,6 @@
 // The folder dialog's rules without any widget: places, the OK rule, typed names and the
 // messages exchanged with the client's callback.
-#include "platform/shell/FolderDialogRules.h"
+#include "ui/FolderDialogRules.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

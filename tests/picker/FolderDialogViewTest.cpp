@@ -13,8 +13,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/shell/FolderDialog.h"
-#include "platform/shell/ShellItems.h"
+#include "ui/FolderDialog.h"
+#include "ui/ShellItems.h"
 
 namespace tevrano::shell {
 namespace {

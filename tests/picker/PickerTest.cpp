@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/shell/FolderDialog.h"
-#include "platform/shell/ShellItems.h"
-#include "platform/shell/Window.h"
-#include "support/cBrowseForFolder.h"
+#include "picker/cBrowseForFolder.h"
+#include "ui/FolderDialog.h"
+#include "ui/ShellItems.h"
+#include "ui/Window.h"
 
 namespace fs = std::filesystem;
 using tevrano::cBrowseForFolder;

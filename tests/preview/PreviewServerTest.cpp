@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "convert/TestUtil.h"
-#include "platform/preview/PreviewServer.h"
-#include "platform/preview/RufflePage.h"
+#include "preview/PreviewServer.h"
+#include "preview/RufflePage.h"
 
 namespace tevrano::preview {
 namespace {

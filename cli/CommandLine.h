@@ -1,0 +1,30 @@
+// The command line of tevrano-convert: what it asks for, and how a wrong one is refused.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace tevrano::cli {
+
+struct CommandLine {
+    std::vector<std::string> names;
+    bool batch = false;  // --into ROOT: names are the presentations
+    std::string into;
+    std::string speed = "50";
+    std::optional<double> timeLimit;  // seconds
+    bool webPlayer = false;
+    bool preview = false;
+};
+
+// What the command line asks for, or an exit status when it is wrong or asked for help.
+std::variant<CommandLine, int> Parse(int argc, char** argv);
+
+// Says what is wrong with the command line and where to look; the exit status 2.
+int Usage(const std::string& problem);
+
+// A message of the wizard, refusing the command line.
+int Refuse(const std::string& message, const std::string& cause);
+
+}  // namespace tevrano::cli

@@ -1,0 +1,78 @@
+#include "cli/RunFolder.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "office/Office.h"
+#include "platform/Process.h"
+#include "support/FileSystem.h"
+#include "support/ReplaceFile.h"
+#include "support/TempFolder.h"
+
+namespace tevrano::cli {
+namespace {
+
+// Set as soon as a signal asks the program to end: from then on it reports nothing (what
+// fails now fails because the run is being ended), and a thread that would report waits for
+// the end instead.
+std::atomic<bool> interrupted{false};
+
+}  // namespace
+
+void HoldIfInterrupted() {
+    while (interrupted.load())
+        std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+sigset_t BlockStopSignals() {
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&stopSignals, sig);
+    ::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    return stopSignals;
+}
+
+std::string MakeRunTempFolder() {
+    try {
+        const std::string folder = tevrano::MakeTemporaryFolder("tevrano-convert-");
+        ::setenv("TMPDIR", folder.c_str(), 1);
+        return folder;
+    } catch (const tevrano::FileSystemError&) {
+        return {};
+    }
+}
+
+void RemoveFolder(const std::string& folder) {
+    if (folder.empty())
+        return;
+    std::error_code ec;
+    for (int i = 0; i < 20 && std::filesystem::exists(std::filesystem::symlink_status(folder)); ++i)
+        std::filesystem::remove_all(folder, ec);
+}
+
+void WatchSignals(sigset_t stopSignals, std::string runTemp) {
+    int sig = 0;
+    while (::sigwait(&stopSignals, &sig) != 0) {
+    }
+    interrupted.store(true);
+    tevrano::platform::StopChildren();
+    tevrano::platform::EndSharedOfficeNow();
+    tevrano::RemoveUnfinishedReplacements();
+    RemoveFolder(runTemp);
+    ::signal(sig, SIG_DFL);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, sig);
+    ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    ::raise(sig);
+    ::_exit(128 + sig);
+}
+
+}  // namespace tevrano::cli

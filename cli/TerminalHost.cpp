@@ -1,0 +1,30 @@
+#include "cli/TerminalHost.h"
+
+#include <iostream>
+
+#include "cli/RunFolder.h"
+
+namespace tevrano::cli {
+
+void TerminalHost::ShowMessage(const std::string& text, const std::string& cause) {
+    HoldIfInterrupted();
+    if (firstMessage_.empty())
+        firstMessage_ = cause.empty() ? text : text + " (" + cause + ")";
+    std::cerr << text << "\n";
+    if (!cause.empty())
+        std::cerr << "cause: " << cause << "\n";
+    std::cerr.flush();
+}
+
+void TerminalHost::SetStageCaption(const std::string& caption) {
+    HoldIfInterrupted();
+    std::cerr << caption << "\n";
+}
+
+void TerminalHost::Progress(const tevrano::ConversionProgress& progress) {
+    HoldIfInterrupted();
+    std::cerr << "tevrano-convert: " << progress.description << "\n";
+    std::cerr.flush();
+}
+
+}  // namespace tevrano::cli

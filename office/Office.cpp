@@ -1,0 +1,326 @@
+#include "office/Office.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "platform/Process.h"
+#include "platform/UserFolders.h"
+#include "support/FileSystem.h"
+#include "support/TempFolder.h"
+
+namespace tevrano::platform {
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr std::chrono::milliseconds kLongestStart{60 * 1000};
+// How long a terminated office may take to end by itself before it is killed.
+constexpr std::chrono::milliseconds kEndGrace{3000};
+
+std::chrono::milliseconds StartLimit() {
+    return std::min(OfficeTimeLimit(), kLongestStart);
+}
+
+// Kills a process group and waits until its leader is gone; for the shared office at the end.
+void KillAndWait(pid_t pid) noexcept {
+    if (pid <= 0)
+        return;
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+    for (int i = 0; i < 300; ++i) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid || (r < 0 && errno == ECHILD))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+Office* sharedOffice = nullptr;
+// Set when the program is about to end because of a signal: no office starts any more.
+std::atomic<bool> closing{false};
+
+// Where a thread that would work with the office waits for the end of a closing program, so
+// that it reports nothing about the office it lost.
+void WaitForTheEndIfClosing() {
+    if (!closing.load())
+        return;
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+}  // namespace
+
+Office::Office(Options options) : options_(std::move(options)) {}
+
+Office::~Office() {
+    End();
+}
+
+void Office::StartInBackground() {
+    std::lock_guard lock(state_);
+    if (closing.load() || ending_ || process_ || starting_.valid())
+        return;
+    starting_ = std::async(std::launch::async, [this] { StartNow(); });
+}
+
+void Office::StartNow() {
+    std::string soffice = options_.soffice.empty() ? FindOnPath("soffice") : options_.soffice;
+    if (soffice.empty())
+        throw OfficeLost("LibreOffice (soffice) was not found on PATH");
+    std::unique_lock lock(state_);
+    if (ending_ || closing.load())
+        throw OfficeStopped("the office is being ended");
+    if (folder_.empty()) {
+        try {
+            folder_ = MakeTemporaryFolder("tevrano-office-");
+        } catch (const FileSystemError& e) {
+            throw OfficeLost(e.what());
+        }
+    }
+    const int start = ++starts_;
+    std::string pipe = start == 1 ? options_.pipeName : std::string();
+    if (pipe.empty() || OfficePipeAnswers(pipe))
+        pipe = FreshOfficePipeName();
+    const std::string cache = CacheFolder();
+    const std::string extensions = cache.empty() ? std::string() : cache + "/office-extensions";
+    process_ = std::make_unique<OfficeProcess>(
+        OfficeProgramFor(soffice), folder_ + "/profile-" + std::to_string(start), pipe,
+        folder_ + "/office-" + std::to_string(start) + ".log", &pid_, extensions);
+    OfficeProcess& process = *process_;
+    lock.unlock();
+    // Waiting and connecting happen without the lock, so that Abort and End can act.
+    const auto deadline = Clock::now() + StartLimit();
+    const std::string late =
+        "LibreOffice did not answer within " + DescribeLimit(StartLimit()) + " of its start";
+    try {
+        process.WaitUntilListening(deadline);
+    } catch (const OfficeTimedOut&) {
+        throw OfficeTimedOut(late);
+    }
+    if (process.Restarted() && !extensions.empty())
+        process.KeepExtensionsAs(extensions);  // the next profiles start with it
+    std::unique_ptr<OfficeConnection> connection;
+    WithinLimit(
+        deadline, [&] { connection = std::make_unique<OfficeConnection>(process.pipeName()); },
+        late);
+    if (this == sharedOffice) {
+        // Registered once the UNO run-time is set up, so that the shared office is ended
+        // before the run-time's own objects go, whoever ends the program.
+        static std::once_flag atExit;
+        std::call_once(atExit, [] { std::atexit([] { sharedOffice->End(); }); });
+    }
+    lock.lock();
+    connection_ = std::move(connection);
+}
+
+void Office::WaitForStart() {
+    bool ended = false;
+    {
+        std::lock_guard lock(state_);
+        if (connection_) {
+            if (process_ && process_->Running())
+                return;
+            ended = true;
+        }
+    }
+    if (ended)
+        Drop();  // it ended while it waited for work: a new one is started
+    std::future<void> starting;
+    {
+        std::lock_guard lock(state_);
+        if (!starting_.valid())
+            starting_ = std::async(std::launch::async, [this] { StartNow(); });
+        starting = std::move(starting_);
+    }
+    starting.get();
+}
+
+void Office::WaitUntilReady() {
+    std::lock_guard work(work_);
+    WaitForStart();
+}
+
+void Office::WithinLimit(Clock::time_point deadline, const std::function<void()>& work,
+                         const std::string& late) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    bool timedOut = false;
+    // At the deadline the office goes, and with it the connection that `work` waits on.
+    std::thread watchdog([&] {
+        std::unique_lock lock(m);
+        if (!cv.wait_until(lock, deadline, [&] { return done; })) {
+            timedOut = true;
+            const pid_t pid = pid_.load();
+            if (pid > 0)
+                ::kill(-pid, SIGKILL);
+        }
+    });
+    auto finish = [&] {
+        {
+            std::lock_guard lock(m);
+            done = true;
+        }
+        cv.notify_all();
+        watchdog.join();
+    };
+    try {
+        work();
+    } catch (...) {
+        finish();
+        if (timedOut)
+            throw OfficeTimedOut(late);
+        throw;
+    }
+    finish();
+}
+
+void Office::MakePdf(const std::string& presentation, const std::string& pdf) {
+    std::lock_guard work(work_);
+    aborted_.store(false);
+    // A stop of the calling job ends the office: what it does for the job cannot be called
+    // back any other way.
+    const std::stop_token stop = CurrentStop();
+    if (stop.stop_requested())
+        throw OfficeStopped("the conversion was stopped");
+    const std::stop_callback onStop(stop, [this] { Abort(); });
+    for (int attempt = 1;; ++attempt) {
+        try {
+            WaitForStart();
+            WithinLimit(
+                Clock::now() + OfficeTimeLimit(),
+                [&] { connection_->ExportPdf(presentation, pdf); },
+                "LibreOffice did not finish within " + DescribeOfficeTimeLimit() +
+                    " and was stopped");
+            return;
+        } catch (const DocumentRefused&) {
+            throw;
+        } catch (const OfficeLost& e) {
+            WaitForTheEndIfClosing();
+            std::string why = e.what();
+            const bool timedOut = dynamic_cast<const OfficeTimedOut*>(&e) != nullptr;
+            {
+                std::lock_guard lock(state_);
+                if (process_ && !process_->Running() && !timedOut && !aborted_.load())
+                    why += " (LibreOffice " + process_->howItEnded() + ")";
+            }
+            Drop();
+            if (aborted_.load()) {
+                StartInBackground();
+                throw OfficeStopped("the conversion was stopped");
+            }
+            if (attempt == 2) {
+                if (timedOut)
+                    throw OfficeTimedOut(why);
+                throw OfficeLost(why);
+            }
+        }
+    }
+}
+
+void Office::Drop() noexcept {
+    std::unique_ptr<OfficeConnection> connection;
+    std::unique_ptr<OfficeProcess> process;
+    std::future<void> starting;
+    {
+        std::lock_guard lock(state_);
+        connection = std::move(connection_);
+        process = std::move(process_);
+        starting = std::move(starting_);
+        pid_.store(-1);
+    }
+    if (process)
+        ::kill(-process->pid(), SIGKILL);  // a start under way gives up at once
+    if (starting.valid()) {
+        try {
+            starting.get();
+        } catch (...) {
+        }
+        std::lock_guard lock(state_);
+        if (!process)
+            process = std::move(process_);
+        if (!connection)
+            connection = std::move(connection_);
+        pid_.store(-1);
+    }
+    connection.reset();
+    if (process)
+        process->Kill();
+}
+
+void Office::Abort() noexcept {
+    aborted_.store(true);
+    const pid_t pid = pid_.load();
+    if (pid > 0)
+        ::kill(-pid, SIGKILL);
+}
+
+void Office::End() {
+    std::future<void> starting;
+    {
+        std::lock_guard lock(state_);
+        ending_ = true;
+        starting = std::move(starting_);
+    }
+    if (starting.valid()) {
+        // A start under way is not waited out: its process goes at once.
+        const pid_t pid = pid_.load();
+        if (pid > 0)
+            ::kill(-pid, SIGKILL);
+        try {
+            starting.get();
+        } catch (...) {
+        }
+    }
+    std::unique_lock work(work_, std::try_to_lock);
+    if (!work.owns_lock()) {
+        Abort();  // a conversion under way ends with the office
+        work.lock();
+    }
+    std::unique_ptr<OfficeConnection> connection;
+    std::unique_ptr<OfficeProcess> process;
+    std::string folder;
+    {
+        std::lock_guard lock(state_);
+        connection = std::move(connection_);
+        process = std::move(process_);
+        folder.swap(folder_);
+        pid_.store(-1);
+    }
+    if (connection) {
+        connection->Terminate();
+        connection.reset();
+    }
+    if (process)
+        process->EndWithin(kEndGrace);
+    if (!folder.empty()) {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+    std::lock_guard lock(state_);
+    ending_ = false;
+}
+
+Office& SharedOffice() {
+    static Office* office = [] {
+        sharedOffice = new Office();
+        return sharedOffice;
+    }();
+    return *office;
+}
+
+void EndSharedOfficeNow() noexcept {
+    closing.store(true);
+    if (sharedOffice != nullptr)
+        KillAndWait(sharedOffice->Pid());
+}
+
+}  // namespace tevrano::platform

@@ -1,0 +1,261 @@
+#include "office/OfficeConnection.h"
+
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/bridge/BridgeFactory.hpp>
+#include <com/sun/star/bridge/XBridge.hpp>
+#include <com/sun/star/connection/Connector.hpp>
+#include <com/sun/star/connection/XConnection.hpp>
+#include <com/sun/star/document/MacroExecMode.hpp>
+#include <com/sun/star/document/UpdateDocMode.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/io/IOException.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/lang/IllegalArgumentException.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/task/ErrorCodeRequest.hpp>
+#include <com/sun/star/task/XInteractionAbort.hpp>
+#include <com/sun/star/task/XInteractionHandler.hpp>
+#include <com/sun/star/task/XInteractionRequest.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <cppuhelper/bootstrap.hxx>
+#include <cppuhelper/implbase1.hxx>
+#include <osl/file.hxx>
+#include <rtl/bootstrap.hxx>
+#include <rtl/ref.hxx>
+#include <rtl/ustring.hxx>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <mutex>
+
+namespace tevrano::platform {
+namespace {
+
+namespace css = com::sun::star;
+using css::uno::Reference;
+using css::uno::UNO_QUERY;
+using css::uno::UNO_QUERY_THROW;
+
+rtl::OUString Text(const std::string& s) {
+    return rtl::OUString::fromUtf8(rtl::OString(s.c_str(), static_cast<sal_Int32>(s.size())));
+}
+
+std::string Utf8(const rtl::OUString& s) {
+    const rtl::OString o = s.toUtf8();
+    return std::string(o.getStr(), static_cast<std::size_t>(o.getLength()));
+}
+
+rtl::OUString UrlOf(const std::string& path) {
+    rtl::OUString url;
+    if (osl::FileBase::getFileURLFromSystemPath(Text(path), url) != osl::FileBase::E_None)
+        throw DocumentRefused("'" + path + "' cannot be named as a URL");
+    return url;
+}
+
+css::beans::PropertyValue Property(const char* name, const css::uno::Any& value) {
+    css::beans::PropertyValue p;
+    p.Name = rtl::OUString::createFromAscii(name);
+    p.Value = value;
+    return p;
+}
+
+css::uno::Sequence<css::beans::PropertyValue> Properties(
+    std::initializer_list<css::beans::PropertyValue> list) {
+    css::uno::Sequence<css::beans::PropertyValue> out(static_cast<sal_Int32>(list.size()));
+    std::copy(list.begin(), list.end(), out.getArray());
+    return out;
+}
+
+// The UNO run-time of this program, set up once from the office installation that the
+// program was built against.
+Reference<css::uno::XComponentContext> LocalContext() {
+    static std::once_flag once;
+    static Reference<css::uno::XComponentContext> context;
+    static std::string failure;
+    std::call_once(once, [] {
+        try {
+            const std::string program = TEVRANO_OFFICE_PROGRAM_DIR;
+            rtl::Bootstrap::set("URE_BOOTSTRAP",
+                                Text("vnd.sun.star.pathname:" + program + "/fundamentalrc"));
+            context = cppu::defaultBootstrap_InitialComponentContext(UrlOf(program + "/unorc"));
+        } catch (const css::uno::Exception& e) {
+            failure = Utf8(e.Message);
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+    });
+    if (!context.is())
+        throw OfficeLost("The UNO run-time cannot be set up: " + failure);
+    return context;
+}
+
+// Answers every question the office asks while it loads a document by giving up, and keeps
+// what the questions tell about the document.
+class Refuser : public cppu::WeakImplHelper1<css::task::XInteractionHandler> {
+  public:
+    void SAL_CALL handle(const Reference<css::task::XInteractionRequest>& request) override {
+        const css::uno::Any what = request->getRequest();
+        const std::string type = Utf8(what.getValueTypeName());
+        css::task::ErrorCodeRequest error;
+        if (type.find("PasswordRequest") != std::string::npos)
+            askedForPassword = true;
+        else if (type == "com.sun.star.document.NoSuchFilterRequest")
+            unknownFormat = true;
+        else if ((what >>= error) && errorCode == 0)
+            errorCode = static_cast<std::uint32_t>(error.ErrCode);
+        const auto choices = request->getContinuations();
+        for (sal_Int32 i = 0; i < choices.getLength(); ++i) {
+            Reference<css::task::XInteractionAbort> abort(choices[i], UNO_QUERY);
+            if (abort.is()) {
+                abort->select();
+                return;
+            }
+        }
+    }
+
+    // Why the document did not load, as far as the questions tell.
+    std::string Why() const {
+        // The office's "wrong version" code, which it also gives for an encryption it
+        // cannot open.
+        constexpr std::uint32_t kWrongVersion = 0xE14;
+        if (askedForPassword || errorCode == kWrongVersion)
+            return "it is protected by a password, or LibreOffice cannot read its version";
+        if (unknownFormat)
+            return "it could not be loaded: LibreOffice does not recognize its format";
+        if (errorCode != 0) {
+            char code[16];
+            std::snprintf(code, sizeof code, "0x%X", errorCode);
+            return std::string("it could not be loaded (LibreOffice error ") + code + ")";
+        }
+        return "it could not be loaded";
+    }
+
+  private:
+    bool askedForPassword = false;
+    bool unknownFormat = false;
+    std::uint32_t errorCode = 0;
+};
+
+}  // namespace
+
+struct OfficeConnection::Bridge {
+    Reference<css::bridge::XBridge> bridge;
+    Reference<css::frame::XDesktop2> desktop;
+};
+
+OfficeConnection::OfficeConnection(const std::string& pipeName) : bridge_(new Bridge) {
+    try {
+        const Reference<css::uno::XComponentContext> local = LocalContext();
+        const Reference<css::connection::XConnection> connection =
+            css::connection::Connector::create(local)->connect(Text("pipe,name=" + pipeName));
+        bridge_->bridge = css::bridge::BridgeFactory::create(local)->createBridge(
+            rtl::OUString(), "urp", connection, nullptr);
+        const Reference<css::uno::XComponentContext> remote(
+            bridge_->bridge->getInstance("StarOffice.ComponentContext"), UNO_QUERY_THROW);
+        bridge_->desktop = css::frame::Desktop::create(remote);
+    } catch (const css::uno::Exception& e) {
+        bridge_.reset();
+        throw OfficeLost("Cannot connect to LibreOffice: " + Utf8(e.Message));
+    }
+}
+
+OfficeConnection::~OfficeConnection() {
+    if (!bridge_)
+        return;
+    try {
+        bridge_->desktop.clear();
+        Reference<css::lang::XComponent> bridge(bridge_->bridge, UNO_QUERY);
+        if (bridge.is())
+            bridge->dispose();
+    } catch (const css::uno::Exception&) {
+    }
+}
+
+void OfficeConnection::ExportPdf(const std::string& presentation, const std::string& pdf) {
+    const rtl::OUString in = UrlOf(presentation);
+    const rtl::OUString out = UrlOf(pdf);
+    try {
+        rtl::Reference<Refuser> refuser(new Refuser);
+        const auto load = Properties({
+            Property("Hidden", css::uno::Any(true)),
+            Property("ReadOnly", css::uno::Any(true)),
+            Property("MacroExecutionMode",
+                     css::uno::Any(css::document::MacroExecMode::NEVER_EXECUTE)),
+            Property("UpdateDocMode", css::uno::Any(css::document::UpdateDocMode::NO_UPDATE)),
+            Property("DocumentService", css::uno::Any(rtl::OUString(
+                                            "com.sun.star.presentation.PresentationDocument"))),
+            Property("InteractionHandler",
+                     css::uno::Any(Reference<css::task::XInteractionHandler>(refuser.get()))),
+        });
+        Reference<css::lang::XComponent> document;
+        std::string why;
+        try {
+            document = bridge_->desktop->loadComponentFromURL(in, "_blank", 0, load);
+        } catch (const css::io::IOException& e) {
+            why = Utf8(e.Message);
+        } catch (const css::lang::IllegalArgumentException& e) {
+            why = Utf8(e.Message);
+        }
+        if (!document.is())
+            throw DocumentRefused(refuser->Why() +
+                                  (why.empty() ? std::string() : " (" + why + ")"));
+        // From here on the document is closed on every path.
+        struct Closer {
+            Reference<css::lang::XComponent> document;
+            ~Closer() {
+                try {
+                    Reference<css::util::XCloseable> closeable(document, UNO_QUERY);
+                    if (closeable.is())
+                        closeable->close(true);
+                    else
+                        document->dispose();
+                } catch (const css::uno::Exception&) {
+                }
+            }
+        } closer{document};
+
+        Reference<css::lang::XServiceInfo> info(document, UNO_QUERY);
+        if (!info.is() || !info->supportsService("com.sun.star.presentation.PresentationDocument"))
+            throw DocumentRefused("LibreOffice read it, but not as a presentation");
+
+        const auto filterData = Properties({
+            Property("ExportHiddenSlides", css::uno::Any(true)),
+        });
+        const auto store = Properties({
+            Property("FilterName", css::uno::Any(rtl::OUString("impress_pdf_Export"))),
+            Property("FilterData", css::uno::Any(filterData)),
+            Property("Overwrite", css::uno::Any(true)),
+        });
+        Reference<css::frame::XStorable> storable(document, UNO_QUERY_THROW);
+        try {
+            storable->storeToURL(out, store);
+        } catch (const css::io::IOException& e) {
+            throw DocumentRefused("LibreOffice could not write it as a PDF (" + Utf8(e.Message) +
+                                  ")");
+        }
+    } catch (const css::lang::DisposedException& e) {
+        throw OfficeLost("LibreOffice dropped the connection (" + Utf8(e.Message) + ")");
+    } catch (const css::uno::RuntimeException& e) {
+        throw OfficeLost("LibreOffice failed (" + Utf8(e.Message) + ")");
+    } catch (const css::uno::Exception& e) {
+        throw DocumentRefused("LibreOffice: " + Utf8(e.Message));
+    }
+}
+
+void OfficeConnection::Terminate() noexcept {
+    if (!bridge_ || !bridge_->desktop.is())
+        return;
+    try {
+        bridge_->desktop->terminate();
+    } catch (const css::uno::Exception&) {
+        // The office ends as it answers; the bridge may go before the answer does.
+    }
+}
+
+}  // namespace tevrano::platform

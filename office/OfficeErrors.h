@@ -1,0 +1,34 @@
+// How work with the office fails: the office was lost (it could not be started, ended, or did
+// not answer in time), the work was stopped from outside, or the office refused the document.
+#pragma once
+
+#include <stdexcept>
+
+namespace tevrano::platform {
+
+// The office could not be started, ended, or did not answer; the description says which.
+class OfficeLost : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The office did not answer, or did not finish its work, in time (and was ended).
+class OfficeTimedOut : public OfficeLost {
+  public:
+    using OfficeLost::OfficeLost;
+};
+
+// The work was stopped from outside (Office::Abort) before it was done.
+class OfficeStopped : public OfficeLost {
+  public:
+    using OfficeLost::OfficeLost;
+};
+
+// The office refused the document itself (it cannot be read, is encrypted, or is no
+// presentation); another try would give the same answer. The description says why.
+class DocumentRefused : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+}  // namespace tevrano::platform

@@ -1,0 +1,173 @@
+#include "picker/cBrowseForFolder.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "picker/mBrowseForFolder.h"
+#include "ui/FolderDialog.h"
+#include "ui/Window.h"
+
+namespace tevrano {
+
+namespace {
+
+// Frees the identifiers of one BrowseForFolder however it ends.
+struct ItemIdsGuard {
+    shell::ItemId* ids[3];
+    ~ItemIdsGuard() {
+        for (shell::ItemId* id : ids) {
+            mBrowseForFolder::FreeItemId(*id);
+            *id = 0;
+        }
+    }
+};
+
+}  // namespace
+
+std::string PickerErrorSource() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return (ec ? std::string() : exe.stem().string()) + ".cBrowseForFolder";
+}
+
+std::uint32_t cBrowseForFolder::BrowseFlags() const {
+    std::uint32_t flags = 0;
+    if (editBox_)
+        flags |= shell::kBrowseEditBox;
+    if (statusText_)
+        flags |= shell::kBrowseStatusText;
+    if (fileSystemOnly_)
+        flags |= shell::kBrowseReturnOnlyFsDirs | shell::kBrowseReturnFsAncestors;
+    if (validateEditBox_)
+        flags |= shell::kBrowseValidate;
+    if (useNewUI_)
+        flags |= shell::kBrowseNewDialogStyle;
+    return flags;
+}
+
+std::string cBrowseForFolder::BrowseForFolder() {
+    shell::ItemId root = 0;
+    shell::ItemId chosen = 0;
+    ItemIdsGuard guard{{&root, &chosen, &initialFolderId_}};
+
+    std::string displayName;
+    shell::BrowseInfo info;
+    info.owner = hwndOwner_;
+    info.displayName = &displayName;
+    info.title = title_;
+    info.flags = BrowseFlags();
+    info.image = 0;
+    if (!rootDir_.empty())
+        root = PathToItemId(rootDir_);
+    info.root = root;
+    if (!initialDir_.empty())
+        initialFolderId_ = PathToItemId(initialDir_);
+    info.userData = reinterpret_cast<std::intptr_t>(this);
+    info.callback = &mBrowseForFolder::BrowseCallback;
+
+    listenerError_ = nullptr;
+    isShowing_ = true;
+    chosen = shell::BrowseForFolder(info);
+    dialogWindow_ = 0;
+    isShowing_ = false;
+
+    lastDisplayName_ = displayName;
+    std::string result = mBrowseForFolder::ItemIdToPath(chosen);
+    if (listenerError_) {
+        std::exception_ptr error = listenerError_;
+        listenerError_ = nullptr;
+        std::rethrow_exception(error);
+    }
+    return result;
+}
+
+void cBrowseForFolder::SetStatus(const std::string& sText) {
+    if (!isShowing_)
+        RaiseNotDisplayed();
+    shell::SendDialogMessage(dialogWindow_, shell::kSetStatusText, 0,
+                             reinterpret_cast<std::intptr_t>(sText.c_str()));
+}
+
+void cBrowseForFolder::SetFolder(std::string sPath) {
+    if (!isShowing_)
+        RaiseNotDisplayed();
+    const shell::ItemId id = PathToItemId(sPath);
+    shell::SendDialogMessage(dialogWindow_, shell::kSetSelection, 0,
+                             static_cast<std::intptr_t>(id));
+    mBrowseForFolder::FreeItemId(id);
+    shell::SetFocus(dialogWindow_);
+}
+
+std::string cBrowseForFolder::SpecialFolderLocation(int eFolder) const {
+    try {
+        shell::ItemId id = 0;
+        (void)shell::GetSpecialFolderLocation(hwndOwner_, eFolder, id);
+        std::string result = mBrowseForFolder::ItemIdToPath(id);
+        mBrowseForFolder::FreeItemId(id);
+        return result;
+    } catch (...) {
+        return {};
+    }
+}
+
+shell::ItemId cBrowseForFolder::PathToItemId(std::string& path) const {
+    std::string full;
+    const int error = shell::ResolveFullPath(path, full);
+    if (error != 0)
+        RaiseSystemError(error);
+    path = full;
+    shell::ItemId id = 0;
+    if (shell::ParseDisplayName(full, id) != 0)
+        return 0;
+    return id;
+}
+
+void cBrowseForFolder::RaiseNotDisplayed() const {
+    throw PickerError(kPickerErrNotDisplayed, PickerErrorSource(), kPickerNotDisplayedText);
+}
+
+void cBrowseForFolder::RaiseSystemError(int code) const {
+    const auto number = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(kPickerSystemErrorBase) + static_cast<std::uint32_t>(code));
+    throw PickerError(number, PickerErrorSource(), shell::SystemErrorText(code));
+}
+
+void cBrowseForFolder::OnInitialized(shell::WindowHandle dialog) {
+    dialogWindow_ = dialog;
+    if (listener_ == nullptr)
+        return;
+    try {
+        listener_->Initialized();
+    } catch (...) {
+        KeepFirstError();
+    }
+}
+
+void cBrowseForFolder::OnSelectionChanged(const std::string& path, bool& allowOk) {
+    if (listener_ == nullptr)
+        return;
+    try {
+        listener_->SelectionChanged(path, allowOk);
+    } catch (...) {
+        KeepFirstError();
+    }
+}
+
+void cBrowseForFolder::OnValidationFailed(const std::string& path, bool& keepOpen) {
+    if (listener_ == nullptr)
+        return;
+    try {
+        listener_->ValidationFailed(path, keepOpen);
+    } catch (...) {
+        KeepFirstError();
+    }
+}
+
+void cBrowseForFolder::KeepFirstError() {
+    // Nothing may unwind through the dialog's event loop; the first escaped error is thrown
+    // again when BrowseForFolder returns.
+    if (!listenerError_)
+        listenerError_ = std::current_exception();
+}
+
+}  // namespace tevrano

@@ -1,6 +1,8 @@
 // Helpers of every class: failures as PHP exceptions, checks of argument values, and the
 // characters that objects stand for.
 #include <cmath>
+#include <unordered_set>
+#include <vector>
 
 #include "php_ming.h"
 #include "zend_exceptions.h"
@@ -88,6 +90,28 @@ std::shared_ptr<swf::Character> characterOf(zval* obj) {
         return bitmap ? bitmap->shape() : nullptr;
     }
     return nullptr;
+}
+
+bool holds(const swf::Character& from, const swf::Character* target) {
+    // With a list of our own: sprites may nest deeper than the call stack would allow.
+    std::vector<const swf::Character*> work{&from};
+    std::unordered_set<const swf::Character*> seen{&from};
+    std::vector<const swf::Character*> placed;
+    while (!work.empty()) {
+        const swf::Character* c = work.back();
+        work.pop_back();
+        placed.clear();
+        c->dependencies(placed);
+        for (const swf::Character* d : placed) {
+            if (d == target) {
+                return true;
+            }
+            if (seen.insert(d).second) {
+                work.push_back(d);
+            }
+        }
+    }
+    return false;
 }
 
 }  // namespace ming

@@ -215,6 +215,11 @@ void wrongArgument(zend_execute_data* execute_data, uint32_t arg, zval* given);
 // not run.
 std::shared_ptr<swf::Character> characterOf(zval* obj);
 
+// Whether `from` holds `target` through the characters it places, at any depth of sprites
+// and buttons. Adding `from` into `target` would then make a sprite or button that contains
+// itself, which the format cannot hold and whose objects would own each other.
+bool holds(const swf::Character& from, const swf::Character* target);
+
 // add(), remove() and nextFrame() of $this movie or sprite.
 void timelineAdd(INTERNAL_FUNCTION_PARAMETERS);
 void timelineRemove(INTERNAL_FUNCTION_PARAMETERS);

@@ -39,11 +39,14 @@ PHP_FUNCTION(swfbutton_keypress) {
     ZEND_PARSE_PARAMETERS_START(1, 1)
     Z_PARAM_STR(key)
     ZEND_PARSE_PARAMETERS_END();
-    if (ZSTR_LEN(key) != 1) {
-        zend_argument_value_error(1, "must be one character");
+    // The condition holds a 7-bit key code: 1 to 6 and 8 to 19 for the special keys, the
+    // rest for ASCII characters.
+    const auto code = ZSTR_LEN(key) == 1 ? static_cast<uint8_t>(ZSTR_VAL(key)[0]) : 0;
+    if (code == 0 || code > 127) {
+        zend_argument_value_error(1, "must be one character from chr(1) to chr(127)");
         RETURN_THROWS();
     }
-    RETURN_LONG(swf::Button::keyPress(static_cast<uint8_t>(ZSTR_VAL(key)[0])));
+    RETURN_LONG(swf::Button::keyPress(code));
 }
 
 PHP_METHOD(SWFButton, __construct) {
@@ -78,6 +81,10 @@ PHP_METHOD(SWFButton, addShape) {
     std::shared_ptr<swf::Character> c = characterOf(obj);
     if (!c) {
         RETURN_THROWS();  // constructor not called
+    }
+    if (holds(*c, button)) {
+        zend_argument_value_error(1, "already holds this button (through sprites)");
+        RETURN_THROWS();
     }
     guard([&] { button->addCharacter(std::move(c), static_cast<uint8_t>(flags)); });
 }

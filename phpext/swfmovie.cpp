@@ -51,7 +51,7 @@ void saveWith(zval* self, zval* return_value, zend_long level, uint32_t levelArg
     if (!movie) {
         return;
     }
-    if (level > 9) {
+    if (level < -1 || level > 9) {
         zend_argument_value_error(levelArg, "must be between 0 and 9, or -1 for no compression");
         return;
     }

@@ -52,6 +52,11 @@ void timelineAdd(INTERNAL_FUNCTION_PARAMETERS) {
         zend_argument_value_error(1, "cannot be the sprite itself");
         RETURN_THROWS();
     }
+    if (self && holds(*c, self)) {
+        zend_argument_value_error(
+            1, "already holds this sprite (directly or through other sprites or buttons)");
+        RETURN_THROWS();
+    }
     guard([&] { returnItem(return_value, tl->add(std::move(c))); });
 }
 

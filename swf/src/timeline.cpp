@@ -133,6 +133,17 @@ void Timeline::remove(DisplayItem& item) {
     if (item.removed_) {
         return;
     }
+    if (!item.placed_) {
+        // Never written, so no frame needs its removal: the timeline lets go of the item and
+        // of what it shows (which may hold this timeline's sprite).
+        item.removed_ = true;
+        if (item.dirty_) {
+            auto keep = item.shared_from_this();  // dirty_ may hold the last reference
+            item.dirty_ = false;
+            std::erase_if(dirty_, [&](const auto& d) { return d.get() == &item; });
+        }
+        return;
+    }
     // Mark first, so that the removal reaches the frame even for an unchanged item.
     markDirty(item);
     item.removed_ = true;

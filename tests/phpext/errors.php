@@ -85,6 +85,57 @@ $other = $sp->add(new SWFShape());
 expect_throw('remove an item of another timeline', Exception::class, ['not placed on this timeline'],
     fn() => $m->remove($other));
 expect_throw('sprite inside itself', ValueError::class, [], fn() => $sp->add($sp));
+// An add that would make a sprite or a button contain itself is refused where it is made:
+// the movie could not be saved, and the objects would keep each other alive.
+$cycles = [
+    'sprite into the sprite it holds' => function () {
+        $a = new SWFSprite();
+        $b = new SWFSprite();
+        $a->add($b);
+        $b->add($a);
+    },
+    'through three sprites, frames apart' => function () {
+        $a = new SWFSprite();
+        $b = new SWFSprite();
+        $c = new SWFSprite();
+        $a->add($b);
+        $a->nextFrame();
+        $b->add($c);
+        $b->nextFrame();
+        $c->add($a);
+    },
+    'sprite into a button that shows it' => function () {
+        $a = new SWFSprite();
+        $btn = new SWFButton();
+        $btn->addShape($a, SWFBUTTON_UP);
+        $a->add($btn);
+    },
+    'button shows a sprite that holds it' => function () {
+        $a = new SWFSprite();
+        $btn = new SWFButton();
+        $a->add($btn);
+        $btn->addShape($a, SWFBUTTON_HIT);
+    },
+];
+foreach ($cycles as $what => $fn) {
+    expect_throw($what, ValueError::class, ['Argument #1', 'already holds this'], $fn);
+}
+// Shared pieces are no cycle, nor is an item taken off before its frame was written.
+$piece = new SWFSprite();
+$piece->add(new SWFShape());
+$left = new SWFSprite();
+$right = new SWFSprite();
+$left->add($piece);
+$right->add($piece);
+$left->add($right);
+$left->add($piece);
+$x = new SWFSprite();
+$y = new SWFSprite();
+$pending = $x->add($y);
+expect_throw('the other way round while the item is pending', ValueError::class, ['already holds this'],
+    fn() => $y->add($x));
+$pending->remove();
+$y->add($x);
 $btn = new SWFButton();
 expect_throw('button shape without state', ValueError::class, ['SWFBUTTON_HIT'], fn() => $btn->addShape($s, 0));
 expect_throw('button action without event', ValueError::class, [], fn() => $btn->addAction(new SWFAction('play();'), 0));
@@ -99,7 +150,21 @@ expect_throw('script of an array', TypeError::class, [], fn() => new SWFAction([
 expect_throw('version 2', ValueError::class, ['between 4 and 19'], fn() => ming_useswfversion(2));
 expect_throw('scale 0', ValueError::class, [], fn() => Ming_setScale(0));
 expect_throw('rate 300', ValueError::class, [], fn() => $m->setRate(300));
-expect_throw('level 10', ValueError::class, ['between 0 and 9'], fn() => $m->save("$dir/x.swf", 10));
+foreach ([10, PHP_INT_MAX, -2, PHP_INT_MIN] as $level) {
+    expect_throw("level $level", ValueError::class, ['between 0 and 9, or -1'], fn() => $m->save("$dir/x.swf", $level));
+    expect_throw("level $level to the output", ValueError::class, ['between 0 and 9, or -1'],
+        fn() => $m->output($level));
+}
+check('level -1 saves uncompressed', $m->save("$dir/plain.swf", -1) > 0 && file_get_contents("$dir/plain.swf", false, null, 0, 3) === 'FWS');
+check('no file for a refused level', !file_exists("$dir/x.swf"));
+// A key press condition holds a 7-bit key code.
+$keys = ['a' => 97 << 9, chr(1) => 1 << 9, chr(127) => 127 << 9];
+foreach ($keys as $key => $flag) {
+    check('key press ' . ord($key), swfbutton_keypress($key) === $flag, (string)swfbutton_keypress($key));
+}
+foreach (['chr(255)' => chr(255), 'chr(128)' => chr(128), 'chr(0)' => chr(0), 'empty' => '', 'two characters' => 'ab'] as $what => $key) {
+    expect_throw("key press of $what", ValueError::class, ['chr(1) to chr(127)'], fn() => swfbutton_keypress($key));
+}
 expect_throw('save into a missing folder', Exception::class, ['cannot write'], fn() => $m->save("$dir/no/such/x.swf", 9));
 expect_throw('empty file name', ValueError::class, [], fn() => $m->save('', 9));
 expect_throw('file name with NUL', Throwable::class, [], fn() => $m->save("$dir/a\0b.swf", 9));

@@ -205,10 +205,30 @@ TEST(Movie, ASpriteThatContainsItselfIsRefused) {
     auto a = std::make_shared<swf::Sprite>();
     auto b = std::make_shared<swf::Sprite>();
     a->timeline().add(b);
-    b->timeline().add(a);
+    auto back = b->timeline().add(a);
     swf::Movie m;
     m.timeline().add(a);
     EXPECT_THROW(m.bytes(), swf::Error);
+    back->remove();  // never written: b lets go of a, and the two no longer own each other
+    EXPECT_NO_THROW(m.bytes());
+}
+
+TEST(Movie, AnItemRemovedBeforeItIsWrittenLetsGoOfWhatItShows) {
+    auto a = std::make_shared<swf::Sprite>();
+    auto b = std::make_shared<swf::Sprite>();
+    std::weak_ptr<swf::Sprite> watch = b;
+    a->timeline().add(std::move(b))->remove();
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(a->timeline().frameCount(), 0u);
+    // Once written, the frame keeps the character.
+    auto c = std::make_shared<swf::Sprite>();
+    watch = c;
+    auto placed = a->timeline().add(std::move(c));
+    a->timeline().nextFrame();
+    placed->remove();
+    placed.reset();
+    EXPECT_FALSE(watch.expired());
+    EXPECT_EQ(a->timeline().frameCount(), 2u);
 }
 
 TEST(Movie, DeeplyNestedSpritesAreSavedAndFreedWithoutDeepRecursion) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "platform/Process.h"
 #include "platform/UserFolders.h"
@@ -54,6 +55,31 @@ void WaitForTheEndIfClosing() {
         return;
     for (;;)
         std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+// An office that was ended while it wrote `pdf` leaves the file's lock beside it
+// (".~lock.<name>#"), on which the next office's write of the same file fails, and its
+// scratch files there ("lu", its process id, a few more letters or digits, ".tmp"). Both go,
+// and what it wrote of the PDF. No other office writes into that folder meanwhile.
+void RemoveWhatALostOfficeLeft(const std::string& pdf, pid_t pid) {
+    const fs::path target(pdf);
+    const fs::path folder = target.parent_path();
+    std::error_code ec;
+    fs::remove(target, ec);
+    fs::remove(folder / (".~lock." + target.filename().string() + "#"), ec);
+    if (pid <= 0)
+        return;
+    const std::string scratch = "lu" + std::to_string(pid);
+    std::vector<fs::path> left;
+    for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > scratch.size() + 4 && name.rfind(scratch, 0) == 0 &&
+            name.compare(name.size() - 4, 4, ".tmp") == 0)
+            left.push_back(it->path());
+    }
+    for (const fs::path& file : left)
+        fs::remove(file, ec);
 }
 
 }  // namespace
@@ -207,12 +233,17 @@ void Office::MakePdf(const std::string& presentation, const std::string& pdf) {
             WaitForTheEndIfClosing();
             std::string why = e.what();
             const bool timedOut = dynamic_cast<const OfficeTimedOut*>(&e) != nullptr;
+            pid_t lost = -1;
             {
                 std::lock_guard lock(state_);
-                if (process_ && !process_->Running() && !timedOut && !aborted_.load())
-                    why += " (LibreOffice " + process_->howItEnded() + ")";
+                if (process_) {
+                    lost = process_->pid();
+                    if (!process_->Running() && !timedOut && !aborted_.load())
+                        why += " (LibreOffice " + process_->howItEnded() + ")";
+                }
             }
             Drop();
+            RemoveWhatALostOfficeLeft(pdf, lost);
             if (aborted_.load()) {
                 StartInBackground();
                 throw OfficeStopped("the conversion was stopped");

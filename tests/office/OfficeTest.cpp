@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -152,14 +153,13 @@ class OfficeTest : public ::testing::Test {
         fs::copy_file(Fixture(fixture), copy);
         return copy;
     }
-    // Runs `job` while MakePdf works on `presentation`, once the office has had `after` for
-    // it; returns what MakePdf threw, or empty text.
+    // Runs `job` while MakePdf works on `presentation`, once `due` holds (it is asked every
+    // 5 ms); returns what MakePdf threw, or empty text.
     std::string MakePdfWhile(Office& office, const std::string& presentation,
-                             std::chrono::milliseconds after, const std::function<void()>& job) {
+                             const std::function<bool()>& due, const std::function<void()>& job) {
         std::atomic<bool> done{false};
         std::thread side([&] {
-            const auto at = std::chrono::steady_clock::now() + after;
-            while (!done && std::chrono::steady_clock::now() < at)
+            while (!done && !due())
                 std::this_thread::sleep_for(5ms);
             if (!done)
                 job();
@@ -173,6 +173,12 @@ class OfficeTest : public ::testing::Test {
         done = true;
         side.join();
         return failure;
+    }
+    std::string MakePdfWhile(Office& office, const std::string& presentation,
+                             std::chrono::milliseconds after, const std::function<void()>& job) {
+        const auto at = std::chrono::steady_clock::now() + after;
+        return MakePdfWhile(
+            office, presentation, [at] { return std::chrono::steady_clock::now() >= at; }, job);
     }
 };
 
@@ -265,20 +271,36 @@ TEST_F(OfficeTest, APresentationTheOfficeRefusesFailsOnceAndTheOfficeStays) {
     EXPECT_EQ(Pages(work / "good.pdf"), 2);
 }
 
+// Killed as it loads the presentation or as it writes the PDF: an office that dies as it
+// writes leaves the PDF's lock file and its scratch files beside it, which must not make the
+// second office refuse to write the same PDF.
 TEST_F(OfficeTest, AnOfficeKilledInTheMiddleOfAnExportIsStartedAgainAndTheWorkDoneAgain) {
-    Office office;
-    office.WaitUntilReady();
-    const pid_t first = office.Pid();
-    const std::string firstPipe = PipeNameOf(first);
-    const std::string failure =
-        MakePdfWhile(office, Copy("37625.ppt"), 300ms, [&] { ::kill(first, SIGKILL); });
-    EXPECT_EQ(failure, "");
-    EXPECT_EQ(Pages(work / "out.pdf"), 29);
-    EXPECT_EQ(office.Starts(), 2);
-    EXPECT_FALSE(Alive(first));
-    EXPECT_TRUE(Alive(office.Pid()));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(platform::OfficePipeSocket(firstPipe))))
-        << "the killed office's socket is left behind";
+    const std::string lock = work / ".~lock.out.pdf#";
+    const std::pair<const char*, std::function<bool()>> moments[] = {
+        {"as it loads", [] { return true; }},
+        {"as it writes the PDF", [&] { return fs::exists(lock); }},
+    };
+    for (const auto& [moment, due] : moments) {
+        Office office;
+        office.WaitUntilReady();
+        const pid_t first = office.Pid();
+        const std::string firstPipe = PipeNameOf(first);
+        const std::string deck = Copy("37625.ppt");
+        EXPECT_EQ(MakePdfWhile(office, deck, due, [&] { ::kill(first, SIGKILL); }), "") << moment;
+        EXPECT_EQ(Pages(work / "out.pdf"), 29) << moment;
+        EXPECT_EQ(office.Starts(), 2) << moment;
+        EXPECT_FALSE(Alive(first)) << moment;
+        EXPECT_TRUE(Alive(office.Pid())) << moment;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(platform::OfficePipeSocket(firstPipe))))
+            << moment << ": the killed office's socket is left behind";
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(work.path()))
+            left.push_back(entry.path().filename());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"37625.ppt", "out.pdf"})) << moment;
+        fs::remove(deck);
+        fs::remove(work / "out.pdf");
+    }
 }
 
 TEST_F(OfficeTest, AnOfficeThatStopsAnsweringIsEndedAtTheLimitAndTheWorkTriedOnceMore) {

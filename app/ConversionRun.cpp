@@ -3,12 +3,10 @@
 #include <QMetaObject>
 
 #include <chrono>
-#include <filesystem>
 #include <future>
 #include <memory>
 
 #include "platform/Process.h"
-#include "support/FileSystem.h"
 #include "support/TempFolder.h"
 
 namespace tevrano {
@@ -90,21 +88,14 @@ ConversionRun::~ConversionRun() {
 void ConversionRun::Run(Convert convert, Finished finished) {
     ConversionOutcome outcome;
     // Without a folder of its own, the run's processes use the usual temporary folder.
-    std::string folder;
+    RunFolder folder("tevrano-run-");
     try {
-        folder = MakeTemporaryFolder("tevrano-run-");
-    } catch (const FileSystemError&) {
-    }
-    try {
-        const platform::StopScope scope(stop_.get_token(), folder);
+        const platform::StopScope scope(stop_.get_token(), folder.path());
         outcome = convert(*host_, stop_.get_token());
     } catch (...) {
         // The driver reports its failures itself; anything else ends the run unfinished.
     }
-    if (!folder.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
+    folder.Remove();
     QMetaObject::invokeMethod(
         receiver_, [finished, outcome] { finished(outcome); }, Qt::QueuedConnection);
 }

@@ -17,8 +17,7 @@
 #include "app/ConversionRun.h"
 #include "app/frmMain.h"
 #include "convert/ConversionDriver.h"
-#include "platform/UserFolders.h"
-#include "script/SlideshowTemplate.h"
+#include "convert/ProgramSettings.h"
 
 namespace tevrano {
 
@@ -65,13 +64,8 @@ void frmMain::cmdCreate_Click() {
         return;
     ConversionRun::Convert convert = convert_;
     if (!convert) {
-        ConversionSettings settings;
-        settings.folders.programFolder = ProgramFolder().toStdString();
-        settings.folders.scriptDir = platform::ScriptDir();
-        settings.folders.configFolder = platform::ConfigFolder();
-        settings.scriptTemplate = SlideshowTemplate();
-        settings.webPlayer = chkWebPlayer->isChecked();
-        settings.ruffleFolder = RuffleFolder().toStdString();
+        const ConversionSettings settings =
+            ProgramConversionSettings(ProgramFolder().toStdString(), chkWebPlayer->isChecked());
         convert = [settings](ConversionHost& host, std::stop_token stop) {
             return RunConversion(host, settings, std::move(stop));
         };

@@ -1,7 +1,6 @@
 #include "app/Startup.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTimer>
@@ -14,6 +13,8 @@
 #include "app/AppInfo.h"
 #include "office/Office.h"
 #include "platform/SingleCopyLock.h"
+#include "support/BlankText.h"
+#include "support/FileSystem.h"
 
 namespace tevrano {
 
@@ -22,15 +23,9 @@ namespace {
 // How long a waiting hand-over looks again for the modal dialog to be gone.
 constexpr int kModalRetryMs = 250;
 
-bool IsBlank(const QString& text) {
-    return text.trimmed().isEmpty();
-}
-
+// The presentation's path made absolute, with "." and ".." folded, as the box shows it.
 QString AbsolutePresentation(const QString& argument) {
-    std::filesystem::path path(QFile::encodeName(argument).toStdString());
-    if (path.is_relative()) {
-        path = std::filesystem::path(QFile::encodeName(QDir::currentPath()).toStdString()) / path;
-    }
+    const std::filesystem::path path(AbsolutePath(QFile::encodeName(argument).toStdString()));
     return QFile::decodeName(QByteArray::fromStdString(path.lexically_normal().string()));
 }
 
@@ -69,7 +64,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         line.problem = QStringLiteral("expected one presentation, not %1").arg(names.size());
         return line;
     }
-    if (!names.isEmpty() && !IsBlank(names.front())) {
+    if (!names.isEmpty() && !HasOnlyWhiteSpace(names.front())) {
         line.presentation = AbsolutePresentation(names.front());
     }
     return line;
@@ -143,7 +138,7 @@ std::unique_ptr<frmMain> ShowMainWindow(MessageSink& messages, const StartupOpti
         messages.ShowMessage(StartupFailureMessage(address));
         return nullptr;
     }
-    if (!IsBlank(options.presentation)) {
+    if (!HasOnlyWhiteSpace(options.presentation)) {
         window->PickPresentation(options.presentation);
     }
     return window;

@@ -14,9 +14,9 @@
 
 #include "app/AppInfo.h"
 #include "app/ConversionRun.h"
+#include "convert/ProgramSettings.h"
 #include "platform/ProgramFolder.h"
 #include "preview/PreviewServer.h"
-#include "preview/RufflePage.h"
 #include "support/FileSystem.h"
 
 namespace tevrano {
@@ -237,8 +237,7 @@ QList<QWidget*> frmMain::FocusOrder() const {
 }
 
 QString frmMain::RuffleFolder() const {
-    return QString::fromStdString(platform::LocateKit(programFolder_.toStdString())
-                                      .DataPath(std::string(preview::kRuffleFolderName)));
+    return QString::fromStdString(RuffleFolderOf(programFolder_.toStdString()));
 }
 
 void frmMain::ConnectCommands() {

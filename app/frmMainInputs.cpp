@@ -22,6 +22,7 @@
 #include "convert/SpeedRule.h"
 #include "picker/cBrowseForFolder.h"
 #include "preview/PreviewServer.h"
+#include "support/BlankText.h"
 #include "support/FileSystem.h"
 #include "ui/OpenFileDialog.h"
 #include "ui/ShellOpen.h"
@@ -42,15 +43,6 @@ static_assert(kPickFlags == 2054);
 // is shown. The dialog matches patterns without regard to case, as the design expects.
 constexpr const char* kPickFilter = "PowerPoint Files (*.PPT) (*.ppt)";
 constexpr const char* kPickTitle = "Select Windows Help File:";
-
-// True when the text holds nothing but spaces.
-bool IsBlank(const QString& text) {
-    for (const QChar c : text) {
-        if (c != u' ')
-            return false;
-    }
-    return true;
-}
 
 void ShellOpen(shell::WindowHandle owner, const QString& path) {
     shell::ShellOpenRequest request;
@@ -85,10 +77,10 @@ void frmMain::cmdPick_Click() {
 }
 
 void frmMain::PickPresentation(const QString& fileName) {
-    if (!IsBlank(fileName)) {
+    if (!HasOnlySpaces(fileName)) {
         txtHelpFile->setText(fileName);
         BaseName = QString::fromStdString(BaseNameOfPath(fileName.toStdString()));
-        if (IsBlank(txtOutput->text()))
+        if (HasOnlySpaces(txtOutput->text()))
             txtOutput->setText(QString::fromStdString(FolderOfPath(fileName.toStdString())));
     }
     cmdViewRtf->setEnabled(false);
@@ -98,8 +90,8 @@ void frmMain::PickPresentation(const QString& fileName) {
 void frmMain::cmdPickDirectory_Click() {
     cBrowseForFolder picker;
     picker.hwndOwner(shell::HandleOf(this));
-    picker.InitialDir(IsBlank(txtOutput->text()) ? QDir::homePath().toStdString()
-                                                 : txtOutput->text().toStdString());
+    picker.InitialDir(HasOnlySpaces(txtOutput->text()) ? QDir::homePath().toStdString()
+                                                       : txtOutput->text().toStdString());
     picker.FileSystemOnly(true);
     try {
         const std::string path = picker.BrowseForFolder();

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <map>
 
@@ -15,17 +14,10 @@
 namespace tevrano::cli {
 namespace {
 
-// The path as given, made absolute against the current folder; nothing else is changed,
-// except that trailing "/" of a folder are dropped.
+// The path as given, made absolute against the current folder (AbsolutePath); nothing else is
+// changed, except that trailing "/" of a folder are dropped.
 std::string Absolute(std::string path, bool folder) {
-    if (path.empty())
-        return path;
-    if (path.front() != '/') {
-        std::error_code ec;
-        const std::string cwd = std::filesystem::current_path(ec).string();
-        if (!ec)
-            path = (cwd == "/" ? "" : cwd) + "/" + path;
-    }
+    path = tevrano::AbsolutePath(path);
     while (folder && path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;

@@ -6,12 +6,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <thread>
 
 #include "office/Office.h"
 #include "platform/Process.h"
-#include "support/FileSystem.h"
 #include "support/ReplaceFile.h"
 #include "support/TempFolder.h"
 
@@ -39,22 +37,9 @@ sigset_t BlockStopSignals() {
     return stopSignals;
 }
 
-std::string MakeRunTempFolder() {
-    try {
-        const std::string folder = tevrano::MakeTemporaryFolder("tevrano-convert-");
-        ::setenv("TMPDIR", folder.c_str(), 1);
-        return folder;
-    } catch (const tevrano::FileSystemError&) {
-        return {};
-    }
-}
-
-void RemoveFolder(const std::string& folder) {
-    if (folder.empty())
-        return;
-    std::error_code ec;
-    for (int i = 0; i < 20 && std::filesystem::exists(std::filesystem::symlink_status(folder)); ++i)
-        std::filesystem::remove_all(folder, ec);
+void UseAsTemporaryFolder(const std::string& runFolder) {
+    if (!runFolder.empty())
+        ::setenv("TMPDIR", runFolder.c_str(), 1);
 }
 
 void WatchSignals(sigset_t stopSignals, std::string runTemp) {
@@ -65,7 +50,7 @@ void WatchSignals(sigset_t stopSignals, std::string runTemp) {
     tevrano::platform::StopChildren();
     tevrano::platform::EndSharedOfficeNow();
     tevrano::RemoveUnfinishedReplacements();
-    RemoveFolder(runTemp);
+    tevrano::RemoveFolderTree(runTemp);
     ::signal(sig, SIG_DFL);
     sigset_t one;
     sigemptyset(&one);

@@ -1,5 +1,5 @@
-// The run's own temporary folder, and the signals that end a run: the thread that takes them
-// ends what the run started and removes what it leaves behind.
+// The run's own temporary folder as TMPDIR, and the signals that end a run: the thread that
+// takes them ends what the run started and removes what it leaves behind.
 #pragma once
 
 #include <signal.h>
@@ -17,14 +17,10 @@ void HoldIfInterrupted();
 // and returns them, for WatchSignals.
 sigset_t BlockStopSignals();
 
-// A private temporary folder for one run, made in the temporary-folder root; TMPDIR then
-// names it, so that LibreOffice's folders, the interpreter's output and what LibreOffice
-// itself leaves there all lie in it. Empty text when it cannot be made.
-std::string MakeRunTempFolder();
-
-// Removes the folder; tried again while it is still there, as a thread that is being stopped
-// may put one more file into it meanwhile.
-void RemoveFolder(const std::string& folder);
+// Makes TMPDIR name the run's own folder (tevrano::RunFolder), so that LibreOffice's folders,
+// the interpreter's output and what LibreOffice itself leaves there all lie in it. An empty
+// folder (one that could not be made) changes nothing.
+void UseAsTemporaryFolder(const std::string& runFolder);
 
 // Waits for SIGINT, SIGTERM or SIGHUP (blocked in every other thread). Then it ends the
 // running child and everything in its group and the office, removes the run's temporary

@@ -18,9 +18,9 @@
 #include <QCoreApplication>
 
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <variant>
@@ -32,21 +32,24 @@
 #include "cli/RunFolder.h"
 #include "cli/TerminalHost.h"
 #include "convert/ConversionDriver.h"
+#include "convert/ProgramSettings.h"
 #include "convert/SpeedRule.h"
 #include "convert/WebPlayer.h"
 #include "office/Office.h"
 #include "platform/ProgramFolder.h"
-#include "platform/UserFolders.h"
-#include "preview/RufflePage.h"
-#include "script/SlideshowTemplate.h"
 #include "support/FileSystem.h"
+#include "support/TempFolder.h"
 
 namespace {
 
+// The program's folder (platform::ProgramFolder), or empty text when the system cannot tell;
+// the staging then says that the interpreter's files are unknown.
 std::string ProgramFolder() {
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : exe.parent_path().string();
+    try {
+        return tevrano::platform::ProgramFolder();
+    } catch (const std::runtime_error&) {
+        return {};
+    }
 }
 
 }  // namespace
@@ -82,16 +85,9 @@ int main(int argc, char** argv) {
     char* qtArgv[] = {argv[0], nullptr};
     QCoreApplication app(qtArgc, qtArgv);
 
-    tevrano::ConversionSettings settings;
-    settings.folders.programFolder = ProgramFolder();
-    settings.folders.scriptDir = tevrano::platform::ScriptDir();
-    settings.folders.configFolder = tevrano::platform::ConfigFolder();
-    settings.scriptTemplate = tevrano::SlideshowTemplate();
-    const std::string ruffleFolder =
-        tevrano::platform::LocateKit(settings.folders.programFolder)
-            .DataPath(std::string(tevrano::preview::kRuffleFolderName));
-    settings.webPlayer = command.webPlayer;
-    settings.ruffleFolder = ruffleFolder;
+    const tevrano::ConversionSettings settings =
+        tevrano::ProgramConversionSettings(ProgramFolder(), command.webPlayer);
+    const std::string& ruffleFolder = settings.ruffleFolder;
     if (settings.folders.scriptDir.empty() || settings.folders.configFolder.empty()) {
         std::cerr << "tevrano-convert: the data and config folders of this user are unknown\n";
         return 1;
@@ -100,8 +96,9 @@ int main(int argc, char** argv) {
     const char* tmp = std::getenv("TMPDIR");
     const std::optional<std::string> startTmpDir =
         tmp != nullptr ? std::optional<std::string>(tmp) : std::nullopt;
-    const std::string runTemp = MakeRunTempFolder();
-    std::thread(WatchSignals, stopSignals, runTemp).detach();
+    tevrano::RunFolder runFolder("tevrano-convert-");
+    UseAsTemporaryFolder(runFolder.path());
+    std::thread(WatchSignals, stopSignals, runFolder.path()).detach();
     // The office starts while the kit is staged; every presentation of the run uses it.
     tevrano::platform::Office& office = tevrano::platform::SharedOffice();
     office.StartInBackground();
@@ -109,7 +106,7 @@ int main(int argc, char** argv) {
     if (command.batch) {
         const int status = ConvertAll(jobs, speed, settings);
         office.End();
-        RemoveFolder(runTemp);
+        runFolder.Remove();
         return status;
     }
 
@@ -118,7 +115,7 @@ int main(int argc, char** argv) {
     TerminalHost host(presentation, output, speed);
     const tevrano::ConversionOutcome outcome = tevrano::RunConversion(host, settings);
     office.End();
-    RemoveFolder(runTemp);
+    runFolder.Remove();
     HoldIfInterrupted();
     if (!outcome.Completed())
         return 1;

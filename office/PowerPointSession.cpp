@@ -18,16 +18,6 @@ using automation::AutomationError;
 
 namespace {
 
-std::string AbsolutePath(const std::string& path) {
-    if (!path.empty() && path.front() == '/')
-        return path;
-    std::error_code ec;
-    const fs::path cwd = fs::current_path(ec);
-    if (ec)
-        return path;
-    return (cwd / path).string();
-}
-
 std::string ExtensionOf(const std::string& path) {
     const std::string name = fs::path(path).filename().string();
     const auto dot = name.rfind('.');

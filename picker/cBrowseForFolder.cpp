@@ -1,9 +1,10 @@
 #include "picker/cBrowseForFolder.h"
 
 #include <filesystem>
-#include <system_error>
+#include <stdexcept>
 
 #include "picker/mBrowseForFolder.h"
+#include "platform/ProgramFolder.h"
 #include "ui/FolderDialog.h"
 #include "ui/Window.h"
 
@@ -25,9 +26,12 @@ struct ItemIdsGuard {
 }  // namespace
 
 std::string PickerErrorSource() {
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return (ec ? std::string() : exe.stem().string()) + ".cBrowseForFolder";
+    std::string program;
+    try {
+        program = std::filesystem::path(platform::ProgramFile()).stem().string();
+    } catch (const std::runtime_error&) {
+    }
+    return program + ".cBrowseForFolder";
 }
 
 std::uint32_t cBrowseForFolder::BrowseFlags() const {

@@ -13,14 +13,18 @@
 
 namespace tevrano::platform {
 
-std::string ProgramFolder() {
+std::string ProgramFile() {
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec || exe.empty()) {
         throw std::runtime_error("The program folder cannot be determined: " +
                                  (ec ? ec.message() : std::string("no executable path")));
     }
-    std::string folder = exe.parent_path().string();
+    return exe.string();
+}
+
+std::string ProgramFolder() {
+    std::string folder = std::filesystem::path(ProgramFile()).parent_path().string();
     while (folder.size() > 1 && folder.back() == '/') {
         folder.pop_back();
     }

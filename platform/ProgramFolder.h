@@ -15,9 +15,12 @@
 
 namespace tevrano::platform {
 
-// The folder of the running executable, without a trailing "/" (empty text for the root
-// folder, as a file in "/" has an empty folder). Read from /proc/self/exe, so it needs no
-// application object. Throws std::runtime_error when the system cannot tell.
+// The path of the running executable, read from /proc/self/exe, so it needs no application
+// object. Throws std::runtime_error when the system cannot tell.
+std::string ProgramFile();
+
+// The folder of ProgramFile(), without a trailing "/" (empty text for the root folder, as a
+// file in "/" has an empty folder). Throws std::runtime_error when the system cannot tell.
 std::string ProgramFolder();
 
 // The files of the kit, by role.

@@ -180,6 +180,16 @@ void DeleteFile(const std::string& path) {
     Pause();
 }
 
+std::string AbsolutePath(const std::string& path) {
+    if (path.empty() || path.front() == '/')
+        return path;
+    std::error_code ec;
+    const std::string cwd = std::filesystem::current_path(ec).string();
+    if (ec)
+        return path;
+    return (cwd == "/" ? "" : cwd) + "/" + path;
+}
+
 std::string FolderOfPath(const std::string& path) {
     const auto p = path.rfind('/');
     if (p == std::string::npos)

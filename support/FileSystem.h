@@ -55,6 +55,12 @@ void DeleteFile(const std::string& path);
 std::string WhyNotAFile(const std::string& path);
 std::string WhyNotAFolder(const std::string& path);
 
+// The path made absolute against the current folder by joining the two as text ("<current
+// folder>/<path>"); nothing else changes: "." and ".." stay, and so does a trailing "/". An
+// absolute path and empty text stay as they are, and so does every path while the current
+// folder is unknown.
+std::string AbsolutePath(const std::string& path);
+
 // The text before the last "/", or empty text when there is none.
 std::string FolderOfPath(const std::string& path);
 // The file name between the last "/" and the first "." after it; empty text when the path

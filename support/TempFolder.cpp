@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "support/FileSystem.h"
@@ -46,6 +48,27 @@ std::string MakeTemporaryFolder(const std::string& prefix) {
             err, "Cannot make a temporary folder in '" + root + "': " + std::strerror(err));
     }
     return name.data();
+}
+
+void RemoveFolderTree(const std::string& folder) {
+    if (folder.empty())
+        return;
+    std::error_code ec;
+    for (int i = 0; i < 20 && std::filesystem::exists(std::filesystem::symlink_status(folder, ec));
+         ++i)
+        std::filesystem::remove_all(folder, ec);
+}
+
+RunFolder::RunFolder(const std::string& prefix) {
+    try {
+        path_ = MakeTemporaryFolder(prefix);
+    } catch (const FileSystemError&) {
+    }
+}
+
+void RunFolder::Remove() {
+    RemoveFolderTree(path_);
+    path_.clear();
 }
 
 ScratchFile::ScratchFile(const std::string& prefix) {

@@ -1,7 +1,7 @@
 // Where the program keeps its short-lived files, and private scratch files and folders there.
 //
 // Every piece of the program that needs a scratch place (the office's working folder, the
-// interpreter's captured output, the converter's per-run folder) asks here, so that TMPDIR is
+// interpreter's captured output, the folder of a run) asks here, so that TMPDIR is
 // honoured the same way everywhere:
 //
 //   const std::string work = MakeTemporaryFolder("tevrano-office-");   // mode 0700
@@ -22,6 +22,29 @@ std::string TemporaryFolderRoot();
 // Makes a new folder "<root>/<prefix>XXXXXX" (random letters in place of the X), readable by
 // its owner only, and returns its path. Throws FileSystemError naming the root and the reason.
 std::string MakeTemporaryFolder(const std::string& prefix);
+
+// Removes a folder with everything in it, trying again while it is still there, as a process
+// that is being stopped may put one more file into it meanwhile. Failures are ignored; empty
+// text removes nothing.
+void RemoveFolderTree(const std::string& folder);
+
+// The private folder of one run (a conversion): the processes that the run starts keep their
+// temporary files there, so that what they leave goes with the folder. Made as
+// MakeTemporaryFolder makes it; a folder that cannot be made leaves path() empty, and the run
+// goes on with the temporary-folder root. Removed with everything in it by Remove() or when
+// this object goes.
+class RunFolder {
+  public:
+    explicit RunFolder(const std::string& prefix);
+    ~RunFolder() { Remove(); }
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+    const std::string& path() const { return path_; }
+    void Remove();
+
+  private:
+    std::string path_;
+};
 
 // An empty file "<root>/<prefix>XXXXXX", readable by its owner only, removed when this object
 // goes. Throws FileSystemError when it cannot be made.

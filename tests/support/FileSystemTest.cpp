@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
 
 #include "TestFolders.h"
 
@@ -50,6 +51,36 @@ TEST(PathFunctions, ExampleTable) {
         EXPECT_EQ(FolderOfPath(c.input), c.folder);
         EXPECT_EQ(BaseNameOfPath(c.input), c.base);
     }
+}
+
+TEST(PathFunctions, AbsolutePathJoinsTheCurrentFolderAsText) {
+    TempDir dir;
+    const fs::path before = fs::current_path();
+    struct Case {
+        std::string cwd;
+        const char* input;
+        std::string absolute;
+    };
+    const Case cases[] = {
+        {dir.str(), "Talk.ppt", dir / "Talk.ppt"},
+        {dir.str(), "./a/../Talk.ppt", dir / "./a/../Talk.ppt"},  // nothing is folded
+        {dir.str(), "out/", dir / "out/"},                        // a trailing "/" stays
+        {dir.str(), "/Slides/Talk.ppt", "/Slides/Talk.ppt"},
+        {dir.str(), "", ""},
+        {"/", "Talk.ppt", "/Talk.ppt"},
+        {"/", "/", "/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cwd + " + " + c.input);
+        fs::current_path(c.cwd);
+        EXPECT_EQ(AbsolutePath(c.input), c.absolute);
+    }
+    // A current folder that is gone cannot be named: the path stays relative.
+    fs::create_directory(dir / "gone");
+    fs::current_path(dir / "gone");
+    fs::remove(dir / "gone");
+    EXPECT_EQ(AbsolutePath("Talk.ppt"), "Talk.ppt");
+    fs::current_path(before);
 }
 
 TEST(FileSystem, ExistsTellsFilesFromFolders) {

@@ -416,5 +416,41 @@ TEST(TempFolder, TheRootHonoursTmpdirWhenItNamesAFolder) {
         ::setenv("TMPDIR", saved.c_str(), 1);
 }
 
+TEST(TempFolder, ARunFolderIsPrivateAndGoesWithEverythingInItButNothingOutside) {
+    TempDir dir;
+    TempDir outside;
+    Write(outside / "kept", "x");
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    ::setenv("TMPDIR", dir.str().c_str(), 1);
+    std::string made;
+    {
+        RunFolder run("tevrano-run-");
+        made = run.path();
+        ASSERT_FALSE(made.empty());
+        EXPECT_EQ(FolderOfPath(made), dir.str());
+        EXPECT_EQ(static_cast<unsigned>(fs::status(made).permissions()), 0700u);
+        fs::create_directories(made + "/office/profile");
+        Write(made + "/office/profile/log", "x");
+        fs::create_directory_symlink(outside.str(), made + "/link");
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(made)));
+    EXPECT_TRUE(FileExists(outside / "kept"));
+
+    RunFolder removed("tevrano-run-");
+    made = removed.path();
+    removed.Remove();
+    EXPECT_TRUE(removed.path().empty());
+    EXPECT_FALSE(fs::exists(made));
+
+    // A folder that cannot be made leaves the run without one; nothing is thrown.
+    RunFolder none("no-such-folder/tevrano-run-");
+    EXPECT_TRUE(none.path().empty());
+    if (saved.empty())
+        ::unsetenv("TMPDIR");
+    else
+        ::setenv("TMPDIR", saved.c_str(), 1);
+}
+
 }  // namespace
 }  // namespace tevrano

@@ -6,6 +6,8 @@
 #include <clocale>
 #include <optional>
 
+#include "support/BlankText.h"
+
 namespace tevrano {
 namespace {
 
@@ -53,6 +55,30 @@ TEST(Text, NumbersReadTheSameInEveryLocale) {
     }
     std::setlocale(LC_NUMERIC, saved.c_str());
     EXPECT_EQ(NumberText(" \t-2.5e1 "), "-2.5e1");
+}
+
+TEST(Text, BlankHasTwoMeaningsSpacesOnlyAndAnyWhiteSpace) {
+    struct Case {
+        QString text;
+        bool onlySpaces;
+        bool onlyWhiteSpace;
+    };
+    const Case cases[] = {
+        {QString(), true, true},
+        {QStringLiteral("   "), true, true},
+        {QStringLiteral("\t"), false, true},
+        {QStringLiteral(" \n \r\n"), false, true},
+        {QString(QChar(0x00A0)), false, true},  // no-break space
+        {QString(QChar(0x3000)), false, true},  // ideographic space
+        {QStringLiteral(" a "), false, false},
+        {QStringLiteral("Talk.ppt"), false, false},
+        {QString(QChar(0x200B)), false, false},  // a zero-width space is no white space
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(HasOnlySpaces(c.text), c.onlySpaces);
+        EXPECT_EQ(HasOnlyWhiteSpace(c.text), c.onlyWhiteSpace);
+    }
 }
 
 }  // namespace

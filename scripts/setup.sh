@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs everything Tevrano needs on Debian 12: the toolchain, Qt 6, the office suite with
 # its SDK (the C++ UNO binding; the Python one makes the conversion benchmark's long deck),
-# the PHP interpreter with its development files, the picture libraries, the fonts that slides
-# are shown in, the X server for window tests, Chromium, the packaging tools with the desktop
+# the PHP interpreter with its development files, the picture libraries, FFmpeg's libraries
+# (the video) with its programs (which check videos in the tests), the fonts that slides are
+# shown in, the X server for window tests, Chromium, the packaging tools with the desktop
 # files' validators, and the npm packages (Ruffle, which ships with the programs, and the
 # browser tests' tools). Safe to run again: it installs only what is missing and asks nothing.
 set -euo pipefail
@@ -15,6 +16,7 @@ packages=(
   php8.2-cli php8.2-dev php-parser
   libreoffice-impress libreoffice-core libreoffice-dev python3-uno
   libpoppler-cpp-dev libjpeg62-turbo-dev zlib1g-dev poppler-utils
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
   xvfb xauth x11-utils xdotool imagemagick locales
   fonts-dejavu-core fonts-liberation2 fonts-croscore fonts-crosextra-carlito
   fonts-crosextra-caladea fonts-noto-cjk

@@ -144,7 +144,7 @@ int MakeTemporary(const std::string& path, mode_t mode, int& err) {
     {
         const std::lock_guard<std::mutex> hold(pendingMutex);
         if (!ending.load()) {
-            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
             err = errno;
             if (fd >= 0)
                 pending.insert(path);

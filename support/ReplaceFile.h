@@ -17,9 +17,10 @@
 //   ReplaceFileWithCopy(source, target)     a copy of another file (the interpreter kit)
 //   ReplaceFileWithMove(source, target)     a rename when both lie on one file system, else a
 //                                           copy as above and the source removed (the movie)
-//   FileReplacement                         the file written in parts (Write, CopyFrom),
-//                                           then Commit(); gone without a trace when it is
-//                                           not committed
+//   FileReplacement                         the file written in parts (Write, CopyFrom, or
+//                                           at positions of the writer's own through fd(),
+//                                           as a video muxer does), then Commit(); gone
+//                                           without a trace when it is not committed
 //
 // A program that ends on a signal calls RemoveUnfinishedReplacements() on its way out, so
 // that no temporary file stays behind in a user's folder.
@@ -64,6 +65,9 @@ class FileReplacement {
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
 
+    // The temporary file, open for reading and writing, for a writer that writes at positions
+    // of its own and reads back what it wrote (pwrite, pread); Commit() closes it.
+    int fd() const { return fd_; }
     // Writes all of `bytes`.
     void Write(std::string_view bytes);
     // Copies the whole of an open file, from its current offset to its end.

@@ -1,0 +1,531 @@
+#include "player/VideoEncoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/error.h>
+#include <libavutil/frame.h>
+#include <libavutil/mem.h>
+#include <libswscale/swscale.h>
+}
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "support/ReplaceFile.h"
+
+namespace tevrano::video {
+namespace {
+
+struct FormatInfo {
+    const char* codec;    // as people name it
+    const char* encoder;  // libavcodec's name of the encoder
+    const char* muxer;    // libavformat's name of the container
+};
+
+FormatInfo InfoOf(VideoFormat format) {
+    if (format == VideoFormat::WebmVp9)
+        return {"VP9", "libvpx-vp9", "webm"};
+    return {"H.264", "libx264", "mp4"};
+}
+
+std::string AvErrorText(int averror) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(averror, text, sizeof text);
+    return text;
+}
+
+// The longest side of a video: 4096 pixels, as far as H.264's common levels (5.1) and VP9's
+// go; a frame of that size in every colour takes 64 MiB already.
+constexpr int kLargestSide = 4096;
+
+// Both sides rounded up to even numbers: 4:2:0 needs them.
+int Even(int n) {
+    return n + (n & 1);
+}
+
+// The file under the muxer: writes and reads go to the temporary file's descriptor at
+// positions of their own (pwrite, pread), so the muxer's second pass (moving the index to the
+// front) reads back what it wrote through a context of its own. Errors go back to
+// libavformat as codes; the first one is kept for the message.
+struct FileIo {
+    int fd = -1;
+    std::int64_t position = 0;
+    int error = 0;  // errno of the first failure
+};
+
+int WritePacket(void* opaque, std::uint8_t* buffer, int size) {
+    auto* io = static_cast<FileIo*>(opaque);
+    int done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(io->fd, buffer + done, static_cast<std::size_t>(size - done),
+                                   io->position + done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (io->error == 0)
+                io->error = errno;
+            return AVERROR(errno);
+        }
+        done += static_cast<int>(n);
+    }
+    io->position += done;
+    return done;
+}
+
+int ReadPacket(void* opaque, std::uint8_t* buffer, int size) {
+    auto* io = static_cast<FileIo*>(opaque);
+    for (;;) {
+        const ssize_t n = ::pread(io->fd, buffer, static_cast<std::size_t>(size), io->position);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            if (io->error == 0)
+                io->error = errno;
+            return AVERROR(errno);
+        }
+        if (n == 0)
+            return AVERROR_EOF;
+        io->position += n;
+        return static_cast<int>(n);
+    }
+}
+
+std::int64_t Seek(void* opaque, std::int64_t offset, int whence) {
+    auto* io = static_cast<FileIo*>(opaque);
+    struct stat info {};
+    switch (whence & ~AVSEEK_FORCE) {
+        case AVSEEK_SIZE:
+            if (::fstat(io->fd, &info) != 0)
+                return AVERROR(errno);
+            return info.st_size;
+        case SEEK_SET:
+            io->position = offset;
+            return io->position;
+        case SEEK_CUR:
+            io->position += offset;
+            return io->position;
+        case SEEK_END:
+            if (::fstat(io->fd, &info) != 0)
+                return AVERROR(errno);
+            io->position = info.st_size + offset;
+            return io->position;
+        default:
+            return AVERROR(EINVAL);
+    }
+}
+
+constexpr int kIoBufferSize = 256 * 1024;
+
+AVIOContext* OpenIo(int fd, bool write) {
+    auto* io = new FileIo{fd};
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
+    AVIOContext* context = buffer ? avio_alloc_context(buffer, kIoBufferSize, write ? 1 : 0, io,
+                                                       write ? nullptr : ReadPacket,
+                                                       write ? WritePacket : nullptr, Seek)
+                                  : nullptr;
+    if (!context) {
+        av_free(buffer);
+        delete io;
+    }
+    return context;
+}
+
+void CloseIo(AVIOContext*& context) {
+    if (!context)
+        return;
+    delete static_cast<FileIo*>(context->opaque);
+    av_freep(&context->buffer);
+    avio_context_free(&context);
+}
+
+// The muxer opens the file once more to read it back (the index moved to the front): a
+// reading context on the same descriptor; nothing else is opened.
+int OpenAgain(AVFormatContext* format, AVIOContext** pb, const char* /*url*/, int flags,
+              AVDictionary** /*options*/) {
+    if (flags & AVIO_FLAG_WRITE)
+        return AVERROR(EPERM);
+    const auto* own = static_cast<FileIo*>(format->pb->opaque);
+    *pb = OpenIo(own->fd, false);
+    return *pb ? 0 : AVERROR(ENOMEM);
+}
+
+int CloseAgain(AVFormatContext* /*format*/, AVIOContext* pb) {
+    CloseIo(pb);
+    return 0;
+}
+
+void SetOption(AVDictionary** options, const char* key, const char* value) {
+    av_dict_set(options, key, value, 0);
+}
+
+}  // namespace
+
+std::optional<VideoFormat> VideoFormatForPath(const std::string& path) {
+    const auto slash = path.rfind('/');
+    const auto dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::nullopt;
+    std::string extension = path.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == "mp4")
+        return VideoFormat::Mp4H264;
+    if (extension == "webm")
+        return VideoFormat::WebmVp9;
+    return std::nullopt;
+}
+
+std::string VideoEncoderDescription(VideoFormat format) {
+    const FormatInfo info = InfoOf(format);
+    return std::string(info.codec) + " (" + info.encoder + ")";
+}
+
+void RequireVideoEncoder(VideoFormat format) {
+    const FormatInfo info = InfoOf(format);
+    if (!avcodec_find_encoder_by_name(info.encoder)) {
+        throw VideoError(std::string("This system's FFmpeg has no ") + info.codec +
+                         " encoder: libavcodec lacks " + info.encoder);
+    }
+}
+
+// ---- Pictures ------------------------------------------------------------------------
+
+VideoPicture::VideoPicture() = default;
+VideoPicture::~VideoPicture() {
+    av_frame_free(&frame_);
+}
+VideoPicture::VideoPicture(VideoPicture&& other) noexcept : frame_(other.frame_) {
+    other.frame_ = nullptr;
+}
+VideoPicture& VideoPicture::operator=(VideoPicture&& other) noexcept {
+    if (this != &other) {
+        av_frame_free(&frame_);
+        frame_ = other.frame_;
+        other.frame_ = nullptr;
+    }
+    return *this;
+}
+
+namespace {
+
+SwsContext* MakeScaler(int width, int height, AVPixelFormat source) {
+    SwsContext* scaler = sws_getContext(width, height, source, width, height, AV_PIX_FMT_YUV420P,
+                                        SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!scaler)
+        throw VideoError("Cannot convert frames of " + std::to_string(width) + " x " +
+                         std::to_string(height) + " pixels to 4:2:0");
+    // RGB in the full range to BT.709 in the limited range.
+    sws_setColorspaceDetails(scaler, sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                             sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+    return scaler;
+}
+
+void CheckSize(int width, int height) {
+    if (width < 1 || height < 1 || width > kLargestSide || height > kLargestSide) {
+        throw VideoError("A video of " + std::to_string(width) + " x " + std::to_string(height) +
+                         " pixels cannot be made: each side must be 1 to " +
+                         std::to_string(kLargestSide) + " pixels");
+    }
+}
+
+}  // namespace
+
+VideoPictureMaker::VideoPictureMaker(int width, int height) : width_(width), height_(height) {
+    CheckSize(width, height);
+    bgra_ = MakeScaler(width, height, AV_PIX_FMT_BGRA);
+    rgba_ = MakeScaler(width, height, AV_PIX_FMT_RGBA);
+}
+
+VideoPictureMaker::~VideoPictureMaker() {
+    sws_freeContext(bgra_);
+    sws_freeContext(rgba_);
+}
+
+VideoPicture VideoPictureMaker::Make(const QImage& image) {
+    if (image.width() != width_ || image.height() != height_) {
+        throw VideoError("A frame of " + std::to_string(image.width()) + " x " +
+                         std::to_string(image.height()) + " pixels in a video of " +
+                         std::to_string(width_) + " x " + std::to_string(height_));
+    }
+    SwsContext* scaler = nullptr;
+    const QImage* source = &image;
+    QImage converted;
+    switch (image.format()) {
+        case QImage::Format_RGB32:
+        case QImage::Format_ARGB32:
+        case QImage::Format_ARGB32_Premultiplied:
+            scaler = bgra_;
+            break;
+        case QImage::Format_RGBX8888:
+        case QImage::Format_RGBA8888:
+        case QImage::Format_RGBA8888_Premultiplied:
+            scaler = rgba_;
+            break;
+        default:
+            converted = image.convertToFormat(QImage::Format_RGB32);
+            source = &converted;
+            scaler = bgra_;
+    }
+
+    VideoPicture picture;
+    picture.frame_ = av_frame_alloc();
+    AVFrame* frame = picture.frame_;
+    if (!frame)
+        throw std::bad_alloc();
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = Even(width_);
+    frame->height = Even(height_);
+    if (av_frame_get_buffer(frame, 0) < 0)
+        throw std::bad_alloc();
+    const std::uint8_t* planes[1] = {source->constBits()};
+    const int strides[1] = {static_cast<int>(source->bytesPerLine())};
+    sws_scale(scaler, planes, strides, 0, height_, frame->data, frame->linesize);
+    // An odd side: the luma's last column and row repeated (the chroma already covers them).
+    if (width_ & 1) {
+        for (int y = 0; y < height_; ++y) {
+            std::uint8_t* row = frame->data[0] + y * frame->linesize[0];
+            row[width_] = row[width_ - 1];
+        }
+    }
+    if (height_ & 1) {
+        std::memcpy(frame->data[0] + height_ * frame->linesize[0],
+                    frame->data[0] + (height_ - 1) * frame->linesize[0],
+                    static_cast<std::size_t>(frame->width));
+    }
+    return picture;
+}
+
+// ---- The encoder -----------------------------------------------------------------------
+
+VideoEncoder::VideoEncoder(const VideoSettings& settings) : settings_(settings) {
+    try {
+        Open();
+    } catch (...) {
+        Release();
+        throw;
+    }
+}
+
+void VideoEncoder::Open() {
+    // Errors come back as exceptions with their text; FFmpeg's own chatter (statistics, the
+    // second pass) stays off the terminal.
+    av_log_set_level(AV_LOG_ERROR);
+    CheckSize(settings_.width, settings_.height);
+    if (settings_.ticksPerSecond < 1)
+        throw VideoError("A video's time base needs at least one tick per second");
+    std::int64_t chapterEnd = 0;
+    for (const VideoChapter& c : settings_.chapters) {
+        if (c.start < chapterEnd || c.end <= c.start)
+            throw VideoError("Chapters out of order: \"" + c.title + "\" from " +
+                             std::to_string(c.start) + " to " + std::to_string(c.end));
+        chapterEnd = c.end;
+    }
+    RequireVideoEncoder(settings_.format);
+    const FormatInfo info = InfoOf(settings_.format);
+    const AVCodec* codec = avcodec_find_encoder_by_name(info.encoder);
+
+    file_ = std::make_unique<FileReplacement>(settings_.path);
+
+    int err = avformat_alloc_output_context2(&format_, nullptr, info.muxer, nullptr);
+    if (err < 0 || !format_)
+        FailWith(err, std::string("Cannot make a ") + info.muxer + " file");
+    codec_ = avcodec_alloc_context3(codec);
+    packet_ = av_packet_alloc();
+    if (!codec_ || !packet_)
+        throw std::bad_alloc();
+
+    const AVRational timeBase{1, settings_.ticksPerSecond};
+    codec_->width = Even(settings_.width);
+    codec_->height = Even(settings_.height);
+    codec_->sample_aspect_ratio = AVRational{1, 1};
+    codec_->pix_fmt = AV_PIX_FMT_YUV420P;
+    codec_->time_base = timeBase;
+    codec_->color_range = AVCOL_RANGE_MPEG;
+    codec_->colorspace = AVCOL_SPC_BT709;
+    codec_->color_primaries = AVCOL_PRI_BT709;
+    codec_->color_trc = AVCOL_TRC_BT709;
+    if (format_->oformat->flags & AVFMT_GLOBALHEADER)
+        codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+    AVDictionary* options = nullptr;
+    SetOption(&options, "threads", "auto");
+    if (settings_.format == VideoFormat::Mp4H264) {
+        SetOption(&options, "preset", "veryfast");
+    } else {
+        SetOption(&options, "crf", "32");
+        SetOption(&options, "b", "0");
+        SetOption(&options, "deadline", "good");
+        SetOption(&options, "cpu-used", "4");
+        SetOption(&options, "row-mt", "1");
+    }
+    err = avcodec_open2(codec_, codec, &options);
+    av_dict_free(&options);
+    if (err < 0)
+        FailWith(err, std::string("Cannot start the ") + VideoEncoderDescription(settings_.format) +
+                          " encoder");
+
+    stream_ = avformat_new_stream(format_, nullptr);
+    if (!stream_)
+        throw std::bad_alloc();
+    stream_->time_base = timeBase;
+    stream_->avg_frame_rate = AVRational{0, 1};
+    err = avcodec_parameters_from_context(stream_->codecpar, codec_);
+    if (err < 0)
+        FailWith(err, "Cannot describe the video stream");
+
+    if (!settings_.chapters.empty()) {
+        format_->chapters =
+            static_cast<AVChapter**>(av_calloc(settings_.chapters.size(), sizeof(AVChapter*)));
+        if (!format_->chapters)
+            throw std::bad_alloc();
+    }
+    for (std::size_t i = 0; i < settings_.chapters.size(); ++i) {
+        auto* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+        if (!chapter)
+            throw std::bad_alloc();
+        format_->chapters[i] = chapter;
+        format_->nb_chapters = static_cast<unsigned>(i) + 1;
+        chapter->id = static_cast<std::int64_t>(i) + 1;
+        chapter->time_base = timeBase;
+        chapter->start = settings_.chapters[i].start;
+        chapter->end = settings_.chapters[i].end;
+        av_dict_set(&chapter->metadata, "title", settings_.chapters[i].title.c_str(), 0);
+    }
+
+    format_->pb = OpenIo(file_->fd(), true);
+    if (!format_->pb)
+        throw std::bad_alloc();
+    format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+    format_->io_open = OpenAgain;
+    format_->io_close2 = CloseAgain;
+    av_dict_set(&format_->metadata, "encoding_tool", "Tevrano", 0);
+
+    AVDictionary* muxing = nullptr;
+    if (settings_.format == VideoFormat::Mp4H264)
+        SetOption(&muxing, "movflags", "+faststart");
+    err = avformat_write_header(format_, &muxing);
+    av_dict_free(&muxing);
+    if (err < 0)
+        FailWith(err, "Cannot write the video's header");
+}
+
+VideoEncoder::~VideoEncoder() {
+    Release();
+    // file_ goes last: the temporary file is removed unless Finish() landed it.
+}
+
+void VideoEncoder::Release() noexcept {
+    if (format_) {
+        AVIOContext* pb = format_->pb;
+        format_->pb = nullptr;
+        CloseIo(pb);
+        avformat_free_context(format_);
+        format_ = nullptr;
+    }
+    avcodec_free_context(&codec_);
+    av_packet_free(&packet_);
+}
+
+std::int64_t VideoEncoder::BytesWritten() const {
+    if (!format_ || !format_->pb)
+        return 0;
+    struct stat info {};
+    return ::fstat(static_cast<FileIo*>(format_->pb->opaque)->fd, &info) == 0 ? info.st_size : 0;
+}
+
+void VideoEncoder::FailWith(int averror, const std::string& what) {
+    // A failed write of the file is the file's failure (a full disk): say so with its name.
+    int fileError = 0;
+    if (format_ && format_->pb)
+        fileError = static_cast<FileIo*>(format_->pb->opaque)->error;
+    if (fileError != 0 && file_)
+        file_->Fail(fileError, std::strerror(fileError));
+    throw VideoError(what + ": " + AvErrorText(averror));
+}
+
+void VideoEncoder::Add(const QImage& image, const VideoFrameTiming& timing) {
+    if (!maker_)
+        maker_ = std::make_unique<VideoPictureMaker>(settings_.width, settings_.height);
+    Add(maker_->Make(image), timing);
+}
+
+void VideoEncoder::Add(VideoPicture picture, const VideoFrameTiming& timing) {
+    if (finished_)
+        throw VideoError("A frame added to a finished video");
+    if (picture.Empty())
+        throw VideoError("An empty frame added to a video");
+    if (picture.frame_->width != codec_->width || picture.frame_->height != codec_->height)
+        throw VideoError("A frame of another size added to a video");
+    if (timing.start <= lastStart_ || timing.start < end_ || timing.duration < 1) {
+        throw VideoError("Frame times out of order: a frame at " + std::to_string(timing.start) +
+                         " lasting " + std::to_string(timing.duration) + " after one ending at " +
+                         std::to_string(end_));
+    }
+    AVFrame* frame = picture.frame_;
+    frame->pts = timing.start;
+    frame->pict_type = timing.key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    frame->color_range = codec_->color_range;
+    frame->colorspace = codec_->colorspace;
+    frame->color_primaries = codec_->color_primaries;
+    frame->color_trc = codec_->color_trc;
+
+    durations_[timing.start] = timing.duration;
+    lastStart_ = timing.start;
+    end_ = timing.start + timing.duration;
+    ++framesAdded_;
+    Encode(frame);
+}
+
+void VideoEncoder::Encode(AVFrame* frame) {
+    int err = avcodec_send_frame(codec_, frame);
+    if (err < 0)
+        FailWith(err, "The " + VideoEncoderDescription(settings_.format) + " encoder failed");
+    Drain();
+}
+
+void VideoEncoder::Drain() {
+    for (;;) {
+        int err = avcodec_receive_packet(codec_, packet_);
+        if (err == AVERROR(EAGAIN) || err == AVERROR_EOF)
+            return;
+        if (err < 0)
+            FailWith(err, "The " + VideoEncoderDescription(settings_.format) + " encoder failed");
+        // Each packet lasts as long as the frame it holds (libavcodec leaves that to us).
+        const auto found = durations_.find(packet_->pts);
+        if (found != durations_.end()) {
+            packet_->duration = found->second;
+            durations_.erase(found);
+        }
+        av_packet_rescale_ts(packet_, codec_->time_base, stream_->time_base);
+        packet_->stream_index = stream_->index;
+        err = av_interleaved_write_frame(format_, packet_);
+        av_packet_unref(packet_);
+        if (err < 0)
+            FailWith(err, "Cannot write the video");
+    }
+}
+
+void VideoEncoder::Finish() {
+    if (finished_)
+        throw VideoError("A video finished twice");
+    if (framesAdded_ == 0)
+        throw VideoError("A video needs at least one frame");
+    finished_ = true;
+    Encode(nullptr);
+
+    int err = av_write_trailer(format_);
+    if (err < 0)
+        FailWith(err, "Cannot finish the video");
+    avio_flush(format_->pb);
+    if (format_->pb->error < 0)
+        FailWith(format_->pb->error, "Cannot finish the video");
+    file_->Commit();
+}
+
+}  // namespace tevrano::video

@@ -1,0 +1,179 @@
+// The video encoder: frames in, with the time each one starts and how long it lasts; a video
+// file out, through FFmpeg's libraries (libavcodec, libavformat, libswscale).
+//
+//   .mp4   H.264 (libx264) in MP4, its index (the moov box) at the front so that it plays
+//          while it downloads, the chapters in the MP4's chapter list;
+//   .webm  VP9 (libvpx-vp9) in WebM, the chapters in its chapter list.
+//
+// The frame rate is variable: every frame carries its own start and duration in ticks of the
+// video's time base, so a slide held for three seconds is one frame. The encoder is looked up
+// in the system's libavcodec at run time; when it is missing, nothing is written and the
+// error names it.
+//
+// Encoder settings, the same for both formats unless said: 4:2:0 (yuv420p) in the limited
+// range with BT.709 coefficients, and the colour range, matrix, primaries and transfer tagged
+// so that players convert back exactly; threads chosen by the encoder from the cores, as
+// ffmpeg's command line does ("threads auto"); a key frame wherever the caller asks for one
+// (the held frames of a slideshow, so that a jump to a slide decodes one frame). H.264: x264's
+// preset "veryfast" at its default constant quality (CRF 23). VP9: constant quality 32 (a
+// bit rate of 0 with "crf", without which libvpx falls back to a low target bit rate), the
+// "good" deadline at speed 4 with row multithreading: libvpx's defaults (speed 1, one thread
+// per row of tiles) are ten times slower for a barely smaller file.
+//
+// The file is written to a temporary file beside the target (support/ReplaceFile.h), which
+// Finish() renames over the target: a failure (a full disk) or an encoder dropped before
+// Finish() leaves whatever was at the target byte for byte.
+#pragma once
+
+#include <QImage>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+struct AVStream;
+struct SwsContext;
+
+namespace tevrano {
+
+class FileReplacement;
+
+namespace video {
+
+// A video that cannot be made: a missing encoder, a size it refuses, an encoder failure. A
+// failure to write the file is a FileSystemError (support/FileSystem.h) naming the file.
+class VideoError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class VideoFormat { Mp4H264, WebmVp9 };
+
+// The format a file name asks for: ".mp4" or ".webm" (in any case); none for other names.
+std::optional<VideoFormat> VideoFormatForPath(const std::string& path);
+
+// "H.264 (libx264)" or "VP9 (libvpx-vp9)": the codec and the encoder that makes it.
+std::string VideoEncoderDescription(VideoFormat format);
+
+// Throws VideoError when the system's libavcodec has no encoder for `format`, naming it:
+// "This system's FFmpeg has no H.264 encoder: libavcodec lacks libx264".
+void RequireVideoEncoder(VideoFormat format);
+
+struct VideoChapter {
+    std::string title;       // UTF-8
+    std::int64_t start = 0;  // in ticks, as the frames' times
+    std::int64_t end = 0;
+};
+
+struct VideoSettings {
+    std::string path;  // the target file; its extension does not choose the format
+    VideoFormat format = VideoFormat::Mp4H264;
+    int width = 0;   // the frames' size in pixels; odd sizes are padded to even ones by
+    int height = 0;  // repeating the last column or row
+    // The frames' times are counted in ticks of 1 / ticksPerSecond seconds.
+    int ticksPerSecond = 31000;
+    // In order, none overlapping the next. Known before the first frame: an MP4 lays out
+    // its chapter track with its header.
+    std::vector<VideoChapter> chapters;
+};
+
+// A frame converted for the encoder (4:2:0, BT.709, limited range). Made by a
+// VideoPictureMaker, on any thread; handed to VideoEncoder::Add.
+class VideoPicture {
+  public:
+    VideoPicture();
+    ~VideoPicture();
+    VideoPicture(VideoPicture&&) noexcept;
+    VideoPicture& operator=(VideoPicture&&) noexcept;
+    bool Empty() const { return frame_ == nullptr; }
+
+  private:
+    friend class VideoPictureMaker;
+    friend class VideoEncoder;
+    AVFrame* frame_ = nullptr;
+};
+
+// Converts RGBA frames of one size into VideoPictures. One per thread: several makers convert
+// at once, one maker is not to be shared between threads.
+class VideoPictureMaker {
+  public:
+    VideoPictureMaker(int width, int height);
+    ~VideoPictureMaker();
+    VideoPictureMaker(const VideoPictureMaker&) = delete;
+    VideoPictureMaker& operator=(const VideoPictureMaker&) = delete;
+
+    // `image` must be of the maker's size; any format (the 32-bit RGB ones are read as they
+    // are, others converted first). Alpha is ignored: a frame is opaque.
+    VideoPicture Make(const QImage& image);
+
+  private:
+    int width_;
+    int height_;
+    SwsContext* bgra_ = nullptr;  // QImage's 32-bit formats: B, G, R, A in memory
+    SwsContext* rgba_ = nullptr;  // QImage's RGBA8888 formats
+};
+
+// How a frame enters the video.
+struct VideoFrameTiming {
+    std::int64_t start = 0;     // in ticks; later than the previous frame's start
+    std::int64_t duration = 0;  // in ticks, at least 1
+    bool key = false;           // encoded as a key frame
+};
+
+// One video being written. Frames go in in order of their start; Finish() writes the rest
+// and lands the file. Not thread-safe: one thread adds the frames (the encoder itself runs on
+// as many threads as it chose).
+class VideoEncoder {
+  public:
+    // Looks up the encoder (VideoError when missing, see RequireVideoEncoder), opens it and
+    // makes the temporary file beside the target (FileSystemError when it cannot).
+    explicit VideoEncoder(const VideoSettings& settings);
+    // Without Finish(): the encoder ends, the temporary file is removed, the target stays.
+    ~VideoEncoder();
+    VideoEncoder(const VideoEncoder&) = delete;
+    VideoEncoder& operator=(const VideoEncoder&) = delete;
+
+    void Add(VideoPicture picture, const VideoFrameTiming& timing);
+    // Converts on this thread (a VideoPictureMaker of its own), then Add.
+    void Add(const QImage& image, const VideoFrameTiming& timing);
+
+    // Drains the encoder, writes the index, and renames the file over the target. At least
+    // one frame is needed.
+    void Finish();
+
+    std::int64_t FramesAdded() const { return framesAdded_; }
+    // The bytes written so far (the whole file after Finish()).
+    std::int64_t BytesWritten() const;
+
+  private:
+    void Open();
+    void Release() noexcept;
+    void Encode(AVFrame* frame);
+    void Drain();
+    [[noreturn]] void FailWith(int averror, const std::string& what);
+
+    VideoSettings settings_;
+    std::unique_ptr<FileReplacement> file_;
+    AVFormatContext* format_ = nullptr;
+    AVCodecContext* codec_ = nullptr;
+    AVStream* stream_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    std::unique_ptr<VideoPictureMaker> maker_;
+    // The duration of every frame sent and not yet out of the encoder, by its start.
+    std::map<std::int64_t, std::int64_t> durations_;
+    std::int64_t framesAdded_ = 0;
+    std::int64_t lastStart_ = -1;
+    std::int64_t end_ = 0;
+    bool finished_ = false;
+};
+
+}  // namespace video
+}  // namespace tevrano

@@ -22,9 +22,19 @@
 //   X-Content-Type-Options: nosniff and Referrer-Policy: no-referrer (the token does not leak
 //   to other sites).
 //
-// HTTP itself (request lines, headers, keep-alive) is Qt's HTTP server module (QtHttpServer).
-// The server lives on the thread that made it and answers from its event loop; it stops when
-// it is destroyed or Stop() is called.
+// - what a request may send is bounded before anything of it is kept: a request line of
+//   Limits::requestLine bytes (414 past it), a header of Limits::header bytes in all with at
+//   most Limits::fields lines (431 past them), a malformed request 400, and no body at all
+//   (a request that announces one is answered 413, or 405 for another method, before any of
+//   the body is read). A refused request ends its connection;
+// - a connection is closed when it asks for it (Connection: close, HTTP/1.0), when no whole
+//   request arrives within Limits::idle of its start or its last answer, and when an answer
+//   cannot be sent within Limits::sending; at most Limits::connections are kept open, a new one
+//   taking the place of the one that has waited longest for a request.
+//
+// HTTP itself (parsing, answers, keep-alive) is Boost.Beast over Boost.Asio, on a thread of the
+// server's own; the calls below may come from any one thread. The server stops when it is
+// destroyed or Stop() is called.
 #pragma once
 
 #include <QByteArray>
@@ -32,21 +42,35 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
+#include <cstddef>
 #include <map>
 #include <memory>
-
-class QAbstractHttpServer;
+#include <mutex>
 
 namespace tevrano::preview {
 
 class PreviewServer : public QObject {
     Q_OBJECT
   public:
+    // What a client may send and how long it may take; the defaults suit a browser.
+    struct Limits {
+        std::size_t requestLine = 4096;  // bytes, its line end included
+        std::size_t header = 8192;       // bytes of the request line and every header line
+        std::size_t fields = 48;         // header lines
+        std::chrono::milliseconds idle{10000};
+        std::chrono::milliseconds sending{60000};
+        std::size_t connections = 64;
+    };
+
     // `ruffleFolder` holds Ruffle's self-hosted build (ruffle.js and its files).
     explicit PreviewServer(QString ruffleFolder, QObject* parent = nullptr);
     ~PreviewServer() override;
     PreviewServer(const PreviewServer&) = delete;
     PreviewServer& operator=(const PreviewServer&) = delete;
+
+    // The limits of the connections accepted from now on.
+    void SetLimits(const Limits& limits);
 
     // Starts listening; while it listens, later calls do nothing. False, with the reason in
     // `error`, when Ruffle's folder has no ruffle.js or no port could be had.
@@ -70,10 +94,14 @@ class PreviewServer : public QObject {
         bool addsRuffle = false;
     };
     QByteArray TokenFor(const QByteArray& realPath, bool addsRuffle);
+    // The folder served under `token`; false when the token names none.
+    bool RootOf(const QByteArray& token, Root& root) const;
     QByteArray RuffleUrl() const;
 
     QString ruffleFolder_;
+    Limits limits_;
     std::unique_ptr<Http> http_;
+    mutable std::mutex mutex_;  // what follows, which the server's thread reads
     quint16 port_ = 0;
     QByteArray ruffleToken_;
     std::map<QByteArray, Root> roots_;  // by token

@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev valgrind
-  qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-websockets-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libboost-dev
   php8.2-cli php8.2-dev php-parser
   libreoffice-impress libreoffice-core libreoffice-dev python3-uno
   libpoppler-cpp-dev libjpeg62-turbo-dev zlib1g-dev poppler-utils

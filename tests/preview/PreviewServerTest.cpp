@@ -98,11 +98,58 @@ Reply Exchange(const std::string& request, quint16 port, const char* addr = "127
     return reply;
 }
 
+// What came back on a connection until the server closed it (or 5 seconds passed).
+struct Talk {
+    int status = 0;
+    std::string text;
+    bool closed = false;  // by the server
+};
+
+// Connects, sends the pieces of `request` `pause` apart, and reads until the connection ends.
+Talk TalkTo(quint16 port, const std::vector<std::string>& request,
+            std::chrono::milliseconds pause = std::chrono::milliseconds(0)) {
+    Talk talk;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof(to)) != 0) {
+        ::close(fd);
+        return talk;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto readSome = [&](int waitMs) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, waitMs) <= 0)
+            return;
+        char buffer[65536];
+        const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+        if (n <= 0)
+            talk.closed = true;
+        else
+            talk.text.append(buffer, static_cast<std::size_t>(n));
+    };
+    for (const std::string& piece : request) {
+        if (talk.closed || ::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL) < 0)
+            break;
+        if (pause.count() > 0)
+            readSome(static_cast<int>(pause.count()));
+    }
+    while (!talk.closed && std::chrono::steady_clock::now() < deadline)
+        readSome(100);
+    ::close(fd);
+    if (talk.text.rfind("HTTP/1.", 0) == 0)
+        talk.status = std::stoi(talk.text.substr(9, 3));
+    return talk;
+}
+
 // The server on a thread of its own with its event loop, so that the test can talk to it with
 // plain blocking sockets.
 class ServerThread : public QThread {
   public:
-    explicit ServerThread(std::string ruffleFolder) : ruffleFolder_(std::move(ruffleFolder)) {
+    explicit ServerThread(std::string ruffleFolder, PreviewServer::Limits limits = {})
+        : ruffleFolder_(std::move(ruffleFolder)), limits_(limits) {
         auto started = ready_.get_future();
         start();
         started.wait();
@@ -135,12 +182,14 @@ class ServerThread : public QThread {
   private:
     void run() override {
         PreviewServer server(QString::fromStdString(ruffleFolder_));
+        server.SetLimits(limits_);
         server_ = &server;
         ready_.set_value();
         exec();
         server_ = nullptr;
     }
     std::string ruffleFolder_;
+    PreviewServer::Limits limits_;
     std::promise<void> ready_;
     PreviewServer* server_ = nullptr;
 };
@@ -302,6 +351,112 @@ TEST_F(PreviewServerTest, OnlyGetAndHead) {
     }
     EXPECT_EQ(ReadFile(root / "out/deck.htm"), kPage);
     EXPECT_EQ(Fetch(base + "deck.htm").status, 200);
+}
+
+TEST_F(PreviewServerTest, RequestsBeyondTheLimitsAreRefusedAndTheirConnectionEnds) {
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    const std::string page = base + "deck.htm";
+    std::string manyFields;
+    for (int i = 0; i < 60; ++i)
+        manyFields += "X-Field-" + std::to_string(i) + ": " + std::to_string(i) + "\r\n";
+    std::string hundredLines;
+    for (int i = 0; i < 120; ++i)
+        hundredLines += "X: " + std::to_string(i) + "\r\n";
+    const struct {
+        const char* what;
+        std::string request;
+        int status;
+    } cases[] = {
+        {"a request line of 5 KiB",
+         "GET " + page + "?" + std::string(5000, 'q') + " HTTP/1.1\r\n" + host + "\r\n", 414},
+        {"a request line of 100 KiB",
+         "GET /" + std::string(100000, 'a') + " HTTP/1.1\r\n" + host + "\r\n", 414},
+        {"a header line of 9 KiB",
+         "GET " + page + " HTTP/1.1\r\n" + host + "X-Big: " + std::string(9000, 'v') + "\r\n\r\n",
+         431},
+        {"60 header lines", "GET " + page + " HTTP/1.1\r\n" + host + manyFields + "\r\n", 431},
+        {"120 header lines", "GET " + page + " HTTP/1.1\r\n" + hundredLines + host + "\r\n", 431},
+        {"a body", "GET " + page + " HTTP/1.1\r\n" + host + "Content-Length: 5\r\n\r\nhello", 413},
+        {"a chunked body",
+         "GET " + page + " HTTP/1.1\r\n" + host +
+             "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n",
+         413},
+        {"a gigabyte announced, none sent",
+         "POST " + page + " HTTP/1.1\r\nHost: evil\r\nContent-Length: 1000000000\r\n\r\n", 405},
+        {"two hosts", "GET " + page + " HTTP/1.1\r\n" + host + host + "\r\n", 400},
+        {"no HTTP", "\x01\x02 nonsense\r\n\r\n", 400},
+        {"a broken header line", "GET " + page + " HTTP/1.1\r\n" + host + "no colon\r\n\r\n", 400},
+    };
+    for (const auto& c : cases) {
+        const Talk talk = TalkTo(port, {c.request});
+        EXPECT_EQ(talk.status, c.status) << c.what << ":\n" << talk.text.substr(0, 120);
+        EXPECT_TRUE(talk.closed) << c.what;
+        EXPECT_NE(talk.text.find("Connection: close\r\n"), std::string::npos) << c.what;
+        EXPECT_EQ(talk.text.find("<html>"), std::string::npos) << c.what;
+    }
+    // Just within the limits, the page is served.
+    const std::string fields(40, 'x');
+    std::string fortyLines;
+    for (int i = 0; i < 40; ++i)
+        fortyLines += "X-" + std::to_string(i) + ": " + fields + "\r\n";
+    EXPECT_EQ(TalkTo(port, {"GET " + page + "?" + std::string(3000, 'q') + " HTTP/1.1\r\n" + host +
+                            fortyLines + "Connection: close\r\n\r\n"})
+                  .status,
+              200);
+}
+
+TEST(PreviewServerConnections, EndWhenAskedOrIdleAndStayForTheNextRequestOtherwise) {
+    TempDir folder;
+    WriteFile(folder / "ruffle.js", "// the player\n");
+    WriteFile(folder / "deck.htm", kPage);
+    PreviewServer::Limits limits;
+    limits.idle = std::chrono::milliseconds(400);
+    ServerThread server(folder.path(), limits);
+    const std::string path = server.PathOf(folder.path(), "deck.htm");
+    const quint16 port = server.Port();
+    const std::string get = Get(path, port);
+
+    // Two requests in a row on one connection: two answers, and the connection stays until
+    // it has been idle for the idle time.
+    const auto start = std::chrono::steady_clock::now();
+    const Talk twice = TalkTo(port, {get + get});
+    std::size_t answers = 0;
+    for (std::size_t at = twice.text.find("HTTP/1.1 200"); at != std::string::npos;
+         at = twice.text.find("HTTP/1.1 200", at + 1))
+        ++answers;
+    EXPECT_EQ(answers, 2u) << twice.text.substr(0, 400);
+    EXPECT_TRUE(twice.closed);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+
+    const struct {
+        const char* what;
+        std::string request;
+    } closing[] = {
+        {"Connection: close", "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                  std::to_string(port) + "\r\nConnection: close\r\n\r\n"},
+        {"HTTP/1.0",
+         "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n"},
+    };
+    for (const auto& c : closing) {
+        const auto asked = std::chrono::steady_clock::now();
+        const Talk talk = TalkTo(port, {c.request});
+        EXPECT_EQ(talk.status, 200) << c.what;
+        EXPECT_TRUE(talk.closed) << c.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(400))
+            << c.what << ": the server waited for more";
+    }
+
+    // Nothing sent, or a request that trickles in a byte at a time: closed after the idle
+    // time, without an answer.
+    const Talk silent = TalkTo(port, {""});
+    EXPECT_TRUE(silent.closed);
+    EXPECT_TRUE(silent.text.empty());
+    std::vector<std::string> bytes;
+    for (char c : get)
+        bytes.emplace_back(1, c);
+    const Talk trickle = TalkTo(port, bytes, std::chrono::milliseconds(50));
+    EXPECT_TRUE(trickle.closed);
+    EXPECT_EQ(trickle.status, 0) << trickle.text;
 }
 
 TEST_F(PreviewServerTest, OnlyTheHostItsUrlsName) {

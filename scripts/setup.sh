@@ -3,7 +3,8 @@
 # its SDK (the C++ UNO binding; the Python one makes the conversion benchmark's long deck),
 # the PHP interpreter with its development files, the picture libraries, FFmpeg's libraries
 # (the video) with its programs (which check videos in the tests), the fonts that slides are
-# shown in, the X server for window tests, Chromium, the packaging tools with the desktop
+# shown in, the X server for window tests (and a window manager for the pictures of docs/),
+# Graphviz for the layout picture, Chromium, the packaging tools with the desktop
 # files' validators, and the npm packages (Ruffle, which ships with the programs, and the
 # browser tests' tools). Safe to run again: it installs only what is missing and asks nothing.
 set -euo pipefail
@@ -17,7 +18,7 @@ packages=(
   libreoffice-impress libreoffice-core libreoffice-dev python3-uno
   libpoppler-cpp-dev libjpeg62-turbo-dev zlib1g-dev poppler-utils
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
-  xvfb xauth x11-utils xdotool imagemagick locales
+  xvfb xauth x11-utils xdotool imagemagick locales openbox graphviz
   fonts-dejavu-core fonts-liberation2 fonts-croscore fonts-crosextra-carlito
   fonts-crosextra-caladea fonts-noto-cjk
   chromium

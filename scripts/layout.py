@@ -1,0 +1,174 @@
+#!/usr/bin/env python3
+"""The source folders by level: their includes checked against the table, and their picture.
+
+    layout.py check [ROOT]   derives the include graph from the sources under ROOT (default:
+                             the repository) and fails, naming each file and line, on an
+                             include that runs from a folder to one that is not below it, or
+                             to one that the folder's row does not name; also on a folder of
+                             sources that the table does not know
+    layout.py dot [ROOT]     the layout picture in Graphviz's language, on standard output:
+                             the folders as boxes by level, the wizard and the converter at
+                             the top, support/ at the bottom, each arrow an include (the ones
+                             that follow from others left out) with what flows along it
+
+docs/layout.sh draws docs/layout.svg and docs/layout.png from `dot`.
+"""
+
+import os
+import re
+import sys
+from collections import namedtuple
+
+Folder = namedtuple("Folder", "name level kind uses")
+
+# Level 0 at the bottom. A folder includes only folders of lower levels, and of those only the
+# ones in its row. (Edit this table and the README's layout table together.)
+TABLE = [
+    Folder("app", 5, "the wizard", ["convert", "preview", "picker", "ui", "office", "platform", "support"]),
+    Folder("cli", 5, "the converter tevrano-convert", ["convert", "preview", "office", "platform", "support"]),
+    Folder("convert", 4, "the conversion and its phases",
+           ["player", "preview", "office", "platform", "script", "support"]),
+    Folder("preview", 3, "the preview server and the pages it adds Ruffle to", ["support"]),
+    Folder("picker", 3, "the folder picker", ["ui", "platform", "support"]),
+    Folder("player", 3, "a movie played into frames and video", ["swf", "support"]),
+    Folder("ui", 2, "widget layers: dialogs, skin, window helpers", ["support"]),
+    Folder("office", 2, "the office and the slide pictures", ["platform", "support"]),
+    Folder("platform", 1, "the system's services", ["support"]),
+    Folder("phpext", 1, "the interpreter's movie extension ming.so", ["swf"]),
+    Folder("support", 0, "files, replacement by rename, temporary folders, text", []),
+    Folder("swf", 0, "the movie library", []),
+    Folder("script", 0, "the slideshow script", []),
+]
+
+# Folders of sources that stand outside the levels: they may include any folder.
+OUTSIDE = {"tests", "bench", "assets"}
+
+SOURCE = re.compile(r"\.(c|cc|cpp|h|hpp)$")
+INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
+
+# What flows along an arrow of the picture.
+FLOWS = {
+    ("app", "convert"): "a conversion's settings",
+    ("cli", "convert"): "a conversion's settings",
+    ("convert", "office"): "the slide pictures",
+    ("convert", "script"): "the script",
+    ("convert", "player"): "the movie, into video",
+    ("phpext", "swf"): "the movie",
+}
+# Not an include: the conversion runs the script in PHP, which loads ming.so.
+RUNS = [("convert", "phpext", "the script, run by php")]
+
+
+def table_problems():
+    """Rows that break the rule themselves: a use of an unknown folder or of a higher one."""
+    level = {f.name: f.level for f in TABLE}
+    problems = []
+    for f in TABLE:
+        for used in f.uses:
+            if used not in level:
+                problems.append(f"table: {f.name}/ uses {used}/, which has no row")
+            elif level[used] >= f.level:
+                problems.append(f"table: {f.name}/ (level {f.level}) uses {used}/ (level {level[used]})")
+    return problems
+
+
+def sources(root):
+    """(top-level folder, path) of every C++ source under root, build trees left out."""
+    for top in sorted(os.listdir(root)):
+        path = os.path.join(root, top)
+        if top.startswith(".") or top == "build" or not os.path.isdir(path):
+            continue
+        for folder, dirs, files in os.walk(path):
+            dirs[:] = sorted(d for d in dirs if d != "node_modules" and not d.startswith("."))
+            for name in sorted(files):
+                if SOURCE.search(name):
+                    yield top, os.path.join(folder, name)
+
+
+def includes(root):
+    """(file, line number, including folder, included folder) for every include whose first
+    component is a top-level folder of root."""
+    found = []
+    for top, file in sources(root):
+        with open(file, encoding="utf-8", errors="replace") as text:
+            for number, line in enumerate(text, 1):
+                m = INCLUDE.match(line)
+                if not m or "/" not in m.group(1):
+                    continue
+                first = m.group(1).split("/", 1)[0]
+                if os.path.isdir(os.path.join(root, first)):
+                    found.append((os.path.relpath(file, root), number, top, first))
+    return found
+
+
+def check(root):
+    rows = {f.name: f for f in TABLE}
+    problems = table_problems()
+    for file, number, source, target in includes(root):
+        if source in OUTSIDE or source == target or source not in rows:
+            continue
+        if target not in rows:
+            problems.append(f"{file}:{number}: includes {target}/, which has no row in the table")
+        elif rows[target].level >= rows[source].level:
+            problems.append(f"{file}:{number}: {source}/ (level {rows[source].level}) includes "
+                            f"{target}/ (level {rows[target].level}), which is not below it")
+        elif target not in rows[source].uses:
+            problems.append(f"{file}:{number}: {source}/ includes {target}/, which its row "
+                            f"does not name")
+    for top in sorted({top for top, _ in sources(root)} - set(rows) - OUTSIDE):
+        problems.append(f"{top}/: a folder of sources without a row in the table")
+    for p in problems:
+        print(p, file=sys.stderr)
+    return 1 if problems else 0
+
+
+def dot(root):
+    rows = {f.name: f for f in TABLE if os.path.isdir(os.path.join(root, f.name))}
+    edges = {(s, t) for _, _, s, t in includes(root) if s in rows and t in rows and s != t}
+    # The arrows that follow from others are left out: the picture shows the levels.
+    def reaches(a, b, skip):
+        seen, todo = set(), [a]
+        while todo:
+            n = todo.pop()
+            for s, t in edges:
+                if s == n and (s, t) != skip and t not in seen:
+                    if t == b:
+                        return True
+                    seen.add(t)
+                    todo.append(t)
+        return False
+    shown = sorted(e for e in edges if not reaches(e[0], e[1], e))
+    out = ["digraph layout {",
+           '  graph [rankdir=TB, nodesep=0.35, ranksep=0.55, fontname="DejaVu Sans", fontsize=10,'
+           ' labelloc=b, label="An arrow: the folder above includes the one below (arrows that'
+           ' follow from others left out), labelled with what flows along it.\\nDashed: no include;'
+           ' the conversion runs the script in PHP, which loads ming.so."];',
+           '  node [shape=box, style="rounded,filled", fillcolor="#f4f4f4", color="#555555",'
+           ' fontname="DejaVu Sans", fontsize=11, margin="0.15,0.06"];',
+           '  edge [color="#555555", fontname="DejaVu Sans", fontsize=9, fontcolor="#8a2b06"];']
+    for level in sorted({f.level for f in rows.values()}, reverse=True):
+        names = [f for f in TABLE if f.name in rows and f.level == level]
+        out.append("  { rank=same; " + " ".join(
+            f'"{f.name}" [label=<<b>{f.name}/</b><br/><font point-size="9">{f.kind}</font>>];'
+            for f in names) + " }")
+    for s, t in shown:
+        label = FLOWS.get((s, t))
+        out.append(f'  "{s}" -> "{t}"' + (f' [label="  {label}"]' if label else "") + ";")
+    for s, t, label in RUNS:
+        if s in rows and t in rows:
+            out.append(f'  "{s}" -> "{t}" [style=dashed, label="  {label}"];')
+    out.append("}")
+    print("\n".join(out))
+    return 0
+
+
+def main(argv):
+    if len(argv) < 2 or argv[1] not in ("check", "dot"):
+        print(__doc__, file=sys.stderr)
+        return 2
+    root = argv[2] if len(argv) > 2 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    return check(root) if argv[1] == "check" else dot(root)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -4,11 +4,14 @@
 # all) on the URL that the converter hands over, and takes a screenshot once the movie has
 # halted on its first slide. Usage: preview-under-xvfb.sh <program folder> <picture.png> <file.ppt>
 set -euo pipefail
+. "$(dirname "$0")/../scripts/xvfb.sh"
 BIN=$(cd "${1:?program folder}" && pwd); PNG=${2:?picture}; PPT=${3:?a .ppt file}
 WORK=$(mktemp -d)
+CONVERT=""
 cleanup() {
-  kill "$CONVERT" "$XVFB" 2>/dev/null || true
+  [ -z "$CONVERT" ] || kill "$CONVERT" 2>/dev/null || true
   [ ! -f "$WORK/chromium.pid" ] || kill "$(cat "$WORK/chromium.pid")" 2>/dev/null || true
+  xvfb_stop
   sleep 1
   rm -rf "$WORK"
 }
@@ -26,10 +29,8 @@ chromium $sandbox --user-data-dir="$WORK/profile" --no-first-run --disable-gpu \
 echo \$! > "$WORK/chromium.pid"
 EOS
 chmod +x "$WORK/bin/xdg-open"
-DISP=:$(( (RANDOM % 400) + 500 ))
-Xvfb "$DISP" -screen 0 900x800x24 -nolisten tcp & XVFB=$!
-export DISPLAY=$DISP PATH=$WORK/bin:$PATH
-sleep 1
+xvfb_start 900x800x24
+export PATH=$WORK/bin:$PATH
 mkfifo "$WORK/enter"
 "$BIN/tevrano-convert" --preview "$HOME/Talks/Quarterly review.ppt" "$HOME/Talks" < "$WORK/enter" & CONVERT=$!
 exec 3> "$WORK/enter"
@@ -37,8 +38,7 @@ exec 3> "$WORK/enter"
 for _ in $(seq 60); do xdotool search --class chromium >/dev/null 2>&1 && break; sleep 0.5; done
 sleep 12
 # Chromium's top-level window: the largest of its windows.
-WIN=$(for w in $(xdotool search --onlyvisible --class chromium); do
-  echo "$(xwininfo -id "$w" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w*h}') $w"; done | sort -n | tail -1 | cut -d' ' -f2)
+WIN=$(xvfb_largest_window --class chromium)
 import -window "${WIN:-root}" "$PNG"
 echo >&3
 wait "$CONVERT"

@@ -2,34 +2,29 @@
 # Walks through the wizard as a person would, under Xvfb with a window manager: types the
 # presentation's path, moves through the steps, converts, and opens the folder. Saves a
 # screenshot of every step, and one in the middle of the conversion (once the twelfth slide's
-# picture exists; the deck needs a dozen slides or more for it). Needs openbox (window
-# frames), and a file manager such as pcmanfm for the last step, besides what
-# scripts/setup.sh installs.
+# picture exists; the deck needs a dozen slides or more for it). The X server and the window
+# manager (openbox, for the frames) come from scripts/xvfb.sh; the last step needs a file
+# manager such as pcmanfm besides what scripts/setup.sh installs.
 # Usage: tour-under-xvfb.sh <program folder> <screenshot folder> <file.ppt>
 set -euo pipefail
+. "$(dirname "$0")/../scripts/xvfb.sh"
 BIN=$(cd "${1:?program folder}" && pwd); OUT=$(mkdir -p "${2:?screenshot folder}" && cd "$2" && pwd)
 PPT=${3:?a .ppt file}
 WORK=$(mktemp -d)
-cleanup() { kill "$APP" "$WM" "$XVFB" 2>/dev/null || true; rm -rf "$WORK"; }
+APP=""
+cleanup() { [ -z "$APP" ] || kill "$APP" 2>/dev/null || true; xvfb_stop; rm -rf "$WORK"; }
 trap cleanup EXIT
 export HOME=$WORK/home XDG_DATA_HOME=$WORK/data XDG_CONFIG_HOME=$WORK/config XDG_RUNTIME_DIR=$WORK/run
 mkdir -p "$HOME/Talks" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
 cp "$PPT" "$HOME/Talks/Quarterly review.ppt"
-DISP=:$(( (RANDOM % 400) + 500 ))
-Xvfb "$DISP" -screen 0 800x500x24 -nolisten tcp & XVFB=$!
-export DISPLAY=$DISP QT_QPA_PLATFORM=xcb
-sleep 1
-openbox & WM=$!
-sleep 0.5
+xvfb_start 800x500x24
+export QT_QPA_PLATFORM=xcb
+xvfb_window_manager
 "$BIN/tevrano" & APP=$!
-W=""
-for _ in $(seq 50); do W=$(xdotool search --name "Tevrano V4.0" 2>/dev/null | head -1 || true); [ -n "$W" ] && break; sleep 0.2; done
-[ -n "$W" ] || { echo "no window" >&2; exit 1; }
+W=$(xvfb_wait_for_window --name "Tevrano V4.0")
 sleep 1
 xdotool windowactivate --sync "$W" 2>/dev/null || true
-# The client area's corner on the screen (xwininfo counts the frame correctly).
-X=$(xwininfo -id "$W" | awk '/Absolute upper-left X/ {print $NF}')
-Y=$(xwininfo -id "$W" | awk '/Absolute upper-left Y/ {print $NF}')
+read -r X Y < <(xvfb_client_corner "$W")
 click() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; sleep 0.4; }
 shot() { import -window root "$OUT/$1.png"; }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Picks a presentation and an output folder with the real dialogs under Xvfb with a window
 # manager, with the mouse and keyboard as a person would, and saves screenshots of both
-# dialogs and of the filled first step. Needs openbox besides what scripts/setup.sh installs.
+# dialogs and of the filled first step. The X server and the window manager come from
+# scripts/xvfb.sh.
 # Usage: pick-under-xvfb.sh <program folder> <screenshot folder> <file.ppt>
 set -euo pipefail
 # As root the pictures show a home folder of the usual shape, /home/alice, on a private
@@ -9,30 +10,25 @@ set -euo pipefail
 if [ "$(id -u)" = 0 ] && [ -z "${TEVRANO_PICK_MOUNTS:-}" ] && command -v unshare >/dev/null; then
   exec env TEVRANO_PICK_MOUNTS=1 unshare --mount --propagation private "$0" "$@"
 fi
+. "$(dirname "$0")/../../scripts/xvfb.sh"
 BIN=${1:?program folder}; OUT=${2:?screenshot folder}; PPT=${3:?a .ppt file}
 WORK=$(mktemp -d)
-cleanup() { kill "$APP" "$WM" "$XVFB" 2>/dev/null || true; rm -rf "$WORK"; }
+APP=""
+cleanup() { [ -z "$APP" ] || kill "$APP" 2>/dev/null || true; xvfb_stop; rm -rf "$WORK"; }
 trap cleanup EXIT
 HOME=$WORK/home
 if [ -n "${TEVRANO_PICK_MOUNTS:-}" ] && mount -t tmpfs tmpfs /home; then HOME=/home/alice; fi
 export HOME XDG_DATA_HOME=$WORK/data XDG_CONFIG_HOME=$WORK/config XDG_RUNTIME_DIR=$WORK/run
 mkdir -p "$HOME/Talks" "$HOME/Slides out" "$HOME/Documents" "$HOME/Pictures" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
 cp "$PPT" "$HOME/Talks/Quarterly review.ppt"
-DISP=:$(( (RANDOM % 400) + 100 ))
-Xvfb $DISP -screen 0 1024x768x24 -nolisten tcp & XVFB=$!
-export DISPLAY=$DISP QT_QPA_PLATFORM=xcb
-sleep 1
-openbox & WM=$!
-sleep 0.5
+xvfb_start 1024x768x24
+export QT_QPA_PLATFORM=xcb
+xvfb_window_manager
 "$BIN/tevrano" & APP=$!
-W=""
-for _ in $(seq 50); do W=$(xdotool search --name "Tevrano V4.0" 2>/dev/null | head -1 || true); [ -n "$W" ] && break; sleep 0.2; done
-[ -n "$W" ] || { echo "no window" >&2; exit 1; }
+W=$(xvfb_wait_for_window --name "Tevrano V4.0")
 sleep 1
 xdotool windowactivate --sync "$W" 2>/dev/null || true
-# The client area's corner on the screen (xwininfo counts the frame correctly).
-X=$(xwininfo -id "$W" | awk '/Absolute upper-left X/ {print $NF}')
-Y=$(xwininfo -id "$W" | awk '/Absolute upper-left Y/ {print $NF}')
+read -r X Y < <(xvfb_client_corner "$W")
 click() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; }
 click 528 63          # cmdPick
 sleep 1.5
@@ -42,7 +38,7 @@ xdotool type --delay 20 "Quarterly review.ppt"; xdotool key Return
 sleep 1
 click 528 101         # cmdPickDirectory: the picker opens at the proposed folder, Talks
 sleep 1.5
-D=$(xdotool search --name "Browse For Folder" | head -1)
+D=$(xvfb_wait_for_window --name "Browse For Folder")
 xdotool windowactivate --sync "$D" 2>/dev/null || true
 xdotool type --delay 50 "Sl"; sleep 0.5                # the tree's type-ahead: "Slides out"
 import -window root "$OUT/folder-dialog.png"

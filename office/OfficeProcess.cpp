@@ -1,6 +1,7 @@
 #include "office/OfficeProcess.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/random.h>
@@ -173,12 +174,43 @@ std::string InstalledVersion(const std::string& program) {
     return plain ? version : std::string();
 }
 
-// A new profile that already knows the office's version, as a profile that the office has
-// used does: otherwise the office runs its graphics self-tests for a new version at every
-// start, well over a second of work that a conversion does not need. With the extension
-// state of an earlier profile, the office also needs no second start to set that up.
+// "user NAME (UID)", or "user UID" for a user without a name.
+std::string UserName(uid_t uid) {
+    passwd entry{};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
+        return std::string("user ") + found->pw_name + " (" + std::to_string(uid) + ")";
+    return "user " + std::to_string(uid);
+}
+
+// Text as it may stand in an XML element.
+std::string XmlText(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// A new profile that names the pipe the office listens on, and that already knows the
+// office's version, as a profile that the office has used does: otherwise the office runs its
+// graphics self-tests for a new version at every start, well over a second of work that a
+// conversion does not need. With the extension state of an earlier profile, the office also
+// needs no second start to set that up.
+//
+// The pipe is named in the profile's settings (the office's ooSetupConnectionURL, read as it
+// starts), not on its command line: every user can read a command line, and with the name
+// another user could make the socket first. The profile lies in our private folder.
 void PrepareProfile(const std::string& profile, const std::string& program,
-                    const std::string& extensions) {
+                    const std::string& pipeName, const std::string& extensions) {
     namespace fs = std::filesystem;
     std::error_code ec;
     if (fs::exists(profile, ec))
@@ -190,16 +222,21 @@ void PrepareProfile(const std::string& profile, const std::string& program,
             fs::remove_all(profile + "/user/extensions", ec);  // the office makes its own
     }
     const std::string version = InstalledVersion(program);
-    if (version.empty())
-        return;
     std::ofstream out(profile + "/user/registrymodifications.xcu", std::ios::binary);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
            "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
-           "<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" "
-           "oor:op=\"fuse\"><value>"
-        << version << "</value></prop></item>\n</oor:items>\n";
+           "<item oor:path=\"/org.openoffice.Setup/Office\"><prop "
+           "oor:name=\"ooSetupConnectionURL\" "
+           "oor:op=\"fuse\"><value>pipe,name="
+        << XmlText(pipeName) << ";urp;StarOffice.ComponentContext</value></prop></item>\n";
+    if (!version.empty()) {
+        out << "<item oor:path=\"/org.openoffice.Setup/Product\"><prop "
+               "oor:name=\"ooSetupLastVersion\" oor:op=\"fuse\"><value>"
+            << version << "</value></prop></item>\n";
+    }
+    out << "</oor:items>\n";
 }
 
 }  // namespace
@@ -255,7 +292,7 @@ OfficeProcess::OfficeProcess(const std::string& program, const std::string& prof
       pipeName_(pipeName),
       logFile_(logFile),
       published_(pid) {
-    PrepareProfile(profile_, program_, extensions);
+    PrepareProfile(profile_, program_, pipeName_, extensions);
     Spawn();
 }
 
@@ -265,15 +302,10 @@ OfficeProcess::~OfficeProcess() {
 
 void OfficeProcess::Spawn() {
     const std::vector<std::string> args = {
-        program_,
-        "-env:UserInstallation=" + FileUrl(profile_),
-        "--headless",
-        "--invisible",
-        "--nologo",
-        "--nodefault",
-        "--norestore",
-        "--nolockcheck",
-        "--accept=pipe,name=" + pipeName_ + ";urp;StarOffice.ComponentContext",
+        program_,      "-env:UserInstallation=" + FileUrl(profile_),
+        "--headless",  "--invisible",
+        "--nologo",    "--nodefault",
+        "--norestore", "--nolockcheck",
     };
     std::vector<char*> argv;
     for (const std::string& a : args)
@@ -382,8 +414,10 @@ void OfficeProcess::WaitUntilListening(std::chrono::steady_clock::time_point dea
             ::close(fd);
             if (known && (peer.pid == pid_ || ::getpgid(peer.pid) == pid_))
                 return;
-            throw OfficeLost("The pipe '" + pipeName_ + "' of LibreOffice is taken by " +
-                             (known ? "process " + std::to_string(peer.pid) : "another process"));
+            throw OfficeLost(
+                "The pipe '" + pipeName_ + "' of LibreOffice is taken by " +
+                (known ? "process " + std::to_string(peer.pid) + " of " + UserName(peer.uid)
+                       : "another process"));
         }
         if (std::chrono::steady_clock::now() >= deadline)
             throw OfficeTimedOut("LibreOffice did not answer on its pipe in time");

@@ -7,10 +7,12 @@
 // this program ends in any way, even killed, the office goes with it. Its standard output and
 // error go to a log file whose last lines explain a failure.
 //
-// The pipe's socket lies at /tmp/OSL_PIPE_<uid>_<pipe name> (the office's own naming). A
-// socket of that name that answers before the office started belongs to someone else: the
-// caller picks another name. Once the office listens, the peer behind the socket is checked
-// to be this very process (or one of its group) before anyone talks to it.
+// The pipe's socket lies at /tmp/OSL_PIPE_<uid>_<pipe name> (the office's own naming). The
+// name is handed to the office in its private profile, never on its command line, so that no
+// other user can know it before the office has made the socket. A socket of that name that
+// answers before the office started belongs to someone else: the caller picks another name. Once
+// the office listens, the peer behind the socket is checked to be this very process (or one of its
+// group) before anyone talks to it.
 #pragma once
 
 #include <sys/types.h>

@@ -6,8 +6,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {describe, test} from 'node:test';
 import {
-    CONVERTER, DECKS, FIXTURES, convert, expectedFrames, expectedPage, makeHome, processes, removeDir,
-    run, strayOffices, tempDir, walkSwf,
+    CONVERTER, DECKS, FIXTURES, convert, expectedFrames, expectedPage, makeHome, officePipeName,
+    processes, removeDir, run, strayOffices, tempDir, walkSwf,
 } from './lib.mjs';
 
 // The offices (soffice.bin) that are children of `parent` now.
@@ -19,7 +19,7 @@ function officesOf(parent) {
 // process that ends at once to be started again).
 function answeringOfficesOf(parent) {
     return officesOf(parent).filter(({cmdline}) => {
-        const name = /--accept=pipe,name=([^;]+);/.exec(cmdline)?.[1];
+        const name = officePipeName(cmdline);
         return name && fs.existsSync(`/tmp/OSL_PIPE_${process.getuid()}_${name}`);
     }).map((p) => p.pid);
 }

@@ -91,6 +91,18 @@ export function processes() {
     return found;
 }
 
+// The pipe name that an office started with this command line listens on: the one its
+// private profile names, or undefined.
+export function officePipeName(cmdline) {
+    const url = /-env:UserInstallation=file:\/\/([^\0]+)/.exec(cmdline)?.[1];
+    if (!url) return undefined;
+    try {
+        const settings = fs.readFileSync(
+            `${decodeURIComponent(url)}/user/registrymodifications.xcu`, 'utf8');
+        return /<value>pipe,name=([^;<]+);/.exec(settings)?.[1];
+    } catch { return undefined; }
+}
+
 // Running processes whose command line mentions `text`, with their parents.
 export const processesMentioning = (text) => processes().filter((p) => p.cmdline.includes(text));
 

@@ -24,6 +24,7 @@
 #include <sstream>
 #include <thread>
 
+#include "../support/TestProcess.h"
 #include "convert/ConversionDriver.h"
 #include "convert/SlideExport.h"
 #include "office/Automation.h"
@@ -120,11 +121,7 @@ bool GoneWithin(pid_t pid, std::chrono::milliseconds limit) {
 }
 
 std::string PipeNameOf(pid_t pid) {
-    for (const std::string& a : Arguments(pid)) {
-        if (a.rfind("--accept=pipe,name=", 0) == 0)
-            return a.substr(19, a.find(';') - 19);
-    }
-    return {};
+    return test::OfficePipeNameOf(Arguments(pid));
 }
 
 int Pages(const std::string& pdf) {
@@ -197,10 +194,21 @@ TEST_F(OfficeTest, OneHeadlessOfficeWithAPrivateProfileAndPipeServesEveryPresent
     };
     EXPECT_TRUE(has("-env:UserInstallation=file://" + tmp.path() + "/tevrano-office-"));
     EXPECT_TRUE(has("--headless"));
-    EXPECT_TRUE(has("--accept=pipe,name=tevrano-" + std::to_string(::getuid()) + "-" +
-                    std::to_string(::getpid()) + "-"));
-    EXPECT_FALSE(has("--accept=socket"));
+    EXPECT_FALSE(has("--accept"));
+    // The pipe is named in the private profile, and on no command line of this machine.
     const std::string pipe = PipeNameOf(pid);
+    EXPECT_EQ(
+        pipe.rfind("tevrano-" + std::to_string(::getuid()) + "-" + std::to_string(::getpid()) + "-",
+                   0),
+        0u)
+        << pipe;
+    EXPECT_TRUE(ProcessesMentioning(pipe).empty());
+    for (const auto& entry : fs::directory_iterator(tmp.path())) {
+        if (entry.path().filename().string().rfind("tevrano-office-", 0) == 0) {
+            EXPECT_EQ(entry.status().permissions() & fs::perms::all, fs::perms::owner_all)
+                << "the profile lies in a private folder";
+        }
+    }
     struct stat socketFacts {};
     ASSERT_EQ(::stat(platform::OfficePipeSocket(pipe).c_str(), &socketFacts), 0);
     EXPECT_TRUE(S_ISSOCK(socketFacts.st_mode));
@@ -348,12 +356,14 @@ TEST_F(OfficeTest, AStandInThatNeverAnswersIsEndedAtTheLimitTwiceAndLeavesNothin
     const std::string deaf = work / "deaf-soffice";
     Write(deaf,
           "#!/usr/bin/python3\n"
-          "import os, socket, sys, time\n"
+          "import os, socket, sys, time, urllib.parse\n"
           "open('" +
               work / "pids" +
               "', 'a').write('%d\\n' % os.getpid())\n"
-              "name = [a for a in sys.argv if "
-              "a.startswith('--accept=')][0].split('name=')[1].split(';')[0]\n"
+              "profile = [a for a in sys.argv if a.startswith('-env:UserInstallation=')][0]\n"
+              "profile = urllib.parse.unquote(profile.split('file://')[1])\n"
+              "xcu = open(profile + '/user/registrymodifications.xcu').read()\n"
+              "name = xcu.split('pipe,name=')[1].split(';')[0]\n"
               "s = socket.socket(socket.AF_UNIX)\n"
               "s.bind('/tmp/OSL_PIPE_%d_%s' % (os.getuid(), name))\n"
               "s.listen(5)\n"

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "../support/TestProcess.h"
+
 namespace tevrano {
 namespace {
 
@@ -64,11 +66,7 @@ ProcessFacts Facts(pid_t pid) {
 }
 
 std::string PipeNameOf(const ProcessFacts& f) {
-    for (const std::string& a : f.args) {
-        if (a.rfind("--accept=pipe,name=", 0) == 0)
-            return a.substr(19, a.find(';') - 19);
-    }
-    return {};
+    return test::OfficePipeNameOf(f.args);
 }
 
 // The office of `wizard` once it answers on its pipe, or 0 when none does within `limit`.

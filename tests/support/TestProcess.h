@@ -11,6 +11,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tevrano::test {
 
@@ -44,6 +45,34 @@ inline bool ProcessEnded(pid_t pid) {
     const std::string stat{std::istreambuf_iterator<char>(in), {}};
     const auto close = stat.rfind(')');
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+}
+
+// The pipe name that an office started with these arguments listens on: the one its profile
+// (-env:UserInstallation=file://...) names. Empty text when there is none.
+inline std::string OfficePipeNameOf(const std::vector<std::string>& args) {
+    const std::string option = "-env:UserInstallation=file://";
+    for (const std::string& a : args) {
+        if (a.rfind(option, 0) != 0)
+            continue;
+        std::string profile;
+        for (std::size_t i = option.size(); i < a.size(); ++i) {
+            if (a[i] == '%' && i + 2 < a.size()) {
+                profile += static_cast<char>(std::stoi(a.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else {
+                profile += a[i];
+            }
+        }
+        std::ifstream in(profile + "/user/registrymodifications.xcu");
+        const std::string settings{std::istreambuf_iterator<char>(in), {}};
+        const std::string start = "<value>pipe,name=";
+        const auto at = settings.find(start);
+        if (at == std::string::npos)
+            return {};
+        const auto begin = at + start.size();
+        return settings.substr(begin, settings.find(';', begin) - begin);
+    }
+    return {};
 }
 
 }  // namespace tevrano::test

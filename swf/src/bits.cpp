@@ -183,6 +183,34 @@ void writeMatrix(BitWriter& w, const Matrix& m) {
     w.align();
 }
 
+void writeColorTransform(BitWriter& w, const ColorTransform& t) {
+    bool mult = t.hasMult(), add = t.hasAdd();
+    int n = 0;
+    if (mult) {
+        n = std::max(
+            {bitsSigned(t.multR), bitsSigned(t.multG), bitsSigned(t.multB), bitsSigned(t.multA)});
+    }
+    if (add) {
+        n = std::max(
+            {n, bitsSigned(t.addR), bitsSigned(t.addG), bitsSigned(t.addB), bitsSigned(t.addA)});
+    }
+    w.align();
+    w.ub(add, 1);
+    w.ub(mult, 1);
+    w.ub(static_cast<uint32_t>(n), 4);
+    if (mult) {
+        for (int16_t v : {t.multR, t.multG, t.multB, t.multA}) {
+            w.sb(v, n);
+        }
+    }
+    if (add) {
+        for (int16_t v : {t.addR, t.addG, t.addB, t.addA}) {
+            w.sb(v, n);
+        }
+    }
+    w.align();
+}
+
 void writeTagHeader(std::vector<uint8_t>& out, TagCode code, uint32_t length, bool forceLong) {
     // The code in the upper ten bits, the length (or 0x3f: a 32-bit length follows) below.
     uint16_t shifted = static_cast<uint16_t>(static_cast<uint16_t>(code) << 6);

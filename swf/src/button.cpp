@@ -19,7 +19,8 @@ void Button::addCharacter(std::shared_ptr<Character> c, uint8_t states) {
         throw Error("a button holds at most 65535 shapes");
     }
     records_.push_back(Record{std::move(c), static_cast<uint8_t>(states & kAllStates),
-                              static_cast<uint16_t>(records_.size() + 1)});
+                              static_cast<uint16_t>(records_.size() + 1), Matrix{},
+                              ColorTransform{}});
 }
 
 void Button::addAction(std::shared_ptr<Action> a, uint16_t events) {
@@ -48,12 +49,8 @@ void Button::define(WriteContext& ctx, uint16_t id) const {
         w.u8(r.states);
         w.u16(ctx.idOf(r.character.get()));
         w.u16(r.depth);
-        writeMatrix(w, Matrix{});
-        // Colour transform without terms.
-        w.ub(0, 1);
-        w.ub(0, 1);
-        w.ub(0, 4);
-        w.align();
+        writeMatrix(w, r.matrix);
+        writeColorTransform(w, r.colorTransform);
     }
     w.u8(0);  // end of the records
     if (!actions_.empty()) {

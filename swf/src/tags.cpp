@@ -38,6 +38,9 @@ void writePlaceObject2(std::vector<uint8_t>& out, const PlaceOp& op, uint16_t ch
     if (op.hasMatrix) {
         flags |= PlaceFlag::kHasMatrix;
     }
+    if (op.hasColorTransform) {
+        flags |= PlaceFlag::kHasColorTransform;
+    }
     if (op.hasName) {
         flags |= PlaceFlag::kHasName;
     }
@@ -52,6 +55,9 @@ void writePlaceObject2(std::vector<uint8_t>& out, const PlaceOp& op, uint16_t ch
     }
     if (op.hasMatrix) {
         writeMatrix(w, op.matrix);
+    }
+    if (op.hasColorTransform) {
+        writeColorTransform(w, op.colorTransform);
     }
     if (op.hasName) {
         w.str(op.name);

@@ -12,12 +12,22 @@ using swf::PlaceKind;
 
 TEST(Tags, PlaceObject2WritesTheFieldsItsKindAndFlagsName) {
     swf::Matrix move = swf::Matrix::fromTransform(40, 60, 1, 1, 0);
+    swf::ColorTransform tint;
+    tint.multR = 128;
+    tint.addA = -16;
     swf::BitWriter full;
-    full.u8(PlaceFlag::kHasCharacter | PlaceFlag::kHasMatrix | PlaceFlag::kHasName |
-            PlaceFlag::kHasClipDepth);
+    full.u8(PlaceFlag::kHasCharacter | PlaceFlag::kHasMatrix | PlaceFlag::kHasColorTransform |
+            PlaceFlag::kHasName | PlaceFlag::kHasClipDepth);
     full.u16(2);
     full.u16(7);
     swf::writeMatrix(full, move);
+    // Add terms, multiply terms, ten bits a value: the multipliers, then the additions.
+    full.ub(1, 1);
+    full.ub(1, 1);
+    full.ub(10, 4);
+    for (int v : {128, 256, 256, 256, 0, 0, 0, -16}) {
+        full.sb(v, 10);
+    }
     full.str("m");
     full.u16(9);
     struct Case {
@@ -26,16 +36,16 @@ TEST(Tags, PlaceObject2WritesTheFieldsItsKindAndFlagsName) {
         Bytes body;
     } cases[] = {
         {"place: a character at an empty depth",
-         {PlaceKind::Place, 3, nullptr, false, {}, false, 0, false, ""},
+         {PlaceKind::Place, 3, nullptr, false, {}, false, {}, false, 0, false, ""},
          {PlaceFlag::kHasCharacter, 3, 0, 7, 0}},
         {"modify: the item at the depth, no character",
-         {PlaceKind::Modify, 3, nullptr, false, {}, true, 16000, false, ""},
+         {PlaceKind::Modify, 3, nullptr, false, {}, false, {}, true, 16000, false, ""},
          {PlaceFlag::kMove | PlaceFlag::kHasClipDepth, 3, 0, 0x80, 0x3E}},
         {"replace: another character at a taken depth",
-         {PlaceKind::Replace, 3, nullptr, false, {}, false, 0, false, ""},
+         {PlaceKind::Replace, 3, nullptr, false, {}, false, {}, false, 0, false, ""},
          {PlaceFlag::kMove | PlaceFlag::kHasCharacter, 3, 0, 7, 0}},
-        {"fields in the format's order: character, matrix, name, clip depth",
-         {PlaceKind::Place, 2, nullptr, true, move, true, 9, true, "m"},
+        {"fields in the format's order: character, matrix, colour transform, name, clip depth",
+         {PlaceKind::Place, 2, nullptr, true, move, true, tint, true, 9, true, "m"},
          full.data()},
     };
     for (const Case& c : cases) {

@@ -31,6 +31,8 @@ class ActionScript {
     ActionScript() = default;
     // Parses the text; throws swf::Error naming what could not be compiled and where.
     explicit ActionScript(std::string_view source);
+    // Statements read back from a movie; the source is their text ("stop();\nx = 1;").
+    explicit ActionScript(std::vector<Statement> statements);
 
     const std::vector<Statement>& statements() const { return statements_; }
     const std::string& source() const { return source_; }
@@ -43,5 +45,19 @@ class ActionScript {
     std::string source_;
     std::vector<Statement> statements_;
 };
+
+// An action the statements above cannot express, found while decoding.
+struct SkippedAction {
+    uint8_t code = 0;
+    std::string name;   // "GetURL", or "unknown action 0xNN"
+    size_t offset = 0;  // from the start of the records
+};
+
+// The statements of compiled action records: what compile() writes for any version (two
+// records from gotoAndPlay/gotoAndStop, pushes consumed by SetVariable or Trace). Anything
+// else is left out and listed in `skipped`, with the pushes it would have consumed. Throws
+// swf::Error for a record that runs past the end.
+std::vector<Statement> decodeActions(const uint8_t* data, size_t size,
+                                     std::vector<SkippedAction>& skipped);
 
 }  // namespace swf

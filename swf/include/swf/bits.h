@@ -62,9 +62,20 @@ struct Matrix {
     static Matrix fromTransform(double x, double y, double sx, double sy, double degrees);
 };
 
+// A colour transform with alpha: each channel becomes c * mult / 256 + add, clamped to 0..255.
+struct ColorTransform {
+    int16_t multR = 256, multG = 256, multB = 256, multA = 256;  // 8.8 fixed point
+    int16_t addR = 0, addG = 0, addB = 0, addA = 0;
+    bool operator==(const ColorTransform&) const = default;
+    bool hasMult() const { return multR != 256 || multG != 256 || multB != 256 || multA != 256; }
+    bool hasAdd() const { return addR != 0 || addG != 0 || addB != 0 || addA != 0; }
+};
+
 // Throw swf::Error for a value that needs more than 31 bits.
 void writeRect(BitWriter& w, const Rect& r);
 void writeMatrix(BitWriter& w, const Matrix& m);
+// CXFORMWITHALPHA: only the terms that differ from the identity.
+void writeColorTransform(BitWriter& w, const ColorTransform& t);
 
 // Appends a tag header: the short form for bodies under 63 bytes unless forceLong.
 void writeTagHeader(std::vector<uint8_t>& out, TagCode code, uint32_t length,

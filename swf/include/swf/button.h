@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "swf/bits.h"
 #include "swf/character.h"
 #include "swf/timeline.h"
 
@@ -31,6 +32,8 @@ class Button : public Character {
         std::shared_ptr<Character> character;
         uint8_t states;
         uint16_t depth;
+        Matrix matrix;  // within the button
+        ColorTransform colorTransform;
     };
     struct CondAction {
         std::shared_ptr<Action> action;
@@ -43,6 +46,7 @@ class Button : public Character {
     void define(WriteContext& ctx, uint16_t id) const override;
 
   private:
+    friend class Reader;
     std::vector<Record> records_;
     std::vector<CondAction> actions_;
 };

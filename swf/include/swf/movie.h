@@ -31,9 +31,14 @@ class Movie {
 
     int version() const { return version_; }
     void setRate(double fps);
+    double rate() const { return rate_; }
     // Stage size in twips.
     void setDimension(double width, double height);
+    int32_t width() const { return width_; }
+    int32_t height() const { return height_; }
     void setBackground(Color c);
+    bool hasBackground() const { return hasBackground_; }
+    Color background() const { return background_; }
 
     Timeline& timeline() { return *timeline_; }
     const Timeline& timeline() const { return *timeline_; }
@@ -56,6 +61,7 @@ class Movie {
     std::vector<uint8_t> bytes(int level = -1) const;
 
   private:
+    friend class Reader;
     int version_;
     double rate_ = 12;
     int32_t width_ = 320 * kTwipsPerPixel, height_ = 240 * kTwipsPerPixel;

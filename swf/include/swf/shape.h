@@ -12,7 +12,15 @@
 namespace swf {
 
 struct FillStyle {
-    enum class Type : uint8_t { Solid = 0x00, TiledBitmap = 0x40, ClippedBitmap = 0x41 };
+    // The bitmap fills are smoothed when scaled, except the two "Hard" ones (which this
+    // library does not write, but reads).
+    enum class Type : uint8_t {
+        Solid = 0x00,
+        TiledBitmap = 0x40,
+        ClippedBitmap = 0x41,
+        TiledBitmapHard = 0x42,
+        ClippedBitmapHard = 0x43,
+    };
     Type type = Type::Solid;
     Color color;
     std::shared_ptr<Bitmap> bitmap;
@@ -75,6 +83,7 @@ class Shape : public Character {
     void define(WriteContext& ctx, uint16_t id) const override;
 
   private:
+    friend class Reader;
     void flushStyle();
     void touch(int32_t x, int32_t y);
     void lineTo(int32_t x, int32_t y);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "swf/actions.h"
@@ -18,6 +19,7 @@ namespace swf {
 class Action {
   public:
     explicit Action(std::string_view source) : script_(source) {}
+    explicit Action(ActionScript script) : script_(std::move(script)) {}
     const ActionScript& script() const { return script_; }
 
   private:
@@ -78,6 +80,8 @@ struct PlaceOp {
     std::shared_ptr<Character> character;  // Place and Replace
     bool hasMatrix = false;
     Matrix matrix;
+    bool hasColorTransform = false;
+    ColorTransform colorTransform;
     bool hasClip = false;
     uint16_t clip = 0;
     bool hasName = false;
@@ -132,6 +136,7 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
   private:
     friend class DisplayItem;
     friend class Sprite;
+    friend class Reader;
     void markDirty(DisplayItem& item);
     // Moves out the characters of the finished frames and of pending items held nowhere
     // else; used when a sprite is freed.

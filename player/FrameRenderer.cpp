@@ -1,0 +1,231 @@
+// Drawing frames: the display tree of a frame painted with QPainter, masks through layers.
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+#include "player/Player.h"
+#include "player/PlayerDetail.h"
+
+namespace tevrano::player {
+
+using detail::ColorXf;
+using detail::Node;
+using detail::NodeList;
+
+namespace {
+
+// Beyond its edges a clipped picture repeats its edge pixels; a fill reaching further than
+// this many pixels past them is cut there.
+constexpr int kMaxClampPadding = 1024;
+
+// A picture whose edge pixels continue outward by the given margins.
+QImage Padded(const QImage& image, int left, int top, int right, int bottom) {
+    QImage out(image.width() + left + right, image.height() + top + bottom, image.format());
+    for (int y = 0; y < out.height(); ++y) {
+        int sy = std::clamp(y - top, 0, image.height() - 1);
+        const auto* src = reinterpret_cast<const QRgb*>(image.constScanLine(sy));
+        auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            dst[x] = src[std::clamp(x - left, 0, image.width() - 1)];
+        }
+    }
+    return out;
+}
+
+class Painter {
+  public:
+    explicit Painter(QPainter& p) : p_(p) {}
+
+    // The items of a list, masks taking the items above them up to their clip depth.
+    void List(const NodeList& list, size_t from, size_t to, const QTransform& base,
+              const ColorXf& color, int nesting) {
+        for (size_t i = from; i < to;) {
+            const Node& n = list.nodes[i];
+            if (n.clipDepth == 0) {
+                Item(n, base, color, nesting);
+                ++i;
+                continue;
+            }
+            size_t end = i + 1;
+            while (end < to && list.nodes[end].depth <= n.clipDepth) {
+                ++end;
+            }
+            Masked(list, n, i + 1, end, base, color, nesting);
+            i = end;
+        }
+    }
+
+  private:
+    QPainter& p_;
+
+    void Item(const Node& n, const QTransform& base, const ColorXf& color, int nesting) {
+        QTransform t = n.transform * base;
+        if (!t.isInvertible()) {
+            return;  // scaled to nothing
+        }
+        ColorXf c = color.After(n.color);
+        if (n.shape) {
+            Shape(n, t, c);
+        }
+        if (n.children && nesting < kMaxNesting) {
+            List(*n.children, 0, n.children->nodes.size(), t, c, nesting + 1);
+        }
+    }
+
+    void Shape(const Node& n, const QTransform& t, const ColorXf& color) {
+        const detail::ShapeArt& art = *n.shape;
+        p_.setTransform(t);
+        for (size_t k = 0; k < art.fills.size(); ++k) {
+            const detail::FillArt& f = art.fills[k];
+            if (!f.bitmap) {
+                p_.fillPath(f.path, color.identity ? f.color : color.Apply(f.sourceColor));
+                continue;
+            }
+            const detail::LazyImage* lazy = k < n.images.size() ? n.images[k].get() : nullptr;
+            if (!lazy || lazy->Get().isNull()) {
+                continue;  // a picture that cannot be shown shows nothing
+            }
+            Bitmap(f, color.Apply(lazy->Get()));
+        }
+        for (const detail::LineArt& l : art.lines) {
+            QPen pen(color.Apply(l.color), l.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            p_.strokePath(l.path, pen);
+        }
+    }
+
+    void Bitmap(const detail::FillArt& f, QImage image) {
+        QTransform matrix = f.bitmapMatrix;
+        if (f.clipped) {
+            // The fill's extent in picture pixels: where it leaves the picture, the edge
+            // pixels go on.
+            bool invertible = false;
+            QTransform back = f.bitmapMatrix.inverted(&invertible);
+            if (!invertible) {
+                return;
+            }
+            QRectF area = back.mapRect(f.path.controlPointRect());
+            auto pad = [](double beyond) {
+                return std::clamp(static_cast<int>(std::ceil(beyond - 0.01)), 0, kMaxClampPadding);
+            };
+            int left = pad(-area.left()), top = pad(-area.top());
+            int right = pad(area.right() - image.width()),
+                bottom = pad(area.bottom() - image.height());
+            if (left || top || right || bottom) {
+                image = Padded(image, left, top, right, bottom);
+                matrix = QTransform::fromTranslate(-left, -top) * matrix;
+            }
+        }
+        QBrush brush(image);
+        brush.setTransform(matrix);
+        p_.setRenderHint(QPainter::SmoothPixmapTransform, f.smooth);
+        p_.fillPath(f.path, brush);
+    }
+
+    // Items from..to of the list, seen through the mask: drawn into a layer the size of the
+    // mask's extent, which keeps them only where the mask covers.
+    void Masked(const NodeList& list, const Node& mask, size_t from, size_t to,
+                const QTransform& base, const ColorXf& color, int nesting) {
+        if (from == to) {
+            return;
+        }
+        QRectF extent = Extent(mask, base, nesting);
+        QRect box = extent.toAlignedRect().intersected(Device());
+        if (box.isEmpty()) {
+            return;
+        }
+        QTransform shift = base * QTransform::fromTranslate(-box.left(), -box.top());
+        QImage layer(box.size(), QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        {
+            QPainter lp(&layer);
+            lp.setRenderHint(QPainter::Antialiasing);
+            Painter(lp).List(list, from, to, shift, color, nesting);
+            QImage cover(box.size(), QImage::Format_Alpha8);
+            cover.fill(0);
+            {
+                QPainter cp(&cover);
+                cp.setRenderHint(QPainter::Antialiasing);
+                Painter(cp).Coverage(mask, shift, nesting);
+            }
+            lp.resetTransform();
+            lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            lp.drawImage(0, 0, cover);
+        }
+        p_.resetTransform();
+        p_.drawImage(box.topLeft(), layer);
+    }
+
+    QRect Device() const { return QRect(0, 0, p_.device()->width(), p_.device()->height()); }
+
+    // What a mask covers, opaque.
+    void Coverage(const Node& n, const QTransform& base, int nesting) {
+        QTransform t = n.transform * base;
+        if (!t.isInvertible()) {
+            return;
+        }
+        if (n.shape) {
+            p_.setTransform(t);
+            for (const detail::FillArt& f : n.shape->fills) {
+                p_.fillPath(f.path, Qt::black);
+            }
+            for (const detail::LineArt& l : n.shape->lines) {
+                p_.strokePath(l.path,
+                              QPen(Qt::black, l.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            }
+        }
+        if (n.children && nesting < kMaxNesting) {
+            for (const Node& c : n.children->nodes) {
+                if (c.clipDepth == 0) {
+                    Coverage(c, t, nesting + 1);
+                }
+            }
+        }
+    }
+
+    // The device rectangle a node can touch.
+    static QRectF Extent(const Node& n, const QTransform& base, int nesting) {
+        QTransform t = n.transform * base;
+        QRectF r;
+        if (!t.isInvertible()) {
+            return r;
+        }
+        if (n.shape && !n.shape->bounds.isEmpty()) {
+            r = t.mapRect(n.shape->bounds);
+        }
+        if (n.children && nesting < kMaxNesting) {
+            for (const Node& c : n.children->nodes) {
+                r = r.united(Extent(c, t, nesting + 1));
+            }
+        }
+        return r;
+    }
+};
+
+}  // namespace
+
+FrameRenderer::FrameRenderer(const MoviePlayer& player)
+    : size_(player.StageSize()), background_(player.Background()) {}
+
+QImage FrameRenderer::Draw(const PlayerFrame& frame) const {
+    QImage image(size_, QImage::Format_ARGB32_Premultiplied);
+    Draw(frame, image);
+    return image;
+}
+
+void FrameRenderer::Draw(const PlayerFrame& frame, QImage& image) const {
+    QPainter p(&image);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(image.rect(), background_);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!frame.root_) {
+        return;
+    }
+    QTransform base =
+        QTransform::fromTranslate(-frame.movie_->stage.left(), -frame.movie_->stage.top()) *
+        QTransform::fromScale(1.0 / swf::kTwipsPerPixel, 1.0 / swf::kTwipsPerPixel);
+    Painter(p).List(*frame.root_, 0, frame.root_->nodes.size(), base, ColorXf{}, 0);
+}
+
+}  // namespace tevrano::player

@@ -1,4 +1,4 @@
-// Writing the text files of the conversion (the script and the page).
+// Writing the text files of the conversion (the script and the pages).
 #pragma once
 
 #include <string>
@@ -8,6 +8,9 @@ namespace tevrano {
 // `text` with every line ended by CR LF: LF and CR LF ends become CR LF, and a last line
 // without an end gets one.
 std::string WithCrLf(const std::string& text);
+
+// `text` as it goes into HTML text or a quoted attribute: &, <, > and " as entities.
+std::string HtmlEscaped(const std::string& text);
 
 // Creates or replaces the file with `bytes`, written under a temporary name in its folder and
 // renamed over the name (support/ReplaceFile.h): a failure (a full disk) leaves the earlier

@@ -20,29 +20,6 @@ namespace {
     throw FileSystemError(code, what + ": " + std::strerror(code));
 }
 
-std::string Escaped(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string WebPlayerPagePath(const std::string& presentationPath,
@@ -59,7 +36,7 @@ std::string WebPlayerPageText(const std::string& title) {
         "<meta charset=\"utf-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         "<title>" +
-        Escaped(title) +
+        HtmlEscaped(title) +
         "</title>\n"
         "<style>\n"
         "html, body { margin: 0; padding: 0; width: 100%; height: 100%; overflow: hidden; "

@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "platform/Process.h"
+#include "support/Text.h"
 
 extern char** environ;
 
@@ -79,19 +80,7 @@ class Launcher {
 
 // A document URL for a local path, as the office's -env: options take it.
 std::string FileUrl(const std::string& path) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string url = "file://";
-    for (unsigned char c : path) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-            c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-            url += static_cast<char>(c);
-        } else {
-            url += '%';
-            url += hex[c >> 4];
-            url += hex[c & 15];
-        }
-    }
-    return url;
+    return "file://" + PercentEncoded(path, "/");
 }
 
 // The child's side of the fork: only calls that are safe between fork and exec.

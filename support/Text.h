@@ -26,4 +26,8 @@ std::optional<std::string_view> NumberText(std::string_view text);
 // none for another form or a value beyond the range of a double.
 std::optional<double> ReadNumber(std::string_view text);
 
+// `text` for an address (a URL): every byte but the letters, digits, "-", ".", "_", "~" and
+// those in `keep` as "%" and two upper-case hexadecimal digits.
+std::string PercentEncoded(std::string_view text, std::string_view keep = {});
+
 }  // namespace tevrano

@@ -81,5 +81,13 @@ TEST(Text, BlankHasTwoMeaningsSpacesOnlyAndAnyWhiteSpace) {
     }
 }
 
+TEST(Text, PercentEncodingKeepsTheUnreservedBytesAndTheOnesAskedFor) {
+    EXPECT_EQ(PercentEncoded("Q3 review #2.mp4"), "Q3%20review%20%232.mp4");
+    EXPECT_EQ(PercentEncoded("a-b_c.d~e"), "a-b_c.d~e");
+    EXPECT_EQ(PercentEncoded("/tmp/a b/Präsentation"), "%2Ftmp%2Fa%20b%2FPr%C3%A4sentation");
+    EXPECT_EQ(PercentEncoded("/tmp/a b/%", "/"), "/tmp/a%20b/%25");
+    EXPECT_EQ(PercentEncoded(std::string("\0\n<\"&", 5)), "%00%0A%3C%22%26");
+}
+
 }  // namespace
 }  // namespace tevrano

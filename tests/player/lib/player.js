@@ -30,6 +30,10 @@
 //
 //   findChromium() -> absolute path of the chromium executable on PATH (throws if absent).
 //
+//   launchBrowser({width, height, mobile}) -> Promise<{context, close()}>
+//       Chromium alone, its window width x height; `mobile` makes it a phone's (a touch
+//       screen, the mobile viewport rules).
+//
 // Every page and file is served on 127.0.0.1 only. Chromium runs with --disable-gpu
 // --no-first-run --disable-background-networking --disable-component-update --disable-sync,
 // plus --no-sandbox only when the tests run as root.
@@ -137,7 +141,7 @@ export function findChromium() {
     throw new Error('chromium is not on PATH');
 }
 
-export async function launchBrowser({width = 800, height = 600} = {}) {
+export async function launchBrowser({width = 800, height = 600, mobile = false} = {}) {
     const profile = await fsp.mkdtemp(path.join(os.tmpdir(), 'tevrano-chromium-'));
     const isRoot = process.getuid?.() === 0;
     const args = [
@@ -154,6 +158,8 @@ export async function launchBrowser({width = 800, height = 600} = {}) {
             args,
             viewport: {width, height},
             deviceScaleFactor: 1,
+            isMobile: mobile,
+            hasTouch: mobile,
         });
     } catch (e) {
         await fsp.rm(profile, {recursive: true, force: true});

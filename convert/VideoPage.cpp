@@ -1,0 +1,324 @@
+#include "convert/VideoPage.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "convert/TextFile.h"
+#include "player/VideoEncoder.h"
+#include "support/Text.h"
+
+namespace tevrano {
+namespace {
+
+// The path without the extension of its file name.
+std::string Stem(const std::string& path) {
+    const auto slash = path.rfind('/');
+    const auto dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
+        dot == (slash == std::string::npos ? 0 : slash + 1))
+        return path;
+    return path.substr(0, dot);
+}
+
+std::string FileName(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// "hh:mm:ss.ttt", rounded up to the millisecond.
+std::string VttTime(double seconds) {
+    const long long ms = static_cast<long long>(std::ceil(seconds * 1000 - 1e-6));
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%03lld", ms / 3600000, ms / 60000 % 60,
+                  ms / 1000 % 60, ms % 1000);
+    return text;
+}
+
+// A title as one line of WebVTT cue text.
+std::string CueText(const std::string& title) {
+    std::string out;
+    bool blank = false;
+    for (const char c : title) {
+        if (c == '\n' || c == '\r' || c == '\t' || c == ' ') {
+            blank = !out.empty();
+            continue;
+        }
+        if (blank)
+            out += ' ';
+        blank = false;
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string Replaced(std::string text, const std::string& key, const std::string& value) {
+    for (auto at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
+        text.replace(at, key.size(), value);
+    return text;
+}
+
+// The page. @NAME@ marks what is filled in. The script keeps to what every current browser
+// has; it finds the video's frames with requestVideoFrameCallback where there is one, and
+// looks at every animation frame elsewhere.
+constexpr const char* kPage = R"(<!DOCTYPE html>
+<html>
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<meta http-equiv="Content-Security-Policy" content="default-src 'none'; media-src 'self' file: data:; img-src 'self' file: data:; style-src 'unsafe-inline'; script-src 'unsafe-inline'">
+<title>@TITLE@</title>
+<meta property="og:type" content="video.other">
+<meta property="og:title" content="@TITLE@">
+<meta property="og:image" content="@POSTER@">
+<meta property="og:image:width" content="@WIDTH@">
+<meta property="og:image:height" content="@HEIGHT@">
+<meta property="og:video" content="@VIDEO@">
+<meta property="og:video:type" content="@TYPE@">
+<style>
+html, body { margin: 0; padding: 0; width: 100%; height: 100%; overflow: hidden; background: @BACKGROUND@; }
+body { font: 16px/1.25 system-ui, sans-serif; color: #fff; }
+#stage { position: fixed; left: 0; top: 0; right: 0; bottom: 0; touch-action: manipulation; cursor: pointer; }
+#video { display: block; width: 100%; height: 100%; object-fit: contain; background: @BACKGROUND@; }
+#bar { position: fixed; left: 0; right: 0; bottom: 0; display: flex; align-items: center; gap: 8px; padding: 4px 8px; background: rgba(0, 0, 0, 0.55); }
+#counter { white-space: nowrap; font-variant-numeric: tabular-nums; }
+#caption { flex: 1; min-width: 0; overflow: hidden; text-overflow: ellipsis; white-space: nowrap; }
+button { display: flex; align-items: center; justify-content: center; min-width: 40px; min-height: 40px; margin: 0; padding: 0; border: 0; border-radius: 6px; background: transparent; color: inherit; cursor: pointer; }
+button:hover, button:focus-visible { background: rgba(255, 255, 255, 0.2); }
+button svg { width: 24px; height: 24px; fill: none; stroke: currentColor; stroke-width: 2.5; stroke-linecap: round; stroke-linejoin: round; }
+.hidden { display: none; }
+.spoken { position: absolute; width: 1px; height: 1px; margin: -1px; padding: 0; overflow: hidden; clip: rect(0 0 0 0); white-space: nowrap; border: 0; }
+</style>
+</head>
+<body>
+<div id="stage">
+<video id="video" src="@VIDEO@" poster="@POSTER@" width="@WIDTH@" height="@HEIGHT@" muted playsinline preload="auto" aria-label="@TITLE@: a slideshow that halts at every slide">
+<track id="chapters" kind="chapters" label="Slides" default src="@TRACK@">
+</video>
+</div>
+<div id="bar">
+<button id="back" type="button" aria-label="Previous slide"><svg viewBox="0 0 24 24" aria-hidden="true"><path d="M15 5l-7 7 7 7"/></svg></button>
+<span id="counter" aria-hidden="true"></span>
+<button id="next" type="button" aria-label="Next slide"><svg viewBox="0 0 24 24" aria-hidden="true"><path d="M9 5l7 7-7 7"/></svg></button>
+<span id="caption" aria-hidden="true"></span>
+<button id="fullscreen" type="button" aria-label="Full screen" aria-pressed="false"><svg viewBox="0 0 24 24" aria-hidden="true"><path d="M4 9V4h5M15 4h5v5M20 15v5h-5M9 20H4v-5"/></svg></button>
+</div>
+<p id="spoken" class="spoken" role="status" aria-live="polite"></p>
+<script>
+(function () {
+  "use strict";
+  var HOLD = @HOLD@;
+  var video = document.getElementById("video");
+  var trackElement = document.getElementById("chapters");
+  var track = trackElement.track;
+  var counter = document.getElementById("counter");
+  var caption = document.getElementById("caption");
+  var spoken = document.getElementById("spoken");
+  var fullscreenButton = document.getElementById("fullscreen");
+  var slides = [];      // {title, start, halt, end} in seconds, from the chapter track
+  var current = 0;      // the slide on show or coming in
+  var shown = -1;       // the slide that the bar names
+  var halted = false;   // held on slide `current`, waiting for the viewer
+
+  function text(cue) {
+    var box = document.createElement("div");
+    box.innerHTML = cue.text.replace(/</g, "&lt;");
+    return box.textContent;
+  }
+
+  function show() {
+    if (!slides.length) return;
+    var slide = slides[current];
+    shown = current;
+    counter.textContent = (current + 1) + " / " + slides.length;
+    caption.textContent = slide.title;
+    if (halted) spoken.textContent = "Slide " + (current + 1) + " of " + slides.length + ": " + slide.title;
+  }
+
+  // Holds slide i: the held frame lies from its halt to its end.
+  function haltAt(i) {
+    video.pause();
+    current = i;
+    halted = true;
+    var slide = slides[i];
+    if (!(video.currentTime >= slide.halt && video.currentTime < slide.end - 0.001))
+      video.currentTime = slide.halt + Math.min(0.005, HOLD / 4);
+    show();
+  }
+
+  function check(time) {
+    if (halted || !slides.length) return;
+    while (current + 1 < slides.length && time >= slides[current].end) current++;
+    if (time >= slides[current].halt - 0.0015) haltAt(current);
+    else if (shown !== current) show();
+  }
+
+  function watch() {
+    if (video.requestVideoFrameCallback) {
+      video.requestVideoFrameCallback(function (now, frame) {
+        check(frame.mediaTime);
+        watch();
+      });
+    } else {
+      window.requestAnimationFrame(function () {
+        if (!video.paused) check(video.currentTime);
+        watch();
+      });
+    }
+  }
+
+  function play() {
+    var started = video.play();
+    if (started && started.catch) started.catch(function () {});
+  }
+
+  function next() {
+    if (!slides.length) return;
+    if (halted) {
+      if (current + 1 >= slides.length) return;
+      halted = false;
+      current++;
+      video.currentTime = slides[current].start;
+      show();
+      play();
+    } else if (video.paused) {
+      play();
+    } else {
+      haltAt(current);
+    }
+  }
+
+  function back() {
+    if (!slides.length) return;
+    if (current > 0) haltAt(current - 1);
+  }
+
+  function load() {
+    if (slides.length || !track.cues || !track.cues.length) return;
+    for (var i = 0; i < track.cues.length; i++) {
+      var cue = track.cues[i];
+      slides.push({title: text(cue), start: cue.startTime, halt: Math.max(cue.startTime, cue.endTime - HOLD), end: cue.endTime});
+    }
+    show();
+    watch();
+    play();
+  }
+
+  track.mode = "hidden";
+  trackElement.addEventListener("load", load);
+  if (trackElement.readyState === 2) load();
+  video.addEventListener("timeupdate", function () { if (!video.paused) check(video.currentTime); });
+  video.addEventListener("ended", function () { if (slides.length) haltAt(slides.length - 1); });
+
+  document.getElementById("stage").addEventListener("click", next);
+  document.getElementById("next").addEventListener("click", next);
+  document.getElementById("back").addEventListener("click", back);
+  document.addEventListener("keydown", function (event) {
+    if (event.altKey || event.ctrlKey || event.metaKey) return;
+    var onButton = event.target && event.target.tagName === "BUTTON";
+    switch (event.key) {
+      case " ": case "Spacebar": case "Enter":
+        if (onButton) return;
+        next();
+        break;
+      case "ArrowRight": case "Right": case "PageDown":
+        next();
+        break;
+      case "ArrowLeft": case "Left": case "PageUp":
+        back();
+        break;
+      default:
+        return;
+    }
+    event.preventDefault();
+  });
+
+  var root = document.documentElement;
+  function fullscreenElement() { return document.fullscreenElement || document.webkitFullscreenElement; }
+  if (!(root.requestFullscreen || root.webkitRequestFullscreen || video.webkitEnterFullscreen))
+    fullscreenButton.className = "hidden";
+  fullscreenButton.addEventListener("click", function () {
+    if (fullscreenElement()) {
+      (document.exitFullscreen || document.webkitExitFullscreen).call(document);
+    } else if (root.requestFullscreen) {
+      root.requestFullscreen();
+    } else if (root.webkitRequestFullscreen) {
+      root.webkitRequestFullscreen();
+    } else {
+      video.webkitEnterFullscreen();
+    }
+  });
+  function fullscreenChanged() {
+    var on = !!fullscreenElement();
+    fullscreenButton.setAttribute("aria-pressed", on ? "true" : "false");
+    fullscreenButton.setAttribute("aria-label", on ? "Leave full screen" : "Full screen");
+  }
+  document.addEventListener("fullscreenchange", fullscreenChanged);
+  document.addEventListener("webkitfullscreenchange", fullscreenChanged);
+})();
+</script>
+</body>
+</html>
+)";
+
+std::string ColourText(unsigned rgb) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06x", rgb & 0xffffffu);
+    return text;
+}
+
+std::string NumberText(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return text;
+}
+
+}  // namespace
+
+std::string VideoPagePath(const std::string& videoPath) {
+    return Stem(videoPath) + ".video.htm";
+}
+
+std::string VideoPosterPath(const std::string& videoPath) {
+    return Stem(videoPath) + ".poster.jpg";
+}
+
+std::string ChapterTrackText(const std::vector<VideoPageSlide>& slides) {
+    std::string text = "WEBVTT\n";
+    for (std::size_t i = 0; i < slides.size(); ++i) {
+        text += "\n" + std::to_string(i + 1) + "\n" + VttTime(slides[i].start) + " --> " +
+                VttTime(slides[i].end) + "\n" + CueText(slides[i].title) + "\n";
+    }
+    return text;
+}
+
+std::string VideoPageText(const VideoPageContent& content) {
+    const std::string videoName = FileName(content.videoPath);
+    const bool webm = video::VideoFormatForPath(videoName) == video::VideoFormat::WebmVp9;
+    std::string page = kPage;
+    page = Replaced(page, "@TITLE@", HtmlEscaped(content.title));
+    page = Replaced(page, "@VIDEO@", HtmlEscaped(PercentEncoded(videoName)));
+    page = Replaced(page, "@TYPE@", webm ? "video/webm" : "video/mp4");
+    page = Replaced(page, "@POSTER@",
+                    HtmlEscaped(PercentEncoded(FileName(VideoPosterPath(content.videoPath)))));
+    page = Replaced(page, "@WIDTH@", std::to_string(content.width));
+    page = Replaced(page, "@HEIGHT@", std::to_string(content.height));
+    page = Replaced(page, "@BACKGROUND@", ColourText(content.background));
+    page = Replaced(page, "@HOLD@", NumberText(content.hold));
+    page =
+        Replaced(page, "@TRACK@",
+                 "data:text/vtt;charset=utf-8," + PercentEncoded(ChapterTrackText(content.slides)));
+    return WithCrLf(page);
+}
+
+void WriteVideoPage(const VideoPageContent& content) {
+    WriteWholeFile(VideoPagePath(content.videoPath), VideoPageText(content));
+}
+
+}  // namespace tevrano

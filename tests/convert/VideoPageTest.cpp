@@ -1,0 +1,105 @@
+// The video's page as text: where it and the poster go, the chapter track it carries, and
+// what it says of the video (its address, its type, the title, the stage colour and the
+// hold). How it plays is the browser test's (tests/video/page.test.mjs).
+#include "convert/VideoPage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TestUtil.h"
+
+namespace tevrano {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+
+// The text of a data: address in the page whose attribute starts with `prefix`, decoded.
+std::string DataAddress(const std::string& page, const std::string& prefix) {
+    const auto at = page.find(prefix);
+    if (at == std::string::npos)
+        return {};
+    const auto end = page.find('"', at + prefix.size());
+    const std::string encoded = page.substr(at + prefix.size(), end - at - prefix.size());
+    std::string text;
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        if (encoded[i] == '%' && i + 2 < encoded.size()) {
+            text += static_cast<char>(std::stoi(encoded.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            text += encoded[i];
+        }
+    }
+    return text;
+}
+
+TEST(VideoPage, ThePageAndThePosterLieBesideTheVideoUnderItsName) {
+    struct Case {
+        const char* video;
+        const char* page;
+        const char* poster;
+    };
+    const Case cases[] = {
+        {"/out/Talk.mp4", "/out/Talk.video.htm", "/out/Talk.poster.jpg"},
+        {"/out/q3.final.webm", "/out/q3.final.video.htm", "/out/q3.final.poster.jpg"},
+        {"/out.d/talk", "/out.d/talk.video.htm", "/out.d/talk.poster.jpg"},
+        {"/out/.mp4", "/out/.mp4.video.htm", "/out/.mp4.poster.jpg"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(VideoPagePath(c.video), c.page);
+        EXPECT_EQ(VideoPosterPath(c.video), c.poster);
+    }
+}
+
+TEST(VideoPage, TheChapterTrackHasACueASlideInMillisecondsRoundedUpAndItsTitleEscaped) {
+    const std::string track = ChapterTrackText({
+        {"Welcome", 0, 3.5806451},
+        {"Costs <&> gains\n  in   2026 ", 3.5806451, 7.0},
+        {"", 7.0, 3725.0001},
+    });
+    EXPECT_EQ(track,
+              "WEBVTT\n"
+              "\n1\n00:00:00.000 --> 00:00:03.581\nWelcome\n"
+              "\n2\n00:00:03.581 --> 00:00:07.000\nCosts &lt;&amp;&gt; gains in 2026\n"
+              "\n3\n00:00:07.000 --> 01:02:05.001\n\n");
+}
+
+TEST(VideoPage, ThePageNamesItsOwnFilesOnlyWithTheTrackTitleColourAndHoldInIt) {
+    VideoPageContent content;
+    content.title = "Q3 <review> & \"more\"";
+    content.videoPath = "/out/Q3 review #2.webm";
+    content.width = 720;
+    content.height = 540;
+    content.background = 0x123456;
+    content.hold = 2.5;
+    content.slides = {{"One", 0, 4}, {"Two", 4, 8}};
+    const std::string page = VideoPageText(content);
+
+    EXPECT_NE(page.find("<title>Q3 &lt;review&gt; &amp; &quot;more&quot;</title>"),
+              std::string::npos);
+    EXPECT_NE(page.find("src=\"Q3%20review%20%232.webm\" poster=\"Q3%20review%20%232.poster.jpg\""),
+              std::string::npos);
+    EXPECT_NE(page.find("<meta property=\"og:video:type\" content=\"video/webm\">"),
+              std::string::npos);
+    EXPECT_NE(page.find("background: #123456;"), std::string::npos);
+    EXPECT_NE(page.find("var HOLD = 2.5;"), std::string::npos);
+    EXPECT_EQ(DataAddress(page, "src=\"data:text/vtt;charset=utf-8,"),
+              ChapterTrackText(content.slides));
+    // Nothing from elsewhere: no address with a scheme but the track's own data.
+    EXPECT_EQ(page.find("://"), std::string::npos);
+    EXPECT_NE(page.find("default-src 'none'"), std::string::npos);
+    // Every line ends with CR LF.
+    EXPECT_EQ(page.find("\r\n"), page.find('\n') - 1);
+
+    TempDir dir;
+    content.videoPath = dir / "Q3.mp4";
+    WriteVideoPage(content);
+    const std::string written = ReadFile(dir / "Q3.video.htm");
+    EXPECT_NE(written.find("<meta property=\"og:video:type\" content=\"video/mp4\">"),
+              std::string::npos);
+    EXPECT_EQ(written, VideoPageText(content));
+}
+
+}  // namespace
+}  // namespace tevrano

@@ -1,0 +1,140 @@
+// The video's page in headless Chromium, opened from disk (a file: address): it halts at
+// every slide on the held frame, goes on at a key, a click or a tap, goes back one slide,
+// names the slide beside its counter and to screen readers, and asks for nothing but its own
+// files. The slideshow comes from make_show (MAKE_SHOW): one colour a slide, so that a pixel
+// of the stage says which frame is on show.
+import assert from 'node:assert/strict';
+import {spawnSync} from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {pathToFileURL} from 'node:url';
+import {describe, test} from 'node:test';
+import {launchBrowser} from '../player/lib/player.js';
+import {decodePng} from '../player/lib/png.js';
+
+const MAKE_SHOW = process.env.MAKE_SHOW;
+const SLIDES = 4;
+const HOLD = 2;
+
+function makeShow(format) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tevrano-video-page-'));
+    const r = spawnSync(MAKE_SHOW, [dir, format, String(SLIDES), String(HOLD)], {encoding: 'utf8'});
+    assert.equal(r.status, 0, r.stderr);
+    const colours = r.stdout.trim().split('\n').map((line) => {
+        const hex = line.split(' ')[1];
+        return [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
+    });
+    return {dir, colours, page: path.join(dir, 'Show.video.htm')};
+}
+
+// What the page shows: its counter, caption and spoken line, the video's state, and the
+// colour near the right edge of the picture, which the wipe reaches last (above the bar).
+async function look(page) {
+    const state = await page.evaluate(() => {
+        const v = document.getElementById('video');
+        const box = v.getBoundingClientRect();
+        return {
+            counter: document.getElementById('counter').textContent,
+            caption: document.getElementById('caption').textContent,
+            spoken: document.getElementById('spoken').textContent,
+            paused: v.paused,
+            time: v.currentTime,
+            x: Math.round(box.left + box.width * 0.95),
+            y: Math.round(box.top + box.height * 0.6),
+        };
+    });
+    const shot = decodePng(await page.screenshot({clip: {x: state.x, y: state.y, width: 1, height: 1}}));
+    state.colour = [shot.data[0], shot.data[1], shot.data[2]];
+    return state;
+}
+
+function near(a, b, tolerance = 12) {
+    return a.every((v, i) => Math.abs(v - b[i]) <= tolerance);
+}
+
+// Waits until the page holds slide `n` (from 1): paused on it, its colour on the stage, the
+// bar naming it. Then checks that it stays so for a while (a halt, not a passing frame).
+async function expectHalt(page, show, n) {
+    let last;
+    for (const until = Date.now() + 15000; Date.now() < until; await page.waitForTimeout(100)) {
+        last = await look(page);
+        if (last.paused && last.counter === `${n} / ${SLIDES}` && near(last.colour, show.colours[n - 1])) break;
+    }
+    assert.equal(last.counter, `${n} / ${SLIDES}`, `slide ${n}: ${JSON.stringify(last)}`);
+    assert.ok(last.paused, `slide ${n} paused: ${JSON.stringify(last)}`);
+    assert.ok(near(last.colour, show.colours[n - 1]), `slide ${n}'s colour: ${JSON.stringify(last)}`);
+    assert.equal(last.caption, `Title ${n}`);
+    assert.equal(last.spoken, `Slide ${n} of ${SLIDES}: Title ${n}`);
+    // The held frame lies in the last HOLD seconds of the slide's chapter.
+    const end = 5 / 31 + n * (10 / 31 + HOLD);
+    assert.ok(last.time >= end - HOLD - 0.002 && last.time < end, `time ${last.time} in the hold before ${end}`);
+    await page.waitForTimeout(700);
+    const later = await look(page);
+    assert.equal(later.time, last.time, 'still halted');
+    assert.ok(near(later.colour, show.colours[n - 1]));
+}
+
+async function openPage(show, options) {
+    const browser = await launchBrowser(options);
+    const page = await browser.context.newPage();
+    const requests = [];
+    page.on('request', (r) => requests.push(r.url()));
+    await page.goto(pathToFileURL(show.page).href);
+    return {browser, page, requests};
+}
+
+describe('the video page, opened from disk', {skip: !MAKE_SHOW && 'MAKE_SHOW is not set'}, () => {
+    for (const format of ['mp4', 'webm']) {
+        test(`${format}: halts at every slide, goes on at Right, a click, Space and PageDown, back at Left and PageUp`, async () => {
+            const show = makeShow(format);
+            const {browser, page, requests} = await openPage(show, {width: 800, height: 600});
+            try {
+                await expectHalt(page, show, 1);
+                await page.keyboard.press('ArrowRight');
+                await expectHalt(page, show, 2);
+                await page.mouse.click(400, 250);
+                await expectHalt(page, show, 3);
+                await page.keyboard.press('Space');
+                await expectHalt(page, show, 4);
+                // The last slide: going on stays there.
+                await page.keyboard.press('Enter');
+                await page.waitForTimeout(500);
+                await expectHalt(page, show, 4);
+                await page.keyboard.press('ArrowLeft');
+                await expectHalt(page, show, 3);
+                await page.keyboard.press('PageUp');
+                await expectHalt(page, show, 2);
+                await page.keyboard.press('PageDown');
+                await expectHalt(page, show, 3);
+
+                const own = new Set(['Show.video.htm', `Show.${format}`, 'Show.poster.jpg'].map(
+                    (name) => pathToFileURL(path.join(show.dir, name)).href));
+                for (const url of requests) {
+                    assert.ok(own.has(url) || url.startsWith('data:'), `the page asked for ${url}`);
+                }
+            } finally {
+                await browser.close();
+                fs.rmSync(show.dir, {recursive: true, force: true});
+            }
+        });
+    }
+
+    test('on a phone-sized screen a tap goes on, the video plays inline and fills the width', async () => {
+        const show = makeShow('mp4');
+        const {browser, page} = await openPage(show, {width: 390, height: 700, mobile: true});
+        try {
+            await expectHalt(page, show, 1);
+            await page.touchscreen.tap(195, 300);
+            await expectHalt(page, show, 2);
+            const box = await page.evaluate(() => {
+                const r = document.getElementById('video').getBoundingClientRect();
+                return {width: r.width, height: r.height, fullscreen: !!document.fullscreenElement};
+            });
+            assert.deepEqual(box, {width: 390, height: 700, fullscreen: false});
+        } finally {
+            await browser.close();
+            fs.rmSync(show.dir, {recursive: true, force: true});
+        }
+    });
+});

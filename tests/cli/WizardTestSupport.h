@@ -10,6 +10,7 @@
 #include "../support/TestProcess.h"
 #include "app/MessageSink.h"
 #include "app/frmMain.h"
+#include "office/Office.h"
 
 namespace tevrano {
 namespace {
@@ -17,7 +18,10 @@ namespace {
 using test::Read;
 using test::TempDir;
 
-// Points the per-user folders at a fresh home for one conversion.
+// Points the per-user folders at a fresh home for one conversion. The program's one office
+// is started in the home's temporary folder (its profile, its working folder and its own
+// temporary files lie there), so it ends with the home: an office left running in a removed
+// folder cannot write the next test's slides.
 struct Home {
     TempDir root;
     test::ScopedEnv data{"XDG_DATA_HOME", root / "data"};
@@ -29,6 +33,9 @@ struct Home {
         for (const char* d : {"data", "config", "runtime", "tmp"})
             std::filesystem::create_directories(root / d);
     }
+    ~Home() { platform::SharedOffice().End(); }
+    Home(const Home&) = delete;
+    Home& operator=(const Home&) = delete;
     std::string ScriptDir() const { return root / "data/tevrano/php"; }
 };
 

@@ -3,7 +3,7 @@
 // inputs; messages, the busy pointer, progress, the stage caption and the result commands
 // are the window's). One run at a time: the command and the ways off the step are disabled
 // until it has ended, and the handler refuses a second start whatever calls it; the inputs
-// are disabled too.
+// and the result commands are disabled too.
 //
 // Closing the window during a run (the close box, Exit, Escape, logging out) asks whether
 // to stop it. Stopping ends the processes the run started, keeps anything new out of the
@@ -141,6 +141,9 @@ void frmMain::RefreshCommands() {
     for (QWidget* input : std::initializer_list<QWidget*>{txtHelpFile, txtOutput, cmdPick,
                                                           cmdPickDirectory, txtT, chkWebPlayer})
         input->setEnabled(idle);
+    // The result commands would show the earlier result while the run replaces it.
+    cmdViewRtf->setEnabled(idle && resultCommandsOn_);
+    cmdOpenFolder->setEnabled(idle && resultCommandsOn_);
 }
 
 void frmMain::StopConversionAndClose() {

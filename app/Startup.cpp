@@ -74,10 +74,11 @@ QString UsageText() {
     return QStringLiteral(
         "Usage: tevrano [--] [PRESENTATION]\n"
         "\n"
-        "Opens the Tevrano wizard, which turns a presentation (.ppt) into the slideshow movie\n"
-        "\"output.swf\" and a page that shows it. A PRESENTATION is filled in as if it had been\n"
-        "picked, and its folder is proposed as the output folder. While the wizard runs, a\n"
-        "second start hands its PRESENTATION to the open window and ends.\n"
+        "Opens the Tevrano wizard, which turns a presentation (.ppt, .pptx, .pps, .ppsx, .pot,\n"
+        ".potx or .odp) into the slideshow movie \"output.swf\" and a page that shows it. A\n"
+        "PRESENTATION is filled in as if it had been picked, and its folder is proposed as the\n"
+        "output folder. While the wizard runs, a second start hands its PRESENTATION to the\n"
+        "open window, which shows its first step with it, and ends.\n"
         "\n"
         "Options:\n"
         "  --help      show this text and exit\n"
@@ -113,7 +114,7 @@ void TakeHandedOverPresentation(frmMain& window, MessageSink& messages,
         messages.ShowMessage(HandOverRefusedMessage(presentation));
         return;
     }
-    window.PickPresentation(presentation);
+    window.OpenPresentation(presentation);
     window.raise();
     window.activateWindow();
 }

@@ -47,7 +47,8 @@ QString VersionText();
 QString HandOverRefusedMessage(const QString& presentation);
 
 // What the running window does with a presentation that a second copy handed over: while a
-// pick is possible (cmdPick enabled) it takes the file as a pick and comes to the front;
+// pick is possible (cmdPick enabled) it takes the file as a pick, shows the first step and
+// comes to the front;
 // otherwise (a conversion runs) it says so and changes nothing. While a modal dialog or
 // message box is open it waits until the dialog is closed.
 void TakeHandedOverPresentation(frmMain& window, MessageSink& messages,

@@ -101,6 +101,10 @@ frmMain::frmMain(const frmMainOptions& options)
     setWindowIcon(icon);
     CreateControls();
     ConnectCommands();
+    // Drops are the window's: no box inserts a dragged name as text.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->setAcceptDrops(false);
+    setAcceptDrops(true);
 }
 
 frmMain::~frmMain() {
@@ -282,6 +286,7 @@ void frmMain::Load() {
     Frame3->setGeometry(Frame4->geometry());
     Frame5->setGeometry(Frame4->geometry());
 
+    resultCommandsOn_ = false;
     cmdOpenFolder->setEnabled(false);
     cmdViewRtf->setEnabled(false);
 
@@ -367,12 +372,16 @@ void frmMain::ShowStep(int direction) {
     if (next < 0 || next >= StepCount) {
         return;
     }
+    DisplayStep(next);
+}
+
+void frmMain::DisplayStep(int index) {
     if (CurrentStep != -1) {
         picTab[CurrentStep]->setVisible(false);
     }
-    picTab[next]->setFrameShape(QFrame::NoFrame);
-    picTab[next]->setVisible(true);
-    CurrentStep = next;
+    picTab[index]->setFrameShape(QFrame::NoFrame);
+    picTab[index]->setVisible(true);
+    CurrentStep = index;
     lblStage->setText(StageCaptions.value(CurrentStep));
     cmdBack->setEnabled(CurrentStep > 0);
     cmdNext->setEnabled(CurrentStep < StepCount - 1);
@@ -448,8 +457,8 @@ void frmMain::SetStageCaption(const std::string& caption) {
 }
 
 void frmMain::EnableResultCommands() {
-    cmdViewRtf->setEnabled(true);
-    cmdOpenFolder->setEnabled(true);
+    resultCommandsOn_ = true;
+    RefreshCommands();
 }
 
 }  // namespace tevrano

@@ -13,12 +13,22 @@
 // "Start to Convert" runs the conversion on a thread of its own (ConversionRun), so the
 // window stays live: while it runs, the pointer over the window is busy, Back, Next, "Start
 // to Convert" and the inputs are disabled (Help and Exit stay usable), lblStage names the
-// phase and the progress bar under the three commands fills. Closing the window during a
-// run asks whether to stop it; a stopped run leaves the output folder as it was, and the
-// window closes once it has ended.
+// phase and the progress bar under the three commands fills. "View SWF File" and "Open the
+// folder" wait for the run too: they come back as the run leaves them (enabled after a
+// completed run, as they were before it otherwise). Closing the window during a run asks
+// whether to stop it; a stopped run leaves the output folder as it was, and the window closes
+// once it has ended.
+//
+// A presentation dragged onto the window from a file manager is taken as a pick and the
+// first step is shown, as for one handed over by a second copy (OpenPresentation). Anything
+// else dropped (a folder, several files, a file that is not a presentation), and any drop
+// during a run or while a dialog is open, is refused and changes nothing; the window's own
+// boxes take no drops.
 #pragma once
 
 #include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
@@ -93,7 +103,9 @@ class frmMain : public QWidget, public ConversionHost {
     // Creates the skin engine and its settings and attaches the skin to the window.
     void SelectNewSkin();
 
-    // Base name of the presentation last picked in the open-file dialog.
+    // Base name of the presentation in txtHelpFile (BaseNameOfPath of its text), however the
+    // box was filled: picked, typed, handed over or dropped. "View SWF File" opens the page
+    // of that name, which is the one the conversion writes.
     QString BaseName;
     // Full path of the program's "help.html" when it exists, else empty.
     QString HelpFilePath;
@@ -171,6 +183,10 @@ class frmMain : public QWidget, public ConversionHost {
     // Takes fileName as the open-file dialog's answer, as cmdPick_Click does after the dialog
     // ("Open with" and a file handed over by a second copy come this way).
     void PickPresentation(const QString& fileName);
+    // A presentation from outside the window (handed over by a second copy, dropped on the
+    // window): taken as a pick, then the first step is shown, where the boxes are, whatever
+    // step the window was on. No input check runs on the way back.
+    void OpenPresentation(const QString& fileName);
     void cmdPickDirectory_Click();
     // The speed check, run when the focus leaves txtT; true when the speed is accepted.
     bool txtT_LostFocus();
@@ -189,11 +205,16 @@ class frmMain : public QWidget, public ConversionHost {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void CreateControls();
     void ConnectCommands();
     void RefreshCaption();
+    // Shows the page at `index` with its caption and the navigation it allows (no check).
+    void DisplayStep(int index);
     // frmMainInputs.cpp: connects the input and result commands and watches txtT.
     void ConnectInputs();
     // Runs a speed check still due (or due now because txtT has the focus) before Next or
@@ -207,8 +228,14 @@ class frmMain : public QWidget, public ConversionHost {
     // ConvertCommand.cpp: the run and what the window does around it.
     void RunFinished(const ConversionOutcome& outcome);
     void StopConversionAndClose();
-    // Back, Next, "Start to Convert" and the inputs as the step and the run allow.
+    // Back, Next, "Start to Convert", the inputs and the result commands as the step, the
+    // run and the last result allow.
     void RefreshCommands();
+    // The presentation of a drag, when it is one the window takes now (no run, no modal
+    // dialog open); else empty.
+    QString DroppablePresentation(const QMimeData* data) const;
+    // The result commands' own state: set by a completed run, cleared by a pick.
+    bool resultCommandsOn_ = false;
 
     QString programFolder_;
     MessageSink* messages_;

@@ -1,10 +1,12 @@
 // The inputs of the wizard and the commands that use the shell: picking the presentation
-// and the output folder, the speed check of txtT, and "View SWF File", "Open the folder"
-// and "Help".
+// (in the open-file dialog, or dropped on the window) and the output folder, the speed check
+// of txtT, and "View SWF File", "Open the folder" and "Help".
 //
-// "View SWF File" opens the page named by the output box, "/", BaseName and ".htm"; when
-// there is no such page (the output folder was changed, or the presentation box edited by
-// hand after the pick), a message names the path instead of asking the desktop for nothing.
+// "View SWF File" opens the page named by the output box, "/", BaseName and ".htm", BaseName
+// following the presentation box, so that it is the page the conversion wrote from the same
+// boxes; when there is no such page (the output folder was changed, or the presentation box
+// edited since the conversion), a message names the path instead of asking the desktop for
+// nothing.
 // The browser gets the page from the window's preview server, which adds Ruffle to it (a
 // page opened from disk cannot load Ruffle's WebAssembly); the server runs from the first
 // press until the window goes.
@@ -13,10 +15,14 @@
 // over. Next and Back also run it first when it is still due, when txtT has the focus
 // (their access keys press them without moving the focus) or when the speed box holds a
 // refused value; a refused speed keeps the wizard on its step.
+#include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFocusEvent>
+#include <QMimeData>
 #include <QTimer>
+#include <QUrl>
 
 #include "app/frmMain.h"
 #include "convert/SpeedRule.h"
@@ -39,10 +45,46 @@ constexpr std::uint32_t kPickFlags =
     shell::kOpenOverwritePrompt | shell::kOpenHideReadOnly | shell::kOpenPathMustExist;
 static_assert(kPickFlags == 2054);
 
-// The description "PowerPoint Files (*.PPT)" with the pattern *.ppt; only the description
-// is shown. The dialog matches patterns without regard to case, as the design expects.
-constexpr const char* kPickFilter = "PowerPoint Files (*.PPT) (*.ppt)";
+// The presentations LibreOffice opens that the picker offers and a drop may bring: the
+// PowerPoint formats old and new (shows, templates) and OpenDocument's.
+constexpr const char* kPresentationPatterns[] = {"*.ppt", "*.pptx", "*.pps", "*.ppsx",
+                                                 "*.pot", "*.potx", "*.odp"};
+
+// The dialog's filters, first the design's one: the description "PowerPoint Files (*.PPT)"
+// with the pattern *.ppt; then every presentation, then every file. Only the descriptions are
+// shown. The dialog matches patterns without regard to case, as the design expects.
+QString PickFilter() {
+    QStringList presentations;
+    for (const char* pattern : kPresentationPatterns)
+        presentations << QString::fromLatin1(pattern);
+    return QStringLiteral("PowerPoint Files (*.PPT) (*.ppt);;All presentations (%1);;All files (*)")
+        .arg(presentations.join(u' '));
+}
 constexpr const char* kPickTitle = "Select Windows Help File:";
+
+// True when the file's name ends in the extension of a presentation the picker offers, in
+// any case.
+bool IsPresentationName(const QString& fileName) {
+    for (const char* pattern : kPresentationPatterns) {
+        const QLatin1String extension(pattern + 1);  // "*.ppt" -> ".ppt"
+        if (fileName.size() > extension.size() && fileName.endsWith(extension, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+// A drop never moves the file away from the file manager: a copy, else a link, else nothing.
+bool TakeAsCopy(QDropEvent* event) {
+    for (const Qt::DropAction action : {Qt::CopyAction, Qt::LinkAction}) {
+        if (event->possibleActions().testFlag(action)) {
+            event->setDropAction(action);
+            event->accept();
+            return true;
+        }
+    }
+    event->ignore();
+    return false;
+}
 
 void ShellOpen(shell::WindowHandle owner, const QString& path) {
     shell::ShellOpenRequest request;
@@ -60,6 +102,9 @@ void frmMain::ConnectInputs() {
     connect(cmdViewRtf, &QPushButton::clicked, this, [this] { cmdViewRtf_Click(); });
     connect(cmdOpenFolder, &QPushButton::clicked, this, [this] { cmdOpenFolder_Click(); });
     connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
+    connect(txtHelpFile, &QLineEdit::textChanged, this, [this](const QString& text) {
+        BaseName = QString::fromStdString(BaseNameOfPath(text.toStdString()));
+    });
     txtT->installEventFilter(this);
 }
 
@@ -69,7 +114,7 @@ void frmMain::cmdPick_Click() {
     cdgFile.owner = this;
     cdgFile.title = kPickTitle;
     cdgFile.initialDir = QDir::homePath().toStdString();
-    cdgFile.nameFilter = kPickFilter;
+    cdgFile.nameFilter = PickFilter().toStdString();
     cdgFile.hideFilterDetails = true;
     cdgFile.flags = kPickFlags;
     // After a cancel the dialog reports no file name.
@@ -83,8 +128,48 @@ void frmMain::PickPresentation(const QString& fileName) {
         if (HasOnlySpaces(txtOutput->text()))
             txtOutput->setText(QString::fromStdString(FolderOfPath(fileName.toStdString())));
     }
-    cmdViewRtf->setEnabled(false);
-    cmdOpenFolder->setEnabled(false);
+    resultCommandsOn_ = false;
+    RefreshCommands();
+}
+
+void frmMain::OpenPresentation(const QString& fileName) {
+    PickPresentation(fileName);
+    if (CurrentStep > 0 && !Converting())
+        DisplayStep(0);
+}
+
+QString frmMain::DroppablePresentation(const QMimeData* data) const {
+    if (Converting() || QApplication::activeModalWidget() != nullptr || data == nullptr ||
+        !data->hasUrls())
+        return QString();
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile())
+        return QString();
+    const QFileInfo file(urls.front().toLocalFile());
+    if (!file.isFile() || !IsPresentationName(file.fileName()))
+        return QString();
+    return file.absoluteFilePath();
+}
+
+void frmMain::dragEnterEvent(QDragEnterEvent* event) {
+    dragMoveEvent(event);
+}
+
+void frmMain::dragMoveEvent(QDragMoveEvent* event) {
+    if (DroppablePresentation(event->mimeData()).isEmpty())
+        event->ignore();
+    else
+        TakeAsCopy(event);
+}
+
+void frmMain::dropEvent(QDropEvent* event) {
+    const QString presentation = DroppablePresentation(event->mimeData());
+    if (presentation.isEmpty() || !TakeAsCopy(event)) {
+        event->ignore();
+        return;
+    }
+    OpenPresentation(presentation);
+    activateWindow();
 }
 
 void frmMain::cmdPickDirectory_Click() {

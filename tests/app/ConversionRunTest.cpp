@@ -219,6 +219,36 @@ TEST_F(ConversionRunTest, TheWindowStaysLiveAndShowsWhereTheRunIs) {
     EXPECT_FALSE(window->prgConvert->isVisible());
 }
 
+TEST_F(ConversionRunTest, TheResultCommandsWaitForTheRunAndComeBackAsItLeavesThem) {
+    tools.SetTimes(0.3, 0.2, 0.3);
+    auto window = ReadyWindow();
+    window->cmdCreate->click();
+    ASSERT_TRUE(WaitForEnd(*window));
+    ASSERT_TRUE(window->cmdViewRtf->isEnabled());
+    // A run after a completed one: while it replaces the movie and the page, the commands
+    // would show the earlier ones; a drop waits too. After it, they are back, whether it
+    // completed or failed (the failed one leaves what the completed one showed).
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "a failing run" : "a completing run");
+        messages = RecordingMessageSink();
+        tools.SetBuildFails(fails);
+        window->cmdCreate->click();
+        ASSERT_TRUE(WaitForCaption(*window, QStringLiteral("Exporting slide 2 of 5")));
+        EXPECT_FALSE(window->cmdViewRtf->isEnabled());
+        EXPECT_FALSE(window->cmdOpenFolder->isEnabled());
+        WriteFile(data / "Other.ppt");
+        EXPECT_EQ(DragAndDrop(window->cmdCreate,
+                              *DraggedFiles({QString::fromStdString(data / "Other.ppt")})),
+                  Qt::IgnoreAction);
+        ASSERT_TRUE(WaitForEnd(*window));
+        EXPECT_EQ(messages.messages.size(), fails ? 1 : 0);
+        EXPECT_EQ(window->txtHelpFile->text().toStdString(), data / "Talk.ppt");
+        ExpectIdleOnTheLastStep(*window, kComplete);
+        EXPECT_TRUE(window->cmdViewRtf->isEnabled());
+        EXPECT_TRUE(window->cmdOpenFolder->isEnabled());
+    }
+}
+
 TEST_F(ConversionRunTest, StoppingOnCloseLeavesTheOldOutputAndNothingRunning) {
     const struct {
         const char* name;

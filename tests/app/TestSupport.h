@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "../support/TestDrag.h"
 #include "../support/TestProcess.h"
 #include "app/MessageSink.h"
 #include "app/frmMain.h"

@@ -1,6 +1,7 @@
 // "Start to Convert" in the wizard: the same conversion as tevrano-convert, giving the same
-// page and a movie with the same pictures and frames; a failed export shows its message with
-// the cause behind it and leaves the result commands off.
+// page and a movie with the same pictures and frames, and "View SWF File" then shows that page;
+// presentations of today's formats dropped on the window convert too; a failed export shows
+// its message with the cause behind it and leaves the result commands off.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <zlib.h>
@@ -12,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "../support/TestDrag.h"
 #include "WizardTestSupport.h"
 #include "app/MessageSink.h"
 #include "app/frmMain.h"
 #include "convert/ConversionDriver.h"
 #include "platform/Process.h"
+#include "ui/ShellOpen.h"
 
 namespace tevrano {
 namespace {
@@ -101,6 +104,16 @@ TEST(Wizard, StartToConvertGivesTheSameFilesAsTheConverter) {
         EXPECT_TRUE(window->cmdOpenFolder->isEnabled());
         EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
         wizardPictures = Read(home.ScriptDir() + "/1.jpg") + Read(home.ScriptDir() + "/2.jpg");
+
+        // The paths were typed, not picked: "View SWF File" shows the page just written.
+        shell::RecordingShellOpener opener;
+        shell::SetShellOpener(&opener);
+        window->cmdViewRtf->click();
+        shell::SetShellOpener(nullptr);
+        EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join("\n").toStdString();
+        ASSERT_EQ(opener.requests.size(), 1u);
+        EXPECT_TRUE(opener.requests[0].file.ends_with("/Sample%20Show.htm"))
+            << opener.requests[0].file;
     }
 
     // Through the terminal, in a home of its own.
@@ -126,6 +139,54 @@ TEST(Wizard, StartToConvertGivesTheSameFilesAsTheConverter) {
     EXPECT_EQ(a.frames, b.frames);
     ASSERT_EQ(a.pictures.size(), 2u);
     EXPECT_EQ(a.pictures, b.pictures);
+}
+
+// Made at test time from a fixture by LibreOffice itself, as a person saves a deck in a newer
+// format: the two-slide deck as PowerPoint's XML presentation and as OpenDocument's.
+TEST(Wizard, APptxAndAnOdpDroppedOnTheWindowConvert) {
+    TempDir work;
+    const std::string original = work / "Sample Show.ppt";
+    fs::copy_file(std::string(TEVRANO_FIXTURES) + "/SampleShow.ppt", original);
+    const std::string soffice = platform::FindOnPath("soffice");
+    ASSERT_FALSE(soffice.empty());
+    for (const char* format : {"pptx", "odp"}) {
+        SCOPED_TRACE(format);
+        const std::string folder = work / format;
+        fs::create_directories(folder);
+        platform::ProcessOptions options;
+        options.outputFile = work / "soffice.log";
+        const auto made =
+            platform::RunProcess(soffice,
+                                 {"soffice", "--headless", "--norestore",
+                                  "-env:UserInstallation=file://" + (work / "profile"),
+                                  "--convert-to", format, "--outdir", folder, original},
+                                 options);
+        const std::string deck = folder + "/Sample Show." + format;
+        ASSERT_TRUE(made.exited && made.exitCode == 0 && fs::exists(deck))
+            << Read(work / "soffice.log");
+
+        Home home;
+        RecordingMessageSink messages;
+        auto window = MakeWindow(messages);
+        window->show();
+        // Dropped from a file manager on the presentation box.
+        ASSERT_EQ(test::DragAndDrop(window->txtHelpFile,
+                                    *test::DraggedFiles({QString::fromStdString(deck)})),
+                  Qt::CopyAction);
+        ASSERT_EQ(window->txtHelpFile->text().toStdString(), deck);
+        EXPECT_EQ(window->txtOutput->text().toStdString(), folder);
+        window->cmdNext->click();
+        window->cmdNext->click();
+        ASSERT_EQ(window->CurrentStep, 2);
+        Convert(*window);
+        EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join("\n").toStdString()
+                                                 << messages.details.join("\n").toStdString();
+        EXPECT_EQ(window->lblStage->text(), QString("Convert complete!"));
+        const MovieFacts movie = ReadMovie(folder + "/output.swf");
+        EXPECT_EQ(movie.frames, 20 + 1 * (32 + 2 * 50));
+        EXPECT_EQ(movie.pictures.size(), 2u);
+        EXPECT_EQ(Read(folder + "/Sample Show.htm"), PlayerPageText());
+    }
 }
 
 TEST(Wizard, AFailedExportShowsItsMessageAndLeavesTheResultCommandsOff) {

@@ -1,5 +1,6 @@
 // The wizard's inputs, pickers and result commands, driven through the real dialogs of the
 // shell layer and a recording shell "open".
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -10,7 +11,10 @@
 #include <QTest>
 
 #include "TestSupport.h"
+#include "app/Startup.h"
+#include "convert/PlayerPage.h"
 #include "convert/SpeedRule.h"
+#include "support/FileSystem.h"
 #include "ui/FolderDialog.h"
 #include "ui/OpenFileDialog.h"
 #include "ui/ShellOpen.h"
@@ -25,13 +29,19 @@ using shell::FolderDialogControl;
 // What the open-file dialog looked like when it was shown.
 struct OpenDialogSeen {
     int shown = 0;
-    QString title, directory;
+    QString title, directory, selectedFilter;
     QStringList filters;
     bool hideDetails = false, nonNative = false;
     QFileDialog::FileMode mode = QFileDialog::ExistingFiles;
     QFileDialog::AcceptMode accept = QFileDialog::AcceptSave;
     QWidget* parent = nullptr;
 };
+
+// The open-file dialog's filters; the dialog shows the text before the patterns.
+const QStringList kFilters = {
+    QStringLiteral("PowerPoint Files (*.PPT) (*.ppt)"),
+    QStringLiteral("All presentations (*.ppt *.pptx *.pps *.ppsx *.pot *.potx *.odp)"),
+    QStringLiteral("All files (*)")};
 
 class InputsTest : public WindowTest {
   protected:
@@ -49,6 +59,7 @@ class InputsTest : public WindowTest {
             seen.title = dialog.windowTitle();
             seen.directory = dialog.directory().absolutePath();
             seen.filters = dialog.nameFilters();
+            seen.selectedFilter = dialog.selectedNameFilter();
             seen.hideDetails = dialog.testOption(QFileDialog::HideNameFilterDetails);
             seen.nonNative = dialog.testOption(QFileDialog::DontUseNativeDialog);
             seen.mode = dialog.fileMode();
@@ -96,7 +107,8 @@ TEST_F(InputsTest, PickingAPresentationFillsTheBoxesAndDisablesTheResultCommands
     EXPECT_EQ(seen.shown, 1);
     EXPECT_EQ(seen.title, QStringLiteral("Select Windows Help File:"));
     EXPECT_EQ(seen.directory, QDir::homePath());
-    EXPECT_EQ(seen.filters, QStringList{QStringLiteral("PowerPoint Files (*.PPT) (*.ppt)")});
+    EXPECT_EQ(seen.filters, kFilters);
+    EXPECT_EQ(seen.selectedFilter, QStringLiteral("PowerPoint Files (*.PPT)"));
     EXPECT_TRUE(seen.hideDetails);
     EXPECT_TRUE(seen.nonNative);
     EXPECT_EQ(seen.mode, QFileDialog::AnyFile);
@@ -140,16 +152,16 @@ TEST_F(InputsTest, CancellingThePickChangesNothingButTheResultCommands) {
     WriteFile(talk);
     DriveOpenDialog(Choose(talk));
     window->cmdPick->click();
-    window->txtHelpFile->setText(QStringLiteral("typed by hand"));
+    window->txtHelpFile->setText(QStringLiteral("/typed/by hand.ppt"));
     window->txtOutput->setText(QString());
     window->EnableResultCommands();
 
     DriveOpenDialog(Cancel);
     window->cmdPick->click();
     EXPECT_EQ(seen.shown, 2);
-    EXPECT_EQ(window->txtHelpFile->text(), QStringLiteral("typed by hand"));
+    EXPECT_EQ(window->txtHelpFile->text(), QStringLiteral("/typed/by hand.ppt"));
     EXPECT_EQ(window->txtOutput->text(), QString());
-    EXPECT_EQ(window->BaseName, QStringLiteral("Talk"));
+    EXPECT_EQ(window->BaseName, QStringLiteral("by hand")) << "it follows the box";
     EXPECT_FALSE(window->cmdViewRtf->isEnabled());
     EXPECT_FALSE(window->cmdOpenFolder->isEnabled());
 }
@@ -184,29 +196,45 @@ TEST_F(InputsTest, ATypedNameNeedNotExistButItsFolderMust) {
     EXPECT_EQ(window->txtHelpFile->text().toStdString(), data / "planned.ppt");
 }
 
-TEST_F(InputsTest, TheFilterShowsPresentationsWhateverTheCaseOfTheirExtension) {
+TEST_F(InputsTest, EachFilterShowsItsFilesWhateverTheCaseOfTheirExtension) {
     auto window = MakeWindow();
-    for (const char* name : {"a.ppt", "B.PPT", "c.Ppt", "d.txt", "e.pptx"})
+    for (const char* name : {"a.ppt", "B.PPT", "c.Ppt", "d.txt", "e.pptx", "f.PPSX", "g.pps",
+                             "h.pot", "i.potx", "j.odp", "k.ppt.bak", "l"})
         WriteFile(data / name);
-    QStringList shown;
+    const QStringList powerPoint = {"B.PPT", "a.ppt", "c.Ppt"};
+    const QStringList presentations =
+        powerPoint + QStringList{"e.pptx", "f.PPSX", "g.pps", "h.pot", "i.potx", "j.odp"};
+    const QStringList all = presentations + QStringList{"d.txt", "k.ppt.bak", "l"};
+    const QStringList expected[] = {powerPoint, presentations, all};
+    QList<QStringList> shown;
     DriveOpenDialog([&](QFileDialog& dialog) {
         auto* model = dialog.findChild<QFileSystemModel*>();
         auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
         QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
         dialog.setDirectory(data.q());
         EXPECT_TRUE(loaded.wait(3000) || model->rowCount(list->rootIndex()) > 0);
-        QTest::qWait(50);
-        const QModelIndex root = list->rootIndex();
-        for (int row = 0; row < list->model()->rowCount(root); ++row) {
-            const QModelIndex index = list->model()->index(row, 0, root);
-            if ((index.flags() & Qt::ItemIsEnabled) && !list->isRowHidden(row))
-                shown << index.data().toString();
+        for (const QString& filter : dialog.nameFilters()) {
+            dialog.selectNameFilter(filter);
+            QTest::qWait(50);
+            QStringList names;
+            const QModelIndex root = list->rootIndex();
+            for (int row = 0; row < list->model()->rowCount(root); ++row) {
+                const QModelIndex index = list->model()->index(row, 0, root);
+                if ((index.flags() & Qt::ItemIsEnabled) && !list->isRowHidden(row))
+                    names << index.data().toString();
+            }
+            names.sort();
+            shown << names;
         }
         dialog.reject();
     });
     window->cmdPick->click();
-    shown.sort();
-    EXPECT_EQ(shown, (QStringList{"B.PPT", "a.ppt", "c.Ppt"}));
+    ASSERT_EQ(shown.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QStringList want = expected[i];
+        want.sort();
+        EXPECT_EQ(shown[i], want) << kFilters[i].toStdString();
+    }
 }
 
 TEST_F(InputsTest, FolderPickerStartsAtTheOutputBoxOrHomeAndTakesTheChoice) {
@@ -475,7 +503,7 @@ TEST_F(InputsTest, ViewOpensThePageNamedByTheOutputBoxAndTheBaseName) {
     WriteFile(program / "ruffle/ruffle.js", "// player");
     auto window = MakeWindow();
     FillValidInputs(*window);  // Talk.ppt into out
-    window->BaseName = QStringLiteral("Talk");
+    EXPECT_EQ(window->BaseName, QStringLiteral("Talk"));
     const std::string page = data / "out/Talk.htm";
     WriteFile(page, "<html>");
     window->EnableResultCommands();
@@ -499,28 +527,29 @@ TEST_F(InputsTest, ViewOpensThePageNamedByTheOutputBoxAndTheBaseName) {
     EXPECT_NE(opener.requests[1].file, opener.requests[0].file) << "a token for each folder";
     EXPECT_EQ(opener.requests[2].file, data / "other");
 
-    // No such page (a folder without one, a page removed since, a base name never picked):
-    // a message names the path and nothing is opened.
+    // No such page (a folder without one, a page removed since, a presentation not converted
+    // into that folder, an empty presentation box): a message names the path and nothing is
+    // opened.
     const struct {
         std::string output;
-        QString baseName;
+        std::string presentation;
         std::string path;
     } missing[] = {
-        {data / "out/..", QStringLiteral("Talk"), data / "out/../Talk.htm"},
-        {data / "other", QStringLiteral("Talk.final"), data / "other/Talk.final.htm"},
-        {data / "other", QString(), data / "other/.htm"},
+        {data / "out/..", data / "Talk.ppt", data / "out/../Talk.htm"},
+        {data / "other", data / "Notes.final.ppt", data / "other/Notes.htm"},
+        {data / "other", "", data / "other/.htm"},
     };
     for (const auto& c : missing) {
         messages.messages.clear();
         window->txtOutput->setText(QString::fromStdString(c.output));
-        window->BaseName = c.baseName;
+        window->txtHelpFile->setText(QString::fromStdString(c.presentation));
         window->cmdViewRtf->click();
         EXPECT_EQ(messages.messages, QStringList{QString::fromStdString("The page \"" + c.path +
                                                                         "\" does not exist.")});
     }
     fs::remove(data / "other/Talk.htm");
     messages.messages.clear();
-    window->BaseName = QStringLiteral("Talk");
+    window->txtHelpFile->setText(QString::fromStdString(data / "Talk.ppt"));
     window->cmdViewRtf->click();
     EXPECT_EQ(messages.messages.size(), 1);
     EXPECT_EQ(opener.requests.size(), 3u);
@@ -529,7 +558,6 @@ TEST_F(InputsTest, ViewOpensThePageNamedByTheOutputBoxAndTheBaseName) {
 TEST_F(InputsTest, ViewWithoutRuffleSaysWhyAndOpensNothing) {
     auto window = MakeWindow();
     FillValidInputs(*window);
-    window->BaseName = QStringLiteral("Talk");
     WriteFile(data / "out/Talk.htm", "<html>");
     window->EnableResultCommands();
     window->cmdViewRtf->click();
@@ -539,6 +567,226 @@ TEST_F(InputsTest, ViewWithoutRuffleSaysWhyAndOpensNothing) {
         << messages.messages[0].toStdString();
     EXPECT_TRUE(messages.messages[0].contains(QString::fromStdString(program / "ruffle")))
         << messages.messages[0].toStdString();
+}
+
+// The presentation box filled each way a person can, then a conversion's page in the output
+// folder: "View SWF File" opens that page.
+TEST_F(InputsTest, ViewOpensThePageTheConversionWroteHoweverTheBoxWasFilled) {
+    fs::create_directories(program / "ruffle");
+    WriteFile(program / "ruffle/ruffle.js", "// player");
+    enum class Way { Typed, Picked, HandedOver, Dropped, TypedOverAPick };
+    const struct {
+        const char* name;
+        Way way;
+        const char* page;  // the page's name in the output folder
+    } cases[] = {
+        {"Quarterly review.ppt", Way::Typed, "Quarterly review.htm"},
+        {"talk.final.pptx", Way::Picked, "talk.htm"},
+        {"Plan.ODP", Way::HandedOver, "Plan.htm"},
+        {"show.ppsx", Way::Dropped, "show.htm"},
+        {"Second take.potx", Way::TypedOverAPick, "Second take.htm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        opener.requests.clear();
+        messages.messages.clear();
+        auto window = ShownWindow();
+        const std::string deck = data / c.name;
+        const std::string out = data / "out";
+        WriteFile(deck);
+        fs::create_directories(out);
+        window->txtOutput->setText(QString::fromStdString(out));
+        switch (c.way) {
+            case Way::Typed:
+                window->txtHelpFile->setFocus();
+                QTest::keyClicks(window->txtHelpFile, QString::fromStdString(deck));
+                break;
+            case Way::Picked:
+                DriveOpenDialog(Choose(deck));
+                window->cmdPick->click();
+                break;
+            case Way::HandedOver:
+                TakeHandedOverPresentation(*window, messages, QString::fromStdString(deck));
+                break;
+            case Way::Dropped:
+                EXPECT_EQ(
+                    DragAndDrop(window->txtHelpFile, *DraggedFiles({QString::fromStdString(deck)})),
+                    Qt::CopyAction);
+                break;
+            case Way::TypedOverAPick:
+                WriteFile(data / "First.ppt");
+                DriveOpenDialog(Choose(data / "First.ppt"));
+                window->cmdPick->click();
+                window->txtHelpFile->setFocus();
+                QTest::keyClick(window->txtHelpFile, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(window->txtHelpFile, QString::fromStdString(deck));
+                break;
+        }
+        ASSERT_EQ(window->txtHelpFile->text().toStdString(), deck);
+        // What the conversion writes from these boxes.
+        const std::string page = PlayerPagePath(deck, out);
+        ASSERT_EQ(page, out + "/" + c.page);
+        WriteFile(page, "<html>");
+        window->EnableResultCommands();
+        window->cmdViewRtf->click();
+        EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join("\n").toStdString();
+        ASSERT_EQ(opener.requests.size(), 1u);
+        ExpectPreviewOf(opener.requests[0].file, QString::fromUtf8(c.page));
+        fs::remove(page);
+    }
+}
+
+class FromOutsideTest : public InputsTest {
+  protected:
+    // A window on `step` with valid boxes (Talk.ppt into out); on the last step after a
+    // completed conversion, as the conversion leaves it.
+    std::unique_ptr<frmMain> WindowOnStep(int step) {
+        auto window = ShownWindow();
+        FillValidInputs(*window);
+        while (window->CurrentStep < step)
+            window->cmdNext->click();
+        EXPECT_EQ(window->CurrentStep, step);
+        if (step == 2) {
+            window->SetStageCaption("Convert complete!");
+            window->EnableResultCommands();
+            window->prgConvert->setVisible(true);
+        }
+        return window;
+    }
+};
+
+TEST_F(FromOutsideTest, ADroppedOrHandedOverPresentationIsAPickOnTheFirstStep) {
+    enum class Way { Dropped, HandedOver };
+    const QString firstCaption = QStringLiteral(" Select PowerPoint file and output folder");
+    const struct {
+        const char* label;
+        Way way;
+        int step;
+        const char* name;
+        bool blankOutput;
+        Qt::DropActions offered;
+        Qt::DropAction taken;
+    } cases[] = {
+        {"dropped on the first step, output proposed", Way::Dropped, 0, "Quarterly review.pptx",
+         true, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction},
+        {"dropped on the second step", Way::Dropped, 1, "talk.ODP", false,
+         Qt::CopyAction | Qt::MoveAction, Qt::CopyAction},
+        {"dropped after a conversion, offered as a link", Way::Dropped, 2, "Deck.final.ppt", false,
+         Qt::MoveAction | Qt::LinkAction, Qt::LinkAction},
+        {"handed over on the second step", Way::HandedOver, 1, "Plan.pps", false, {}, {}},
+        {"handed over after a conversion", Way::HandedOver, 2, "Plan.pot", false, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        messages.messages.clear();
+        auto window = WindowOnStep(c.step);
+        if (c.blankOutput)
+            window->txtOutput->clear();
+        const QString output = window->txtOutput->text();
+        fs::create_directories(data / "in");
+        const QString deck = QString::fromStdString(data / "in/" + c.name);
+        WriteFile(deck.toStdString());
+        if (c.way == Way::Dropped) {
+            // Over a box, over the banner, over the commands: the window takes it.
+            QWidget* over = c.step == 0   ? static_cast<QWidget*>(window->txtHelpFile)
+                            : c.step == 1 ? static_cast<QWidget*>(window->lblStage)
+                                          : static_cast<QWidget*>(window->cmdViewRtf);
+            EXPECT_EQ(DragAndDrop(over, *DraggedFiles({deck}), c.offered), c.taken);
+        } else {
+            TakeHandedOverPresentation(*window, messages, deck);
+        }
+        EXPECT_EQ(window->txtHelpFile->text(), deck);
+        EXPECT_EQ(window->BaseName, QString::fromStdString(BaseNameOfPath(deck.toStdString())));
+        EXPECT_EQ(window->txtOutput->text(),
+                  c.blankOutput ? QString::fromStdString(data / "in") : output);
+        EXPECT_EQ(window->CurrentStep, 0);
+        EXPECT_TRUE(window->picTab[0]->isVisible());
+        EXPECT_FALSE(window->picTab[1]->isVisible());
+        EXPECT_FALSE(window->picTab[2]->isVisible());
+        EXPECT_EQ(window->lblStage->text(), firstCaption);
+        EXPECT_FALSE(window->cmdBack->isEnabled());
+        EXPECT_TRUE(window->cmdNext->isEnabled());
+        EXPECT_FALSE(window->cmdViewRtf->isEnabled());
+        EXPECT_FALSE(window->cmdOpenFolder->isEnabled());
+        EXPECT_FALSE(window->prgConvert->isVisible());
+        EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join("\n").toStdString();
+    }
+}
+
+TEST_F(FromOutsideTest, AnythingElseDroppedIsRefusedAndChangesNothing) {
+    fs::create_directories(data / "slides");
+    fs::create_directories(data / "folder.ppt");
+    for (const char* name : {"a.ppt", "b.odp", "notes.txt", "deck.ppt.txt", "pptx"})
+        WriteFile(data / name);
+    const auto files = [this](std::initializer_list<const char*> names) {
+        QStringList paths;
+        for (const char* name : names)
+            paths << QString::fromStdString(data / name);
+        return DraggedFiles(paths);
+    };
+    const auto web = [] {
+        auto mime = std::make_unique<QMimeData>();
+        mime->setUrls({QUrl(QStringLiteral("https://example.org/talk.ppt"))});
+        return mime;
+    };
+    const auto textOnly = [this] {
+        auto mime = std::make_unique<QMimeData>();
+        mime->setText(QString::fromStdString(data / "a.ppt"));
+        return mime;
+    };
+    const Qt::DropActions any = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    const struct {
+        const char* label;
+        std::unique_ptr<QMimeData> data;
+        Qt::DropActions offered;
+    } cases[] = {
+        {"a folder", files({"slides"}), any},
+        {"a folder named like a presentation", files({"folder.ppt"}), any},
+        {"two presentations", files({"a.ppt", "b.odp"}), any},
+        {"a text file", files({"notes.txt"}), any},
+        {"a presentation's name with another extension", files({"deck.ppt.txt"}), any},
+        {"a file named like an extension", files({"pptx"}), any},
+        {"a presentation that is gone", files({"gone.pptx"}), any},
+        {"a web address", web(), any},
+        {"a name as text", textOnly(), any},
+        {"a presentation offered only to be moved", files({"a.ppt"}), Qt::MoveAction},
+    };
+    auto window = WindowOnStep(2);
+    const QString presentation = window->txtHelpFile->text();
+    const QString output = window->txtOutput->text();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (QWidget* over :
+             {static_cast<QWidget*>(window->picWizard), static_cast<QWidget*>(window->cmdCreate)}) {
+            EXPECT_EQ(DragAndDrop(over, *c.data, c.offered, /*dropAnyway=*/true), Qt::IgnoreAction);
+        }
+        EXPECT_EQ(window->txtHelpFile->text(), presentation);
+        EXPECT_EQ(window->BaseName, QStringLiteral("Talk"));
+        EXPECT_EQ(window->txtOutput->text(), output);
+        EXPECT_EQ(window->CurrentStep, 2);
+        EXPECT_EQ(window->lblStage->text(), QStringLiteral("Convert complete!"));
+        EXPECT_TRUE(window->cmdViewRtf->isEnabled());
+        EXPECT_TRUE(window->cmdOpenFolder->isEnabled());
+    }
+    // Nor is a presentation dropped while a dialog of the window is open.
+    {
+        QDialog dialog(window.get());
+        dialog.setModal(true);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }));
+        EXPECT_EQ(DragAndDrop(window->picWizard, *files({"a.ppt"})), Qt::IgnoreAction);
+        EXPECT_EQ(window->txtHelpFile->text(), presentation);
+        EXPECT_EQ(window->CurrentStep, 2);
+    }
+    // The boxes take no drop of their own: a name dragged onto a box is not typed into it.
+    window->cmdBack->click();
+    window->cmdBack->click();
+    for (QLineEdit* box : {window->txtHelpFile, window->txtOutput}) {
+        EXPECT_EQ(DragAndDrop(box, *files({"notes.txt"})), Qt::IgnoreAction);
+        EXPECT_EQ(window->txtHelpFile->text(), presentation);
+        EXPECT_EQ(window->txtOutput->text(), output);
+    }
+    EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join("\n").toStdString();
 }
 
 }  // namespace

@@ -56,7 +56,11 @@ as_alice tevrano "/tmp/$(basename "$deck")"
 kill "$wizard"; wait "$wizard" || true
 
 echo "== the desktop"
-grep -q 'application/vnd.ms-powerpoint=.*tevrano.desktop' "$work/usr/share/applications/mimeinfo.cache"
+for type in application/vnd.ms-powerpoint \
+    application/vnd.openxmlformats-officedocument.presentationml.presentation \
+    application/vnd.oasis.opendocument.presentation; do
+  grep -q "^$type=.*tevrano.desktop" "$work/usr/share/applications/mimeinfo.cache"
+done
 ls "$work/usr/share/icons/hicolor/48x48/apps/tevrano.png" "$work/usr/share/man/man1/tevrano-convert.1.gz"
 if in_root sh -c 'command -v xdg-mime' >/dev/null; then
   echo "xdg-mime default for .ppt: $(as_alice xdg-mime query default application/vnd.ms-powerpoint)"

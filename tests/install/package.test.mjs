@@ -74,13 +74,31 @@ test('lintian finds no error or warning', {skip: !fs.existsSync('/usr/bin/lintia
     assert.doesNotMatch(r.stdout, /^[EW]: /m, r.stdout);
 });
 
-test('the desktop entry passes desktop-file-validate and opens PowerPoint files', async () => {
+// The extensions of the presentations the wizard's picker offers, and the MIME types that the
+// system's shared MIME database gives files of those names (other than text ones: ".pot" is
+// also a translation template).
+const PRESENTATIONS = ['ppt', 'pptx', 'pps', 'ppsx', 'pot', 'potx', 'odp'];
+function presentationTypes() {
+    const byExtension = new Map(PRESENTATIONS.map((e) => [e, new Set()]));
+    for (const line of fs.readFileSync('/usr/share/mime/globs2', 'utf8').split('\n')) {
+        const [, type, glob] = line.split(':');
+        const extension = glob?.match(/^\*\.([a-z]+)$/)?.[1];
+        if (byExtension.has(extension) && !type.startsWith('text/'))
+            byExtension.get(extension).add(type);
+    }
+    for (const [extension, types] of byExtension)
+        assert.ok(types.size > 0, `the MIME database knows .${extension}`);
+    return new Set([...byExtension.values()].flatMap((types) => [...types]));
+}
+
+test('the desktop entry passes desktop-file-validate and opens every presentation format', async () => {
     const entry = path.join(PREFIX, 'share/applications/tevrano.desktop');
     const r = await run('desktop-file-validate', [entry]);
     assert.equal(r.status, 0, r.stdout + r.stderr);
     assert.equal(r.stdout + r.stderr, '', 'no hints either');
     const text = fs.readFileSync(entry, 'utf8');
-    assert.match(text, /^MimeType=(.*;)?application\/vnd\.ms-powerpoint;/m);
+    const listed = text.match(/^MimeType=(.*)$/m)[1].split(';').filter((t) => t.length > 0);
+    assert.deepEqual(new Set(listed), presentationTypes());
     // One file per start, after "--" so that no name is read as an option; the icon by name.
     assert.match(text, /^Exec=tevrano -- %f$/m);
     assert.match(text, /^Icon=tevrano$/m);
@@ -93,7 +111,8 @@ test('the AppStream metadata passes appstreamcli validate and names this release
     assert.doesNotMatch(r.stdout, /^[EWP]: /m, r.stdout);
     const text = fs.readFileSync(file, 'utf8');
     assert.match(text, /<launchable type="desktop-id">tevrano\.desktop<\/launchable>/);
-    assert.match(text, /<mediatype>application\/vnd\.ms-powerpoint<\/mediatype>/);
+    const mediaTypes = [...text.matchAll(/<mediatype>([^<]*)<\/mediatype>/g)].map((m) => m[1]);
+    assert.deepEqual(new Set(mediaTypes), presentationTypes());
     assert.match(text, new RegExp(`<release version="${VERSION.replace(/\./g, '\\.')}"`));
 });
 

@@ -4,9 +4,10 @@
 # the PHP interpreter with its development files, the picture libraries, FFmpeg's libraries
 # (the video) with its programs (which check videos in the tests), the fonts that slides are
 # shown in, the X server for window tests (and a window manager for the pictures of docs/),
-# Graphviz for the layout picture, Chromium, the packaging tools with the desktop
-# files' validators, and the npm packages (Ruffle, which ships with the programs, and the
-# browser tests' tools). Safe to run again: it installs only what is missing and asks nothing.
+# Graphviz for the layout picture, Chromium, the packaging tools with the desktop files'
+# validators and the shared MIME database, and the npm packages (Ruffle, which ships with the
+# programs, and the browser tests' tools). Safe to run again: it installs only what is missing
+# and asks nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,7 +23,7 @@ packages=(
   fonts-dejavu-core fonts-liberation2 fonts-croscore fonts-crosextra-carlito
   fonts-crosextra-caladea fonts-noto-cjk
   chromium
-  desktop-file-utils appstream lintian dpkg-dev fakeroot man-db
+  desktop-file-utils shared-mime-info appstream lintian dpkg-dev fakeroot man-db
 )
 # Node.js may come from elsewhere with its own npm: ask for Debian's only when missing.
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

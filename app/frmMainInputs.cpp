@@ -245,12 +245,15 @@ void frmMain::cmdViewRtf_Click() {
     if (!preview_)
         preview_ = std::make_unique<preview::PreviewServer>(RuffleFolder());
     QString error;
-    const QUrl url = preview_->UrlOf(txtOutput->text(), BaseName + QStringLiteral(".htm"), &error);
-    if (url.isEmpty()) {
+    // The browser is given a private page that sends it on to the preview's address, whose
+    // token would otherwise stand on the browser's command line for every user to read.
+    const QString opening =
+        preview_->OpeningPageOf(txtOutput->text(), BaseName + QStringLiteral(".htm"), &error);
+    if (opening.isEmpty()) {
         Messages().ShowMessage(QStringLiteral("The page cannot be shown: %1").arg(error));
         return;
     }
-    ShellOpen(shell::HandleOf(this), url.toString(QUrl::FullyEncoded));
+    ShellOpen(shell::HandleOf(this), opening);
 }
 
 void frmMain::cmdOpenFolder_Click() {

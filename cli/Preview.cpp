@@ -1,9 +1,12 @@
 #include "cli/Preview.h"
 
+#include <unistd.h>
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <iostream>
 #include <thread>
 
@@ -11,13 +14,40 @@
 
 namespace tevrano::cli {
 
+namespace {
+
+// Reads standard input in pieces until a line ends, the input ends or fails, or a NUL byte
+// comes (no terminal sends one for Enter: the input is not a person typing, /dev/zero say).
+void WaitForEnter() {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        for (ssize_t i = 0; i < n; ++i) {
+            if (buffer[i] == '\n' || buffer[i] == '\r' || buffer[i] == '\0')
+                return;
+        }
+    }
+}
+
+}  // namespace
+
 int Preview(QCoreApplication& app, const std::string& ruffleFolder, const std::string& output,
             const std::string& pageName, const std::optional<std::string>& startTmpDir) {
     tevrano::preview::PreviewServer server(QString::fromStdString(ruffleFolder));
     QString error;
     const QUrl url =
         server.UrlOf(QString::fromStdString(output), QString::fromStdString(pageName), &error);
-    if (url.isEmpty()) {
+    // The browser is given a private page that sends it on to the address: the token is on
+    // no command line, where every user could read it.
+    const QString opening = url.isEmpty()
+                                ? QString()
+                                : server.OpeningPageOf(QString::fromStdString(output),
+                                                       QString::fromStdString(pageName), &error);
+    if (opening.isEmpty()) {
         std::cerr << "tevrano-convert: no preview: " << error.toStdString() << "\n";
         return 1;
     }
@@ -32,7 +62,7 @@ int Preview(QCoreApplication& app, const std::string& ruffleFolder, const std::s
         environment.remove(QStringLiteral("TMPDIR"));
     QProcess opener;
     opener.setProgram(QStandardPaths::findExecutable(QStringLiteral("xdg-open")));
-    opener.setArguments({address});
+    opener.setArguments({opening});
     opener.setProcessEnvironment(environment);
     if (opener.program().isEmpty() || !opener.startDetached()) {
         std::cerr << "tevrano-convert: no browser could be started (xdg-open); open the "
@@ -40,8 +70,7 @@ int Preview(QCoreApplication& app, const std::string& ruffleFolder, const std::s
     }
     std::cerr << "tevrano-convert: the preview is served until you press Enter" << std::endl;
     std::thread([&app] {
-        std::string line;
-        std::getline(std::cin, line);
+        WaitForEnter();
         QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
     }).detach();
     app.exec();

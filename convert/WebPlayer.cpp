@@ -11,6 +11,7 @@
 #include "preview/RufflePage.h"
 #include "support/FileSystem.h"
 #include "support/ReplaceFile.h"
+#include "support/Text.h"
 
 namespace tevrano {
 

@@ -559,6 +559,7 @@ quint16 PreviewServer::Port() const {
 
 void PreviewServer::Stop() {
     http_.reset();
+    pages_.RemoveAll();
     std::lock_guard lock(mutex_);
     port_ = 0;
     roots_.clear();
@@ -607,6 +608,12 @@ QUrl PreviewServer::UrlOf(const QString& folder, const QString& fileName, QStrin
         QLatin1Char('/') + QString::fromLatin1(TokenFor(real, true)) + QLatin1Char('/') + fileName,
         QUrl::DecodedMode);
     return url;
+}
+
+QString PreviewServer::OpeningPageOf(const QString& folder, const QString& fileName,
+                                     QString* error) {
+    const QUrl url = UrlOf(folder, fileName, error);
+    return url.isEmpty() ? QString() : pages_.Write(url, error);
 }
 
 }  // namespace tevrano::preview

@@ -48,6 +48,8 @@
 #include <memory>
 #include <mutex>
 
+#include "preview/OpeningPage.h"
+
 namespace tevrano::preview {
 
 class PreviewServer : public QObject {
@@ -78,7 +80,8 @@ class PreviewServer : public QObject {
     bool Listening() const;
     // The port it listens on; 0 until Start() succeeds, and after Stop().
     quint16 Port() const;
-    // Stops listening and closes every connection; the URLs handed out stop working.
+    // Stops listening and closes every connection; the URLs handed out stop working, and the
+    // opening pages go.
     void Stop();
 
     // The URL of `fileName` in `folder`, served with Ruffle added to its pages. The folder is
@@ -86,6 +89,12 @@ class PreviewServer : public QObject {
     // token. Starts the server when needed. An empty URL, with the reason in `error`, when the
     // server cannot start or the folder does not exist.
     QUrl UrlOf(const QString& folder, const QString& fileName, QString* error = nullptr);
+
+    // What to hand to the browser for that URL: the path of a page, readable by this user
+    // only, that sends the browser on to it (preview/OpeningPage.h), so that the token is on
+    // no command line. The page goes when the server stops. Empty text, with the reason in
+    // `error`, when there is no URL or no such page can be written.
+    QString OpeningPageOf(const QString& folder, const QString& fileName, QString* error = nullptr);
 
   private:
     class Http;
@@ -105,6 +114,7 @@ class PreviewServer : public QObject {
     quint16 port_ = 0;
     QByteArray ruffleToken_;
     std::map<QByteArray, Root> roots_;  // by token
+    OpeningPages pages_;
 
     friend class Http;
 };

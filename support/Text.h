@@ -17,6 +17,10 @@ bool SameIgnoringCase(std::string_view a, std::string_view b);
 // not, or when `what` is empty.
 std::size_t FindIgnoringCase(std::string_view text, std::string_view what);
 
+// The text as it may stand in HTML, in an element or a quoted attribute: "&", "<", ">" and
+// '"' as character references.
+std::string HtmlEscaped(std::string_view text);
+
 // The number in a text that has the form of a decimal number, without the blanks around it:
 // optional blanks (spaces and tabs) around an optional sign, digits with an optional decimal
 // point ("1.", ".5") and an optional exponent ("2e3"); no hexadecimal, infinity or NaN. None

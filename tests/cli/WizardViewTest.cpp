@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/OpeningPage.h"
 #include "WizardTestSupport.h"
 #include "app/MessageSink.h"
 #include "app/frmMain.h"
@@ -99,7 +100,9 @@ TEST(WizardView, ViewSwfFilePlaysTheSlideshowInTheBrowser) {
     shell::SetShellOpener(&opener);
     window->cmdViewRtf->click();
     ASSERT_EQ(opener.requests.size(), 1u) << messages.messages.join("\n").toStdString();
-    const QUrl url(QString::fromStdString(opener.requests[0].file));
+    // The browser was given a private page that sends it on to the preview.
+    EXPECT_TRUE(test::IsPrivatePage(opener.requests[0].file)) << opener.requests[0].file;
+    const QUrl url(QString::fromStdString(test::TargetOfOpeningPage(opener.requests[0].file)));
     EXPECT_EQ(url.scheme(), QStringLiteral("http"));
     EXPECT_EQ(url.host(), QStringLiteral("127.0.0.1"));
     EXPECT_TRUE(url.path().endsWith(QStringLiteral("/Sample Show.htm")))

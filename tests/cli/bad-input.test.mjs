@@ -233,6 +233,39 @@ describe('command line', {concurrency: 4}, () => {
         }
     });
 
+    test('--preview with an input that never ends a line ends the preview, reading little', async () => {
+        const home = makeHome();
+        const out = tempDir();
+        const bin = tempDir('tevrano-bin-');
+        fs.writeFileSync(path.join(bin, 'xdg-open'), '#!/bin/sh\nexit 0\n', {mode: 0o755});
+        const zero = fs.openSync('/dev/zero', 'r');
+        try {
+            let serving = 0;
+            let stuck = false;
+            const r = await run(CONVERTER, ['--preview', path.join(FIXTURES, 'SampleShow.ppt'), out], {
+                env: {...home.env, PATH: `${bin}:${process.env.PATH}`},
+                stdin: zero,
+                watch: (child, stderr) => {
+                    if (!serving && stderr.includes('served until you press Enter')) serving = Date.now();
+                    if (serving && !stuck && Date.now() - serving > 20000) {
+                        stuck = true;
+                        child.kill('SIGKILL');
+                    }
+                },
+            });
+            assert.ok(!stuck, 'the preview read on and on');
+            assert.equal(r.status, 0, r.stderr);
+            assert.match(r.stderr, /served until you press Enter/);
+            assert.deepEqual(fs.readdirSync(home.runtime).filter((n) => n.startsWith('tevrano-')), [],
+                'its page went with the preview');
+        } finally {
+            fs.closeSync(zero);
+            removeDir(home.root);
+            removeDir(out);
+            removeDir(bin);
+        }
+    });
+
     test('two conversions of one user at once: the second waits and says so', async () => {
         const home = makeHome();
         const outA = tempDir();

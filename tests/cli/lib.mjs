@@ -55,10 +55,11 @@ export function makeHome() {
 }
 
 // Runs a program; resolves to {status, signal, stdout, stderr}. `onStderr(stderr, child)` sees
-// the error output as it comes; `watch(child, stderr)` is called every 20 ms while it runs.
-export function run(program, args, {env = process.env, cwd, onStderr, watch} = {}) {
+// the error output as it comes; `watch(child, stderr)` is called every 20 ms while it runs;
+// `stdin` is its standard input (none by default).
+export function run(program, args, {env = process.env, cwd, onStderr, watch, stdin = 'ignore'} = {}) {
     return new Promise((resolve, reject) => {
-        const child = spawn(program, args, {env, cwd, stdio: ['ignore', 'pipe', 'pipe']});
+        const child = spawn(program, args, {env, cwd, stdio: [stdin, 'pipe', 'pipe']});
         let stdout = '';
         let stderr = '';
         child.stdout.on('data', (d) => { stdout += d; });

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "../support/OpeningPage.h"
 #include "TestSupport.h"
 #include "app/Startup.h"
 #include "convert/PlayerPage.h"
@@ -486,15 +487,23 @@ TEST_F(InputsTest, ResultCommandsAndHelpGoThroughTheShell) {
 }
 
 // The URL of a page as the preview server gives it: http://127.0.0.1:<port>/<token>/<name>.
-void ExpectPreviewOf(const std::string& url, const QString& name) {
+// The browser was given a private page that sends it to the preview of `name`; the preview's
+// address, its token with it, is in the page only. The address, or empty text.
+std::string ExpectPreviewOf(const std::string& opened, const QString& name) {
+    EXPECT_TRUE(IsPrivatePage(opened)) << opened;
+    const std::string url = TargetOfOpeningPage(opened);
     const QUrl u(QString::fromStdString(url));
     EXPECT_EQ(u.scheme(), QStringLiteral("http")) << url;
     EXPECT_EQ(u.host(), QStringLiteral("127.0.0.1")) << url;
     EXPECT_GT(u.port(), 0) << url;
     const QStringList parts = u.path().split(QLatin1Char('/'));
-    ASSERT_EQ(parts.size(), 3) << url;
-    EXPECT_EQ(parts[1].size(), 32) << url;
-    EXPECT_EQ(parts[2], name) << url;
+    EXPECT_EQ(parts.size(), 3) << url;
+    if (parts.size() == 3) {
+        EXPECT_EQ(parts[1].size(), 32) << url;
+        EXPECT_EQ(parts[2], name) << url;
+        EXPECT_EQ(opened.find(parts[1].toStdString()), std::string::npos) << opened;
+    }
+    return url;
 }
 
 TEST_F(InputsTest, ViewOpensThePageNamedByTheOutputBoxAndTheBaseName) {
@@ -510,7 +519,7 @@ TEST_F(InputsTest, ViewOpensThePageNamedByTheOutputBoxAndTheBaseName) {
     window->cmdViewRtf->click();
     ASSERT_EQ(opener.requests.size(), 1u) << messages.messages.join("\n").toStdString();
     // The browser gets the page through the preview server, which adds Ruffle to it.
-    ExpectPreviewOf(opener.requests[0].file, QStringLiteral("Talk.htm"));
+    const std::string first = ExpectPreviewOf(opener.requests[0].file, QStringLiteral("Talk.htm"));
     EXPECT_EQ(opener.requests[0].owner, shell::HandleOf(window.get()));
     EXPECT_EQ(opener.requests[0].show, shell::kShowNormal);
     EXPECT_TRUE(messages.messages.isEmpty());
@@ -523,8 +532,8 @@ TEST_F(InputsTest, ViewOpensThePageNamedByTheOutputBoxAndTheBaseName) {
     window->cmdViewRtf->click();
     window->cmdOpenFolder->click();
     ASSERT_EQ(opener.requests.size(), 3u);
-    ExpectPreviewOf(opener.requests[1].file, QStringLiteral("Talk.htm"));
-    EXPECT_NE(opener.requests[1].file, opener.requests[0].file) << "a token for each folder";
+    EXPECT_NE(ExpectPreviewOf(opener.requests[1].file, QStringLiteral("Talk.htm")), first)
+        << "a token for each folder";
     EXPECT_EQ(opener.requests[2].file, data / "other");
 
     // No such page (a folder without one, a page removed since, a presentation not converted

@@ -1,6 +1,6 @@
 // What a person meets in today's browsers, with nothing added by the test: the preview that
-// `tevrano-convert --preview` opens (a stand-in for xdg-open hands its URL to headless
-// Chromium), and the folder made with --web-player served by a plain static server. In both
+// `tevrano-convert --preview` opens (a stand-in for xdg-open hands what it is given, a private
+// page that sends the browser on to the preview, to headless Chromium), and the folder made with --web-player served by a plain static server. In both
 // the movie halts on slide 1 with its play button, and the first press on the button brings
 // slide 2; the page of the conversion stays byte for byte as written.
 import assert from 'node:assert/strict';
@@ -8,6 +8,7 @@ import {spawn} from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
+import {pathToFileURL} from 'node:url';
 import {after, before, test} from 'node:test';
 import {serveFolder} from './lib/player.js';
 import {playsInChromium, tellingPoints} from './lib/slideshow.js';
@@ -22,6 +23,7 @@ let bin;
 let points;
 let converter;  // the running tevrano-convert --preview
 let previewUrl;
+let openingPage;  // what the browser was given
 let exited;
 
 function waitFor(check, what, timeoutMs = 120000) {
@@ -65,10 +67,17 @@ before(async () => {
     converter.stderr.on('data', (d) => { stderr += d; });
     exited = new Promise((resolve) => converter.on('close', (code, signal) => resolve({code, signal, stdout, stderr})));
     converter.on('close', () => { converter.done = true; });
-    previewUrl = await waitFor(() => {
+    openingPage = await waitFor(() => {
         if (converter.done) throw new Error(`tevrano-convert ended: ${stderr}`);
         return fs.existsSync(opened) && fs.readFileSync(opened, 'utf8').trim();
-    }, 'URL handed to the browser');
+    }, 'page handed to the browser');
+    // The browser gets a page of this user's own in the runtime folder, which holds the address
+    // with its token; the token is on no command line.
+    assert.equal(path.dirname(openingPage), home.runtime);
+    assert.equal(fs.statSync(openingPage).mode & 0o777, 0o600);
+    previewUrl = /content="0;url=([^"]+)"/.exec(fs.readFileSync(openingPage, 'utf8'))?.[1].replaceAll('&amp;', '&');
+    assert.ok(previewUrl, 'the page names the preview');
+    assert.ok(!openingPage.includes(new URL(previewUrl).pathname.split('/')[1]));
     assert.equal(fs.readFileSync(`${opened}.tmpdir`, 'utf8'), `${home.tmp}\n`, 'the browser gets the TMPDIR the converter got');
     assert.match(stdout, new RegExp(`^Preview: ${previewUrl.replace(/[.?*+^$[\]\\(){}|-]/g, '\\$&')}$`, 'm'));
 
@@ -88,7 +97,7 @@ test('View the result: the preview plays the written page, which stays as writte
     assert.equal(url.protocol, 'http:');
     assert.equal(url.hostname, '127.0.0.1');
     assert.match(url.pathname, /^\/[0-9a-f]{32}\/SampleShow\.htm$/);
-    await playsInChromium(previewUrl, {
+    await playsInChromium(pathToFileURL(openingPage).href, {
         size: {width: STAGE.width + 2 * MARGIN, height: STAGE.height + 2 * MARGIN},
         box: {x: MARGIN, y: MARGIN, ...STAGE}, points, shotDir: out,
     });
@@ -102,6 +111,7 @@ test('View the result: the preview plays the written page, which stays as writte
     assert.equal(r.code, 0, r.stderr);
     assert.match(r.stderr, /served until you press Enter/);
     assert.equal(await status(previewUrl), 'ECONNREFUSED');
+    assert.ok(!fs.existsSync(openingPage), 'the page went with the preview');
 });
 
 test('Publish: the web player folder plays from a plain web server', async () => {

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/OpeningPage.h"
 #include "convert/TestUtil.h"
 #include "preview/PreviewServer.h"
 #include "preview/RufflePage.h"
@@ -509,6 +510,45 @@ TEST_F(PreviewServerTest, EachFolderItsOwnTokenUntilTheServerStops) {
         return 0;
     });
     EXPECT_EQ(Fetch(base + "deck.htm").status, -1);
+}
+
+TEST_F(PreviewServerTest, TheBrowserIsGivenAPrivatePageThatHoldsTheTokenedAddress) {
+    TempDir runtime;
+    ::chmod(runtime.path().c_str(), 0700);
+    const test::ScopedEnv env("XDG_RUNTIME_DIR", runtime.path());
+    fs::create_directories(root / "a&b \"q\"");
+    WriteFile(root / "a&b \"q\"/x&y.htm", "<p>odd</p>");
+    const struct {
+        std::string folder;
+        std::string name;
+    } pages[] = {{root / "out", "deck.htm"}, {root / "a&b \"q\"", "x&y.htm"}};
+    std::vector<std::string> written;
+    for (const auto& p : pages) {
+        const auto [page, url] = server->On([&](PreviewServer& s) {
+            return std::make_pair(
+                s.OpeningPageOf(QString::fromStdString(p.folder), QString::fromStdString(p.name))
+                    .toStdString(),
+                s.UrlOf(QString::fromStdString(p.folder), QString::fromStdString(p.name))
+                    .toString(QUrl::FullyEncoded)
+                    .toStdString());
+        });
+        EXPECT_EQ(fs::path(page).parent_path(), runtime.path()) << page;
+        EXPECT_TRUE(test::IsPrivatePage(page)) << page;
+        EXPECT_EQ(test::TargetOfOpeningPage(page), url);
+        const std::string token = url.substr(url.find('/', 7) + 1, 32);
+        EXPECT_EQ(page.find(token), std::string::npos);
+        // The address it names serves the page.
+        const Reply reply =
+            Fetch(QUrl(QString::fromStdString(url)).path(QUrl::FullyEncoded).toStdString());
+        EXPECT_EQ(reply.status, 200) << url;
+        written.push_back(page);
+    }
+    server->On([](PreviewServer& s) {
+        s.Stop();
+        return 0;
+    });
+    for (const std::string& page : written)
+        EXPECT_FALSE(fs::exists(page)) << "the page outlived the server: " << page;
 }
 
 TEST(PreviewServerStart, NeedsRuffle) {

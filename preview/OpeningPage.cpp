@@ -1,0 +1,100 @@
+#include "preview/OpeningPage.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "support/FileSystem.h"
+#include "support/TempFolder.h"
+#include "support/Text.h"
+
+namespace tevrano::preview {
+
+namespace {
+
+// The folder when it exists, belongs to this user and nobody else may enter it.
+bool IsPrivateFolder(const std::string& folder) {
+    struct stat info {};
+    return !folder.empty() && ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
+}  // namespace
+
+std::string OpeningPagePrefix() {
+    return "tevrano-preview-" + std::to_string(::getpid()) + "-";
+}
+
+OpeningPages::~OpeningPages() {
+    RemoveAll();
+}
+
+void OpeningPages::RemoveAll() {
+    for (const std::string& page : pages_)
+        ::unlink(page.c_str());
+    pages_.clear();
+    if (!folder_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+        folder_.clear();
+    }
+}
+
+QString OpeningPages::Write(const QUrl& url, QString* error) {
+    auto fail = [&](const std::string& why) {
+        if (error != nullptr)
+            *error = QString::fromStdString(why);
+        return QString();
+    };
+    std::string folder =
+        QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
+            .toStdString();
+    if (!IsPrivateFolder(folder)) {
+        if (folder_.empty()) {
+            try {
+                folder_ = MakeTemporaryFolder(OpeningPagePrefix());
+            } catch (const FileSystemError& e) {
+                return fail(e.what());
+            }
+        }
+        folder = folder_;
+    }
+    std::string name = folder + "/" + OpeningPagePrefix() + "XXXXXX.htm";
+    const int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);  // made readable by its owner only
+    if (fd < 0)
+        return fail("Cannot write a page in '" + folder + "': " + std::strerror(errno));
+    pages_.push_back(name);
+    const std::string target = HtmlEscaped(url.toString(QUrl::FullyEncoded).toStdString());
+    const std::string page =
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n"
+        "<meta http-equiv=\"refresh\" content=\"0;url=" +
+        target +
+        "\">\n<meta name=\"referrer\" content=\"no-referrer\">\n"
+        "<title>Tevrano preview</title></head>\n"
+        "<body><p><a href=\"" +
+        target + "\">Show the preview</a></p></body></html>\n";
+    std::size_t done = 0;
+    while (done < page.size()) {
+        const ssize_t n = ::write(fd, page.data() + done, page.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int err = errno;
+            ::close(fd);
+            return fail("Cannot write the page '" + name + "': " + std::strerror(err));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0)
+        return fail("Cannot write the page '" + name + "': " + std::strerror(errno));
+    return QFile::decodeName(QByteArray::fromStdString(name));
+}
+
+}  // namespace tevrano::preview

@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileIconProvider>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
@@ -10,6 +11,8 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -137,14 +140,18 @@ FolderDialogView::FolderDialogView(const BrowseInfo& info, QWidget* owner)
     connect(tree_, &QTreeView::activated, this, [this](const QModelIndex& index) {
         rules_.Open(model_->filePath(index).toStdString());
     });
-    // Folders are listed in the background: once the ones above the selection are in, the
-    // selection may have moved down out of sight.
-    connect(model_, &QFileSystemModel::directoryLoaded, this, [this](const QString& folder) {
-        const std::string selected = rules_.SelectedPath();
-        const std::string loaded = folder.toStdString();
-        if (selected.size() > loaded.size() && selected.compare(0, loaded.size(), loaded) == 0)
-            tree_->scrollTo(tree_->currentIndex());
-    });
+    // Folders are listed in the background, sorted a moment later, and come and go while the
+    // dialog is open (a busy /tmp): each change above the selection moves it down or up, out
+    // of sight. Until the person uses the tree, the selection is brought back to the middle
+    // after every such change.
+    for (const auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(model_, changed, this, [this] { KeepSelectionInSight(); });
+    connect(model_, &QAbstractItemModel::layoutChanged, this, [this] { KeepSelectionInSight(); });
+    connect(model_, &QFileSystemModel::directoryLoaded, this, [this] { KeepSelectionInSight(); });
+    for (QObject* part : {static_cast<QObject*>(tree_), static_cast<QObject*>(tree_->viewport()),
+                          static_cast<QObject*>(tree_->verticalScrollBar()),
+                          static_cast<QObject*>(tree_->horizontalScrollBar())})
+        part->installEventFilter(this);
     connect(model_, &QFileSystemModel::fileRenamed, this,
             [this](const QString& folder, const QString&, const QString& name) {
                 rules_.Select(QDir(folder).filePath(name).toStdString());
@@ -173,6 +180,32 @@ FolderDialogView::~FolderDialogView() {
 void FolderDialogView::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     tree_->scrollTo(tree_->currentIndex(), QAbstractItemView::PositionAtCenter);
+}
+
+bool FolderDialogView::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+            followSelection_ = false;  // the person has the tree now
+            break;
+        default:
+            break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void FolderDialogView::KeepSelectionInSight() {
+    if (!followSelection_ || sightPending_)
+        return;
+    // Once the view has taken the model's change in.
+    sightPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        sightPending_ = false;
+        if (followSelection_ && tree_->currentIndex().isValid())
+            tree_->scrollTo(tree_->currentIndex(), QAbstractItemView::PositionAtCenter);
+    });
 }
 
 std::string FolderDialogView::WindowTitle() const {

@@ -55,6 +55,9 @@ class FolderDialogView : public QDialog, public FolderDialogControl {
     // Escape and the window's close button end the dialog as Cancel does.
     void reject() override { rules_.Cancel(); }
     void showEvent(QShowEvent* event) override;
+    // A press, a click, the wheel or a key in the tree or its scroll bars: the person has
+    // taken over the tree, which no longer follows the selection.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     // The model's index of a folder; invalid for the tree's own top and for what the model
@@ -63,12 +66,17 @@ class FolderDialogView : public QDialog, public FolderDialogControl {
     void PlaceChosen(int row);
     void MakeNewFolder();
     void Sync();
+    // While the person has not used the tree: the selection back in the middle of the tree,
+    // soon after the folders above it changed.
+    void KeepSelectionInSight();
 
     FolderDialogRules rules_;
     std::string treeTop_;   // the folder above the tree's first level ("" : the whole system)
     std::string expanded_;  // the shown folder the tree was last opened at
     bool syncing_ = false;
     bool closing_ = false;
+    bool followSelection_ = true;
+    bool sightPending_ = false;
 
     QLabel* title_ = nullptr;
     QListWidget* places_ = nullptr;

@@ -1,13 +1,17 @@
 // The folder dialog's widgets as a person uses them: keys in the folder tree, the side bar,
-// and the "Make New Folder" button with the naming of the new folder.
+// the "Make New Folder" button with the naming of the new folder, and the start folder kept
+// in sight while the folders around it are listed.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
+#include <QWheelEvent>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -37,9 +41,10 @@ class FolderDialogViewTest : public testing::Test {
 
     // Shows the dialog at the start folder with these flags and runs `act` in it; returns
     // the chosen path ("" for none).
-    std::string Browse(std::uint32_t flags, std::function<void(FolderDialogControl&)> act) {
+    std::string Browse(std::uint32_t flags, std::function<void(FolderDialogControl&)> act,
+                       const fs::path& at = {}) {
         ItemId start = 0;
-        EXPECT_EQ(ParseDisplayName(start_.string(), start), 0);
+        EXPECT_EQ(ParseDisplayName((at.empty() ? start_ : at).string(), start), 0);
         BrowseInfo info;
         info.flags = flags;
         info.userData = static_cast<std::intptr_t>(start);
@@ -67,6 +72,33 @@ class FolderDialogViewTest : public testing::Test {
 
     static QTreeView* Tree(FolderDialogControl& dialog) {
         return dialog.Widget()->findChild<QTreeView*>();
+    }
+
+    // True when the tree's current row lies wholly inside its viewport.
+    static bool CurrentInSight(QTreeView* tree) {
+        const QRect row = tree->visualRect(tree->currentIndex());
+        return row.isValid() && tree->viewport()->rect().contains(row);
+    }
+    // Makes `count` folders named prefix000... in `parent`.
+    static void MakeFolders(const fs::path& parent, const char* prefix, int count) {
+        for (int i = 0; i < count; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "%s%03d", prefix, i);
+            fs::create_directory(parent / name);
+        }
+    }
+    // Waits until the tree lists every folder in `parent`, and a little more for the sort and
+    // the view's layout after it.
+    static bool Listed(QTreeView* tree, const fs::path& parent) {
+        auto* model = static_cast<const QFileSystemModel*>(tree->model());
+        const int expected = static_cast<int>(
+            std::distance(fs::directory_iterator(parent), fs::directory_iterator()));
+        const bool listed = QTest::qWaitFor([&] {
+            return model->rowCount(model->index(QString::fromStdString(parent.string()))) ==
+                   expected;
+        });
+        QTest::qWait(200);
+        return listed;
     }
 
     fs::path start_;
@@ -98,6 +130,48 @@ TEST_F(FolderDialogViewTest, TypingInTheTreeSelectsAndEnterTakesTheFolder) {
     EXPECT_EQ(afterTyping, (start_ / "beta").string());
     EXPECT_EQ(shownAfterTyping, start_.string());
     EXPECT_EQ(chosen, (start_ / "beta").string());
+}
+
+// The folders around the start folder are listed in the background and sorted a moment
+// later, and more may come while the dialog is open (a busy /tmp): each pushes the start
+// folder away. The tree keeps it in sight until the person scrolls, and then leaves the tree
+// where the person put it.
+TEST_F(FolderDialogViewTest, TheStartFolderStaysInSightUntilThePersonScrolls) {
+    MakeFolders(start_, "a", 300);
+    const fs::path target = start_ / "zz-start";  // listed among them, sorted after them
+    fs::create_directory(target);
+    bool inSightAtFirst = false, inSightAfterMore = false, inSightAfterScroll = true;
+    QModelIndex topAfterScroll, topAfterEvenMore;
+    std::string selected;
+    Browse(
+        0,
+        [&](FolderDialogControl& dialog) {
+            QTreeView* tree = Tree(dialog);
+            ASSERT_NE(tree, nullptr);
+            ASSERT_TRUE(Listed(tree, start_));
+            inSightAtFirst = CurrentInSight(tree);
+            MakeFolders(start_, "b", 120);
+            ASSERT_TRUE(Listed(tree, start_));
+            inSightAfterMore = CurrentInSight(tree);
+
+            QWheelEvent wheel(QPointF(10, 10), tree->viewport()->mapToGlobal(QPointF(10, 10)),
+                              QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(tree->viewport(), &wheel);
+            tree->scrollToTop();
+            topAfterScroll = tree->indexAt(QPoint(1, 1));
+            MakeFolders(start_, "c", 60);
+            ASSERT_TRUE(Listed(tree, start_));
+            inSightAfterScroll = CurrentInSight(tree);
+            topAfterEvenMore = tree->indexAt(QPoint(1, 1));
+            selected = dialog.SelectedPath();
+        },
+        target);
+    EXPECT_TRUE(inSightAtFirst);
+    EXPECT_TRUE(inSightAfterMore);
+    EXPECT_FALSE(inSightAfterScroll);
+    EXPECT_EQ(topAfterEvenMore, topAfterScroll);
+    EXPECT_EQ(selected, target.string());
 }
 
 TEST_F(FolderDialogViewTest, TheSideBarGoesHomeAndToTheComputerPlace) {

@@ -3,9 +3,15 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace tevrano::shell {
 
@@ -14,6 +20,51 @@ namespace {
 OpenFileDialogDriver& Driver() {
     static OpenFileDialogDriver driver;
     return driver;
+}
+
+// Qt's dialog gives the detail view's columns widths taken from sample texts ("128.88 GB",
+// "10/29/81 02:02PM"), narrower than what it then shows ("122.50 KiB", "18 Dec 2026 23:59:14",
+// "Microsoft PowerPoint Presentation"), which it cuts. Here size, type and date are sized to
+// what they show, the name takes the rest, and once a folder is listed the dialog grows, as
+// far as the screen allows, until the names fit too.
+void FitColumnsToContents(QFileDialog& dialog) {
+    auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (tree == nullptr || model == nullptr)
+        return;
+    QHeaderView* header = tree->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    QPointer<QFileDialog> guard(&dialog);
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog, [guard, tree, header] {
+        // Once the view has laid the new rows out.
+        QTimer::singleShot(0, guard, [guard, tree, header] {
+            int others = 0;
+            for (int column = 1; column < header->count(); ++column)
+                others += header->isSectionHidden(column) ? 0 : header->sectionSize(column);
+            // QTreeView hides the function that the item view offers.
+            const int wanted =
+                static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(0) + others;
+            const int missing = wanted - tree->viewport()->width();
+            if (missing <= 0 || guard->isMaximized())
+                return;
+            const QScreen* screen = guard->screen();
+            if (screen == nullptr)
+                return;
+            const QRect space = screen->availableGeometry();
+            const int grow = std::min(missing, space.width() - guard->frameGeometry().width());
+            if (grow <= 0)
+                return;
+            // Half to each side, kept on the screen.
+            QRect frame = guard->frameGeometry().adjusted(-grow / 2, 0, grow - grow / 2, 0);
+            frame.moveLeft(
+                std::clamp(frame.left(), space.left(), space.right() - frame.width() + 1));
+            guard->resize(guard->width() + grow, guard->height());
+            guard->move(frame.topLeft());
+        });
+    });
 }
 
 class OpenDialog : public QFileDialog {
@@ -56,6 +107,7 @@ std::string ShowOpenFileDialog(const OpenFileRequest& request) {
         dialog.setNameFilter(QString::fromStdString(request.nameFilter));
     dialog.setDirectory(request.initialDir.empty() ? QDir::homePath()
                                                    : QString::fromStdString(request.initialDir));
+    FitColumnsToContents(dialog);
     if (Driver()) {
         QPointer<OpenDialog> self(&dialog);
         QTimer::singleShot(0, &dialog, [self] {

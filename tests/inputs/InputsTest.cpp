@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTreeView>
 
 #include "../support/OpeningPage.h"
 #include "TestSupport.h"
@@ -236,6 +237,44 @@ TEST_F(InputsTest, EachFilterShowsItsFilesWhateverTheCaseOfTheirExtension) {
         want.sort();
         EXPECT_EQ(shown[i], want) << kFilters[i].toStdString();
     }
+}
+
+// The detail view of the file list: every cell shows its whole text (Qt's own widths cut the
+// size, the type and the date: "85....KiB").
+TEST_F(InputsTest, TheFileListShowsEveryColumnWhole) {
+    auto window = ShownWindow();
+    WriteFile(data / "Quarterly review.pptx", std::string(87'000, 'x'));
+    WriteFile(data / "Board meeting.ppt", std::string(1'234'567, 'x'));
+    WriteFile(data / "notes.odp", "x");
+    fs::create_directory(data / "Old talks");
+    QStringList cut;
+    int rows = 0;
+    DriveOpenDialog([&](QFileDialog& dialog) {
+        dialog.selectNameFilter(kFilters[1]);
+        auto* model = dialog.findChild<QFileSystemModel*>();
+        auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(tree, nullptr);
+        dialog.setViewMode(QFileDialog::Detail);
+        QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
+        dialog.setDirectory(data.q());
+        EXPECT_TRUE(loaded.wait(3000) || model->rowCount(tree->rootIndex()) > 0);
+        QTest::qWait(200);  // the sizes follow the listing
+        const QModelIndex root = tree->rootIndex();
+        rows = tree->model()->rowCount(root);
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < tree->model()->columnCount(root); ++column) {
+                const QModelIndex index = tree->model()->index(row, column, root);
+                if (tree->isColumnHidden(column) || tree->isRowHidden(row, root))
+                    continue;
+                if (tree->sizeHintForIndex(index).width() > tree->columnWidth(column))
+                    cut << index.data().toString();
+            }
+        }
+        dialog.reject();
+    });
+    window->cmdPick->click();
+    EXPECT_EQ(rows, 4);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
 }
 
 TEST_F(InputsTest, FolderPickerStartsAtTheOutputBoxOrHomeAndTakesTheChoice) {

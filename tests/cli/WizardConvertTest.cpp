@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/OpeningPage.h"
 #include "../support/TestDrag.h"
 #include "WizardTestSupport.h"
 #include "app/MessageSink.h"
@@ -112,8 +113,9 @@ TEST(Wizard, StartToConvertGivesTheSameFilesAsTheConverter) {
         shell::SetShellOpener(nullptr);
         EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join("\n").toStdString();
         ASSERT_EQ(opener.requests.size(), 1u);
-        EXPECT_TRUE(opener.requests[0].file.ends_with("/Sample%20Show.htm"))
-            << opener.requests[0].file;
+        // The browser gets a private page that sends it on to the preview of the page.
+        const std::string target = test::TargetOfOpeningPage(opener.requests[0].file);
+        EXPECT_TRUE(target.ends_with("/Sample%20Show.htm")) << target;
     }
 
     // Through the terminal, in a home of its own.

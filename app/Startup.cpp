@@ -172,11 +172,13 @@ int subMain(int argc, char** argv) {
         if (line.presentation.isEmpty()) {
             return 0;
         }
-        if (platform::HandOverToRunningCopy(platform::DefaultHandOverPath(), line.presentation)) {
+        QString why;
+        if (platform::HandOverToRunningCopy(platform::DefaultHandOverPath(), line.presentation,
+                                            5000, &why)) {
             return 0;
         }
         Print(stderr, QStringLiteral("tevrano: the running copy could not be given \"") +
-                          line.presentation + QStringLiteral("\"\n"));
+                          line.presentation + QStringLiteral("\": ") + why + QStringLiteral("\n"));
         return 1;
     }
 

@@ -1,6 +1,7 @@
 #include "platform/SingleCopyLock.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -10,9 +11,11 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace tevrano::platform {
 
@@ -71,22 +74,6 @@ bool PeerIsThisUser(int fd) {
     socklen_t size = sizeof(peer);
     return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof(peer) &&
            peer.uid == ::geteuid();
-}
-
-bool WriteAll(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.constData() + done,
-                                 static_cast<size_t>(bytes.size() - done), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += n;
-    }
-    return true;
 }
 
 }  // namespace
@@ -152,17 +139,61 @@ void HandOverServer::Accept() {
             if (errno == EINTR) {
                 continue;
             }
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // No descriptor to take it with: the connection waits, and so does the
+                // notifier, instead of firing on and on.
+                listenNotifier_->setEnabled(false);
+                QTimer::singleShot(100, this, [this] {
+                    if (listenNotifier_) {
+                        listenNotifier_->setEnabled(true);
+                    }
+                });
+            }
             return;
         }
         if (!PeerIsThisUser(fd)) {
             ::close(fd);
             continue;
         }
+        if (connections_.size() >= kMaxHandOverConnections) {
+            auto oldest = connections_.begin();
+            for (auto c = connections_.begin(); c != connections_.end(); ++c) {
+                if (c->second.since < oldest->second.since) {
+                    oldest = c;
+                }
+            }
+            Drop(oldest->first);
+        }
         Connection& connection = connections_[fd];
+        connection.since = std::chrono::steady_clock::now();
         connection.notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         connect(connection.notifier.get(), &QSocketNotifier::activated, this,
                 [this, fd] { Read(fd); });
+        if (lateTimer_ == nullptr) {
+            lateTimer_ = new QTimer(this);
+            lateTimer_->setInterval(kHandOverRequestMs / 4);
+            connect(lateTimer_, &QTimer::timeout, this, [this] { DropLate(); });
+        }
+        if (!lateTimer_->isActive()) {
+            lateTimer_->start();
+        }
         Read(fd);
+    }
+}
+
+void HandOverServer::DropLate() {
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<int> late;
+    for (const auto& [fd, connection] : connections_) {
+        if (now - connection.since >= std::chrono::milliseconds(kHandOverRequestMs)) {
+            late.push_back(fd);
+        }
+    }
+    for (int fd : late) {
+        Drop(fd);
+    }
+    if (connections_.empty()) {
+        lateTimer_->stop();
     }
 }
 
@@ -214,33 +245,78 @@ void HandOverServer::Drop(int fd) {
     ::close(fd);
 }
 
-bool HandOverToRunningCopy(const QString& socketPath, const QString& file, int patienceMs) {
+bool HandOverToRunningCopy(const QString& socketPath, const QString& file, int patienceMs,
+                           QString* why) {
+    auto fail = [why](const QString& reason) {
+        if (why != nullptr) {
+            *why = reason;
+        }
+        return false;
+    };
     sockaddr_un address{};
     const QByteArray name = QFile::encodeName(file);
-    if (!SocketAddress(socketPath, address) || name.isEmpty() || name.size() > kMaxHandOverBytes) {
-        return false;
+    if (!SocketAddress(socketPath, address)) {
+        return fail(QStringLiteral("no socket can be named in the runtime folder"));
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(patienceMs);
+    if (name.isEmpty() || name.size() > kMaxHandOverBytes) {
+        return fail(QStringLiteral("the name is empty or too long"));
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(patienceMs);
+    const QString late =
+        QStringLiteral("it did not take the presentation within %1 ms").arg(patienceMs);
+    // Every step waits until the deadline at most, however the running copy behaves (a
+    // stopped copy leaves connections waiting, or its queue full).
+    auto msLeft = [&] {
+        return static_cast<int>(std::max<long long>(
+            0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+                   .count()));
+    };
     for (;;) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (fd < 0) {
-            return false;
+            return fail(QString::fromLocal8Bit(std::strerror(errno)));
         }
         if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
-            const bool sent = PeerIsThisUser(fd) && WriteAll(fd, kRequestHeader + name) &&
-                              ::shutdown(fd, SHUT_WR) == 0;
+            if (!PeerIsThisUser(fd)) {
+                ::close(fd);
+                return fail(QStringLiteral("the socket belongs to another user"));
+            }
+            const QByteArray request = kRequestHeader + name;
+            qsizetype done = 0;
+            while (done < request.size()) {
+                const ssize_t n = ::send(fd, request.constData() + done,
+                                         static_cast<size_t>(request.size() - done), MSG_NOSIGNAL);
+                if (n > 0) {
+                    done += n;
+                    continue;
+                }
+                if (n < 0 && errno == EINTR) {
+                    continue;
+                }
+                pollfd wait{fd, POLLOUT, 0};
+                if (n < 0 && errno == EAGAIN && ::poll(&wait, 1, msLeft()) > 0) {
+                    continue;
+                }
+                ::close(fd);
+                return fail(n < 0 && errno != EAGAIN ? QString::fromLocal8Bit(std::strerror(errno))
+                                                     : late);
+            }
+            const bool ended = ::shutdown(fd, SHUT_WR) == 0;
             ::close(fd);
-            return sent;
+            return ended ? true : fail(late);
         }
         const int error = errno;
         ::close(fd);
         // No socket yet, or a leftover that nobody listens on: the running copy may be
-        // starting. Anything else will not mend itself.
-        if ((error != ENOENT && error != ECONNREFUSED && error != EINTR) ||
-            std::chrono::steady_clock::now() >= deadline) {
-            return false;
+        // starting. A full queue: it is busy or stopped. Anything else will not mend itself.
+        if (error != ENOENT && error != ECONNREFUSED && error != EINTR && error != EAGAIN) {
+            return fail(QString::fromLocal8Bit(std::strerror(error)));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (Clock::now() >= deadline) {
+            return fail(error == EAGAIN ? late : QStringLiteral("no running copy answered"));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(100, msLeft() + 1)));
     }
 }
 

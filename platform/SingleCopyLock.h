@@ -8,7 +8,10 @@
 #include <QObject>
 #include <QSocketNotifier>
 #include <QString>
+#include <QTimer>
 
+#include <chrono>
+#include <cstddef>
 #include <map>
 #include <memory>
 
@@ -51,7 +54,13 @@ namespace tevrano::platform {
 // both ends check that the other runs as the same user (SO_PEERCRED). A request is the line
 // "tevrano-open 1", then the file's path as bytes, ended by the end of the connection; a
 // request of more than kMaxHandOverBytes is dropped.
+//
+// The running copy keeps at most kMaxHandOverConnections open (a new one takes the place of
+// the oldest) and drops a connection whose request is not whole within kHandOverRequestMs of
+// its start: a program that opens connections and sends nothing costs it nothing lasting.
 constexpr qsizetype kMaxHandOverBytes = 64 * 1024;
+constexpr std::size_t kMaxHandOverConnections = 8;
+constexpr int kHandOverRequestMs = 2000;
 
 // folder/tevrano.socket; empty text when the folder is missing, not private (owned by this
 // user, no access for anyone else), or its path too long for a socket name.
@@ -80,20 +89,26 @@ class HandOverServer : public QObject {
     struct Connection {
         std::unique_ptr<QSocketNotifier> notifier;
         QByteArray bytes;
+        std::chrono::steady_clock::time_point since;
     };
     void Accept();
     void Read(int fd);
     void Drop(int fd);
+    // Drops the connections whose request has taken too long.
+    void DropLate();
 
     int listenFd_ = -1;
     QString path_;
     std::unique_ptr<QSocketNotifier> listenNotifier_;
     std::map<int, Connection> connections_;
+    QTimer* lateTimer_ = nullptr;
 };
 
-// Hands file over to the copy listening on socketPath. Waits up to patienceMs for the socket
-// to take connections (the running copy may still be starting). True when the whole request
-// went to a listener that runs as this user; the running copy deals with it from there.
-bool HandOverToRunningCopy(const QString& socketPath, const QString& file, int patienceMs = 5000);
+// Hands file over to the copy listening on socketPath. Waits up to patienceMs in all for the
+// socket to take the connection and the request (the running copy may still be starting, or
+// be stopped). True when the whole request went to a listener that runs as this user; the
+// running copy deals with it from there. False otherwise, with the reason in `why`.
+bool HandOverToRunningCopy(const QString& socketPath, const QString& file, int patienceMs = 5000,
+                           QString* why = nullptr);
 
 }  // namespace tevrano::platform

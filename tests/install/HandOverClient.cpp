@@ -1,11 +1,13 @@
 // A second copy's side of the hand-over, for the tests that run it as another user:
-//   handover_client checked SOCKET FILE   HandOverToRunningCopy; 0 when it was handed over
+//   handover_client checked SOCKET FILE   HandOverToRunningCopy; 0 when it was handed over,
+//                                         else the reason on standard error
 //   handover_client raw SOCKET FILE       the request sent without looking at the listener
 // Exit status 3 when the file was not handed over, 2 for a wrong command line.
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -17,10 +19,13 @@ int main(int argc, char** argv) {
     }
     const std::string mode = argv[1];
     if (mode == "checked") {
-        return tevrano::platform::HandOverToRunningCopy(QString::fromLocal8Bit(argv[2]),
-                                                        QString::fromLocal8Bit(argv[3]), 2000)
-                   ? 0
-                   : 3;
+        QString why;
+        if (tevrano::platform::HandOverToRunningCopy(QString::fromLocal8Bit(argv[2]),
+                                                     QString::fromLocal8Bit(argv[3]), 2000, &why)) {
+            return 0;
+        }
+        std::fprintf(stderr, "%s\n", why.toLocal8Bit().constData());
+        return 3;
     }
     if (mode != "raw") {
         return 2;

@@ -2,18 +2,25 @@
 // second copy hands it over, the hand-over channel and its checks, and the installed program
 // as the second copy.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "TestSupport.h"
 #include "app/Startup.h"
@@ -220,6 +227,99 @@ TEST_F(HandOverChannelTest, MalformedRequestsAreDropped) {
     }
     EXPECT_TRUE(HandOverToRunningCopy(socket, QStringLiteral("/d/after.ppt"), 1000));
     EXPECT_EQ(Received(spy), QStringList{QStringLiteral("/d/after.ppt")});
+}
+
+// A connection to the socket, or -1.
+int ConnectTo(const QString& socket) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(socket);
+    std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::size_t OpenDescriptors() {
+    std::size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        n += entry.is_symlink() ? 1 : 0;
+    }
+    return n;
+}
+
+TEST_F(HandOverChannelTest, HeldConnectionsAreFewAndShortAndAHandOverStillArrives) {
+    HandOverServer server;
+    ASSERT_TRUE(server.Listen(socket));
+    QSignalSpy spy(&server, &HandOverServer::FileHandedOver);
+    const std::size_t before = OpenDescriptors();
+    // 200 connections that begin a request and say no more, as fast as they can be made.
+    std::vector<int> held;
+    for (int i = 0; i < 200; ++i) {
+        const int fd = ConnectTo(socket);
+        if (fd < 0) {
+            QTest::qWait(5);  // the queue is full: the server takes some
+            continue;
+        }
+        (void)::send(fd, "tevrano-op", 10, MSG_NOSIGNAL);
+        held.push_back(fd);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_GE(held.size(), 100u);
+    QTest::qWait(100);
+    // The server keeps no more than a few of them.
+    EXPECT_LE(OpenDescriptors() - before, held.size() + platform::kMaxHandOverConnections);
+    EXPECT_TRUE(HandOverToRunningCopy(socket, QStringLiteral("/d/meanwhile.ppt"), 1000));
+    EXPECT_EQ(Received(spy), QStringList{QStringLiteral("/d/meanwhile.ppt")});
+    // None is kept beyond the time a request may take.
+    auto open = [&] {
+        std::size_t n = 0;
+        for (int fd : held) {
+            char c = 0;
+            const ssize_t r = ::recv(fd, &c, 1, MSG_DONTWAIT);
+            n += (r < 0 && errno == EAGAIN) ? 1 : 0;
+        }
+        return n;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return open() == 0; }, platform::kHandOverRequestMs + 3000))
+        << open() << " held connections are still open";
+    for (int fd : held) {
+        ::close(fd);
+    }
+    EXPECT_EQ(spy.count(), 1);
+}
+
+TEST_F(HandOverChannelTest, ACopyThatTakesNothingIsGivenUpOnWithAReason) {
+    // A listener that never accepts, as a stopped copy: its queue fills and then a connect
+    // would wait for good.
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(socket);
+    std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    std::vector<int> queued;
+    for (int fd; (fd = ConnectTo(socket)) >= 0 && queued.size() < 100;) {
+        queued.push_back(fd);
+    }
+    QProcess second;
+    second.start(QStringLiteral(TEVRANO_HANDOVER_CLIENT),
+                 {QStringLiteral("checked"), socket, QStringLiteral("/d/a.ppt")});
+    ASSERT_TRUE(second.waitForStarted());
+    EXPECT_TRUE(second.waitForFinished(8000)) << "the second copy waited on";
+    EXPECT_EQ(second.exitCode(), 3);
+    EXPECT_TRUE(QString::fromLocal8Bit(second.readAllStandardError())
+                    .contains(QStringLiteral("did not take the presentation")));
+    second.kill();
+    second.waitForFinished();
+    for (int fd : queued) {
+        ::close(fd);
+    }
+    ::close(listener);
 }
 
 TEST(HandOverPathTest, OnlyAPrivateFolderCarriesTheChannel) {

@@ -48,9 +48,39 @@ void RemoveSlidePictures(const std::string& scriptDir) {
 
 }  // namespace
 
+std::string SlideTitle(const std::string& officeTitle, int number) {
+    constexpr std::size_t kLongest = 100;  // characters
+    std::string title;
+    std::size_t characters = 0;
+    bool blank = false;
+    for (std::size_t i = 0; i < officeTitle.size(); ++i) {
+        const auto c = static_cast<unsigned char>(officeTitle[i]);
+        if (c <= ' ') {
+            blank = !title.empty();
+            continue;
+        }
+        // A character starts at any byte but a UTF-8 continuation byte.
+        if ((c & 0xC0) != 0x80) {
+            if (characters + (blank ? 1 : 0) >= kLongest) {
+                title += "\xE2\x80\xA6";
+                return title;
+            }
+            if (blank) {
+                title += ' ';
+                ++characters;
+            }
+            blank = false;
+            ++characters;
+        }
+        title += officeTitle[i];
+    }
+    return title.empty() ? "Slide " + std::to_string(number) : title;
+}
+
 std::int16_t ExportSlides(const std::string& presentationPath, const std::string& scriptDir,
                           std::int16_t width, std::int16_t height,
-                          const std::function<void(const ConversionProgress&)>& progress) {
+                          const std::function<void(const ConversionProgress&)>& progress,
+                          std::vector<std::string>* titles) {
     using automation::Value;
     auto say = [&](const ConversionProgress& where) {
         if (progress)
@@ -72,14 +102,17 @@ std::int16_t ExportSlides(const std::string& presentationPath, const std::string
         say({ConversionPhase::Exporting, i, count,
              "Exporting slide " + std::to_string(i) + " of " + std::to_string(count)});
         const std::string fileName = scriptDir + "/" + std::to_string(i) + ".jpg";
-        presentation->Get("slides")
-            .ToObject()
-            ->Call("Item", {Value::Int16(static_cast<std::int16_t>(i))})
-            .ToObject()
-            ->Call("Export", {{"FileName", fileName},
-                              {"FilterName", "jpg"},
-                              {"ScaleWidth", Value::Int16(width)},
-                              {"ScaleHeight", Value::Int16(height)}});
+        const automation::ObjectPtr slide =
+            presentation->Get("slides")
+                .ToObject()
+                ->Call("Item", {Value::Int16(static_cast<std::int16_t>(i))})
+                .ToObject();
+        slide->Call("Export", {{"FileName", fileName},
+                               {"FilterName", "jpg"},
+                               {"ScaleWidth", Value::Int16(width)},
+                               {"ScaleHeight", Value::Int16(height)}});
+        if (titles)
+            titles->push_back(SlideTitle(slide->Get("Title").ToString(), i));
     }
     app->Call("quit");
     presentation.reset();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "convert/ConversionHost.h"
 
@@ -19,8 +20,16 @@ namespace tevrano {
 // them as they were. Any failure throws (automation::AutomationError or another
 // std::exception), and so does a stop asked of this thread's conversion before a slide
 // (ConversionStopped); the objects are released on every path.
+//
+// With `titles`, it also reads every slide's title (SlideTitle) into it, in slide order.
 std::int16_t ExportSlides(const std::string& presentationPath, const std::string& scriptDir,
                           std::int16_t width, std::int16_t height,
-                          const std::function<void(const ConversionProgress&)>& progress = {});
+                          const std::function<void(const ConversionProgress&)>& progress = {},
+                          std::vector<std::string>* titles = nullptr);
+
+// What a slide is called in the video's chapters: its title as the office gives it (Slide's
+// Title) on one line, the first 100 characters of a longer one and "…"; "Slide <number>"
+// when it has none.
+std::string SlideTitle(const std::string& officeTitle, int number);
 
 }  // namespace tevrano

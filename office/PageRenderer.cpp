@@ -5,6 +5,7 @@
 #include <poppler/cpp/poppler-image.h>
 #include <poppler/cpp/poppler-page-renderer.h>
 #include <poppler/cpp/poppler-page.h>
+#include <poppler/cpp/poppler-toc.h>
 
 #include <cstdint>
 #include <cstring>
@@ -60,6 +61,20 @@ PageRenderer::PageRenderer(const std::string& path) {
 }
 
 PageRenderer::~PageRenderer() = default;
+
+std::vector<std::string> PageRenderer::PageNames() const {
+    std::vector<std::string> names;
+    const std::unique_ptr<poppler::toc> outline(pdf_->create_toc());
+    if (!outline || !outline->root())
+        return names;
+    for (const poppler::toc_item* item : outline->root()->children()) {
+        const poppler::byte_array utf8 = item->title().to_utf8();
+        names.emplace_back(utf8.begin(), utf8.end());
+    }
+    if (static_cast<int>(names.size()) != PageCount())
+        names.clear();
+    return names;
+}
 
 int PageRenderer::PageCount() const {
     return pdf_->pages();

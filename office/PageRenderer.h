@@ -45,6 +45,10 @@ class PageRenderer {
     // picture's proportions fills it; any other keeps its own, centred on the stage colour
     // (FitRectangle). Throws AutomationError when it cannot be drawn.
     RgbPicture Render(int index, int width, int height) const;
+    // The names that the PDF's outline gives its pages, in UTF-8 and in page order: the
+    // office writes a bookmark for every slide, named by the slide's title (or "Slide 3" for
+    // a slide without one). Empty when the outline is not one bookmark a page.
+    std::vector<std::string> PageNames() const;
 
   private:
     std::unique_ptr<poppler::page> Page(int index, double& width, double& height) const;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "office/PageRenderer.h"
 #include "office/SlidePictures.h"
@@ -16,6 +17,7 @@ struct Deck {
     std::string pdfPath;
     std::unique_ptr<PageRenderer> pages;
     std::unique_ptr<SlidePictures> pictures;
+    std::vector<std::string> titles;  // a slide's, from its page name (PageNames), or none
     int Count() const { return pages->PageCount(); }
 };
 

@@ -117,6 +117,7 @@ std::shared_ptr<Deck> ConvertToPdf(Session& session, const std::string& fileName
     if (why.empty()) {
         try {
             deck->pages = std::make_unique<PageRenderer>(pdfPath);
+            deck->titles = deck->pages->PageNames();
         } catch (const AutomationError& e) {
             why = e.what();
         }

@@ -12,6 +12,10 @@ using automation::Value;
 SlideObject::SlideObject(std::shared_ptr<Session> session, std::shared_ptr<Deck> deck, int index)
     : session_(std::move(session)), deck_(std::move(deck)), index_(index) {
     AddProperty("SlideIndex", [this](const Bound&) { return Value(std::int32_t{index_}); });
+    AddProperty("Title", [this](const Bound&) {
+        const auto i = static_cast<std::size_t>(index_ - 1);
+        return Value(i < deck_->titles.size() ? deck_->titles[i] : std::string());
+    });
     AddMethod("Export", {"FileName", "FilterName", "ScaleWidth", "ScaleHeight"}, 2,
               [this](const Bound& a) {
                   Export(a[0].ToString(), a[1].ToString(), a[2], a[3]);

@@ -1,5 +1,7 @@
-// The Slide object of "powerpoint.application" (PowerPoint.h): SlideIndex and Export, one page
-// of the presentation's PDF as a picture.
+// The Slide object of "powerpoint.application" (PowerPoint.h): SlideIndex, Export (one page of
+// the presentation's PDF as a picture) and Title, this layer's own: the slide's title as the
+// office names the slide's page ("Slide 3" for one without a title; empty when the office
+// named no pages).
 #pragma once
 
 #include <memory>

@@ -160,6 +160,67 @@ TEST_F(PowerPoint, ExportsEverySlideAsAnExactBaselineJpeg) {
     EXPECT_TRUE(TempIsEmpty());
 }
 
+TEST_F(PowerPoint, EverySlideIsTitledByItsPageInThePdfsOutlineOrSlideN) {
+    const std::vector<test::PdfPage> pages = {{720, 540, ""}, {720, 540, ""}, {720, 540, ""}};
+    struct Case {
+        const char* name;
+        std::vector<std::string> outline;
+        std::vector<std::string> titles;
+    };
+    const Case cases[] = {
+        {"a bookmark a page",
+         {"(Intro)", "<FEFF00DC0062006500720020006D00690063006800>", "()"},
+         {"Intro",
+          "\xC3\x9C"
+          "ber mich",
+          "Slide 3"}},
+        {"no outline", {}, {"Slide 1", "Slide 2", "Slide 3"}},
+        {"fewer bookmarks than pages", {"(Intro)", "(Two)"}, {"Slide 1", "Slide 2", "Slide 3"}},
+        {"more bookmarks than pages",
+         {"(One)", "(Two)", "(Three)", "(Four)"},
+         {"Slide 1", "Slide 2", "Slide 3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        office->pdf = test::MakePdf(pages, c.outline);
+        std::vector<std::string> titles;
+        EXPECT_EQ(ExportSlides(deck, scriptDir, 72, 54, {}, &titles), 3);
+        EXPECT_EQ(titles, c.titles);
+    }
+}
+
+TEST(SlideTitle, OneLineOfAtMostAHundredCharactersOrSlideN) {
+    const std::string hundred(100, 'x');
+    struct Case {
+        std::string office;
+        std::string title;
+    };
+    const Case cases[] = {
+        {"Costs & gains", "Costs & gains"},
+        {"  Two\n lines\tand  blanks \r\n", "Two lines and blanks"},
+        {"", "Slide 7"},
+        {" \n\t", "Slide 7"},
+        {hundred, hundred},
+        {hundred + "y", hundred + "\xE2\x80\xA6"},
+        {std::string(99, 'x') + " y", std::string(99, 'x') + "\xE2\x80\xA6"},
+        // Characters, not bytes: 100 two-byte letters are kept whole.
+        {[] {
+             std::string t;
+             for (int i = 0; i < 101; ++i)
+                 t += "\xC3\xA4";
+             return t;
+         }(),
+         [] {
+             std::string t;
+             for (int i = 0; i < 100; ++i)
+                 t += "\xC3\xA4";
+             return t + "\xE2\x80\xA6";
+         }()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SlideTitle(c.office, 7), c.title) << c.office;
+}
+
 TEST_F(PowerPoint, PicturesOfAnEarlierLongerPresentationGoOnceTheNewOneIsOpen) {
     const std::vector<std::string> others = {
         "ming.so", "convertcolors.php", "output.php",       "01.jpg", "0.jpg", "1.jpeg", "3.JPG",

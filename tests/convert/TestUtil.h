@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -53,14 +54,20 @@ struct PdfPage {
     std::string content;
 };
 
-// A small, well-formed PDF with the given pages (none makes a document without pages).
-inline std::string MakePdf(const std::vector<PdfPage>& pages) {
+// A small, well-formed PDF with the given pages (none makes a document without pages) and,
+// when `outline` is not empty, an outline of those bookmarks (PDF text strings: "(Intro)" or
+// "<FEFF...>"), the i-th leading to page i (or the last page).
+inline std::string MakePdf(const std::vector<PdfPage>& pages,
+                           const std::vector<std::string>& outline = {}) {
     std::vector<std::string> objects;
     std::string kids;
     const std::size_t n = pages.size();
     for (std::size_t i = 0; i < n; ++i)
         kids += std::to_string(3 + 2 * i) + " 0 R ";
-    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+    const std::size_t first = 3 + 2 * n + 1;  // the outline's items follow its root
+    objects.push_back(outline.empty() ? "<< /Type /Catalog /Pages 2 0 R >>"
+                                      : "<< /Type /Catalog /Pages 2 0 R /Outlines " +
+                                            std::to_string(first - 1) + " 0 R >>");
     objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) + " >>");
     for (std::size_t i = 0; i < n; ++i) {
         std::ostringstream page;
@@ -69,6 +76,22 @@ inline std::string MakePdf(const std::vector<PdfPage>& pages) {
         objects.push_back(page.str());
         objects.push_back("<< /Length " + std::to_string(pages[i].content.size()) +
                           " >>\nstream\n" + pages[i].content + "\nendstream");
+    }
+    if (!outline.empty()) {
+        const std::size_t m = outline.size();
+        objects.push_back("<< /Type /Outlines /First " + std::to_string(first) + " 0 R /Last " +
+                          std::to_string(first + m - 1) + " 0 R /Count " + std::to_string(m) +
+                          " >>");
+        for (std::size_t i = 0; i < m; ++i) {
+            std::string item = "<< /Title " + outline[i] + " /Parent " + std::to_string(first - 1) +
+                               " 0 R /Dest [" + std::to_string(3 + 2 * std::min(i, n - 1)) +
+                               " 0 R /Fit]";
+            if (i > 0)
+                item += " /Prev " + std::to_string(first + i - 1) + " 0 R";
+            if (i + 1 < m)
+                item += " /Next " + std::to_string(first + i + 1) + " 0 R";
+            objects.push_back(item + " >>");
+        }
     }
     std::string pdf = "%PDF-1.4\n";
     std::vector<std::size_t> offsets;

@@ -532,6 +532,28 @@ TEST_F(OfficeTest, ATemporaryRootHoldingASemicolonServesAsAnyOther) {
     EXPECT_TRUE(fs::is_empty(odd));
 }
 
+// The video's chapters: a slide's title is what LibreOffice names its page in the PDF, the
+// title placeholder's text, or "Slide N".
+TEST_F(OfficeTest, SlidesAreTitledByTheirTitlesOrSlideN) {
+    const std::string scriptDir = work / "php";
+    fs::create_directories(scriptDir);
+    struct Case {
+        const char* deck;
+        std::vector<std::string> titles;
+    };
+    const Case cases[] = {
+        {"SampleShow.ppt", {"Title of the first slide", "This is the second slide"}},
+        {"42474-1.ppt", {"Slide 1", "Slide 2"}},
+        {"WithMaster.ppt", {"First page title", "PowerPoint Presentation"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> titles;
+        ExportSlides(Copy(c.deck), scriptDir, 72, 54, {}, &titles);
+        EXPECT_EQ(titles, c.titles) << c.deck;
+    }
+    platform::SharedOffice().End();
+}
+
 // The host of a conversion in a test: what the driver says is kept.
 class QuietHost : public ConversionHost {
   public:

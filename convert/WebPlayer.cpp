@@ -58,8 +58,10 @@ void WriteWebPlayer(const std::string& presentationPath, const std::string& outp
                     const std::string& ruffleFolder) {
     namespace fs = std::filesystem;
     const std::string target = outputFolder + "/" + std::string(preview::kRuffleFolderName);
-    // Made when missing; made meanwhile by a conversion of the same folder is as good.
-    if (::mkdir(target.c_str(), 0755) != 0 && errno != EEXIST)
+    // Made when missing, under the umask like every file the conversion writes (a group's
+    // shared folder stays the group's); made meanwhile by a conversion of the same folder is
+    // as good.
+    if (::mkdir(target.c_str(), 0777) != 0 && errno != EEXIST)
         Fail(errno, "Cannot make the folder '" + target + "'");
     struct stat info {};
     if (::lstat(target.c_str(), &info) != 0)
@@ -79,8 +81,12 @@ void WriteWebPlayer(const std::string& presentationPath, const std::string& outp
         Fail(ec.value(), "Cannot read Ruffle's folder '" + ruffleFolder + "'");
     if (names.empty())
         throw FileSystemError(ENOENT, "Ruffle's folder '" + ruffleFolder + "' is empty");
+    // Ruffle's files are new files of the folder, not the installation's modes.
+    ReplaceOptions copy;
+    copy.mode = 0666;
+    copy.sourceBits = false;
     for (const std::string& name : names)
-        ReplaceFileWithCopy(ruffleFolder + "/" + name, target + "/" + name);
+        ReplaceFileWithCopy(ruffleFolder + "/" + name, target + "/" + name, copy);
     ReplaceFileWithBytes(WebPlayerPagePath(presentationPath, outputFolder),
                          WebPlayerPageText(BaseNameOfPath(presentationPath)));
 }

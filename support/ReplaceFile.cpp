@@ -312,7 +312,8 @@ void ReplaceFileWithCopy(const std::string& source, const std::string& target,
     const int in = OpenSource(source, own.failure, st);
     try {
         FileReplacement file(target, own);
-        file.SetMode(st.st_mode & kPermissionBits);
+        if (own.sourceBits)
+            file.SetMode(st.st_mode & kPermissionBits);
         file.CopyFrom(in);
         file.Commit();
     } catch (...) {

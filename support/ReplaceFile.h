@@ -45,8 +45,10 @@ struct ReplaceOptions {
     // Keep an existing regular file without write permission for its owner, and fail.
     bool keepReadOnly = true;
     // Permission bits of the new file when no regular file was there before (the umask
-    // applies); a replaced file's bits are kept. Copies and moves take the source's bits.
+    // applies); a replaced file's bits are kept. Copies and moves take the source's bits,
+    // unless sourceBits is false: then a copy is a new file like any other.
     mode_t mode = 0644;
+    bool sourceBits = true;
     // The start of a failure's description; empty: the operation's own.
     std::string failure;
     // False: a name that exists at the target, or appears there before the rename, is kept

@@ -58,6 +58,20 @@ TEST_F(WebPlayerTest, CopiesRuffleAndWritesThePlayerPage) {
     EXPECT_EQ(WebPlayerPagePath("/talks/deck.final.ppt", "/out"), "/out/deck.player.htm");
 }
 
+// A group's shared folder (set-group-ID, group-writable) with the group's umask: what the web
+// player makes there, every member may replace.
+TEST_F(WebPlayerTest, WhatItMakesFollowsTheUmask) {
+    ::chmod(out.path().c_str(), 02775);
+    for (const char* name : {"ruffle.js", "core.ruffle.1.js", "1a2b.wasm", "LICENSE_MIT"})
+        ::chmod((ruffle / name).c_str(), 0644);
+    const mode_t old = ::umask(002);
+    WriteWebPlayer("/talks/deck.ppt", out.path(), ruffle.path());
+    ::umask(old);
+    EXPECT_EQ(test::ModeOf(out / "ruffle"), 02775u);
+    for (const char* name : {"ruffle.js", "core.ruffle.1.js", "1a2b.wasm", "LICENSE_MIT"})
+        EXPECT_EQ(test::ModeOf(out / "ruffle/" + name), 0664u) << name;
+}
+
 TEST_F(WebPlayerTest, ThePage) {
     const std::string page = WebPlayerPageText("Q3 <review> & \"notes\"");
     EXPECT_EQ(page.rfind("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n", 0),

@@ -82,6 +82,17 @@ void RemoveWhatALostOfficeLeft(const std::string& pdf, pid_t pid) {
         fs::remove(file, ec);
 }
 
+// Where the office's private folder goes: the temporary-folder root, unless its path holds
+// "$" or "\\", which the office reads as the start of one of its own path variables or an
+// escape in the paths it is given (a TMPDIR holding "$(" makes it abort as it loads a
+// document); then /tmp, or /var/tmp when /tmp cannot be written.
+std::string OfficeFolderRoot() {
+    const std::string root = TemporaryFolderRoot();
+    if (root.find_first_of("$\\") == std::string::npos)
+        return root;
+    return ::access("/tmp", W_OK | X_OK) == 0 ? "/tmp" : "/var/tmp";
+}
+
 }  // namespace
 
 Office::Office(Options options) : options_(std::move(options)) {}
@@ -106,7 +117,7 @@ void Office::StartNow() {
         throw OfficeStopped("the office is being ended");
     if (folder_.empty()) {
         try {
-            folder_ = MakeTemporaryFolder("tevrano-office-");
+            folder_ = MakeTemporaryFolderIn(OfficeFolderRoot(), "tevrano-office-");
         } catch (const FileSystemError& e) {
             throw OfficeLost(e.what());
         }

@@ -300,18 +300,22 @@ void OfficeProcess::Spawn() {
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    // The environment as the `soffice` script sets it up.
+    const std::string folder = std::filesystem::path(logFile_).parent_path().string();
+    // The environment as the `soffice` script sets it up, with the office's own folder as its
+    // temporary folder: what it leaves there (scratch files, a killed office's socket-less
+    // rest) goes with that folder.
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, "SAL_ENABLE_FILE_LOCKING=", 24) != 0)
+        if (std::strncmp(*e, "SAL_ENABLE_FILE_LOCKING=", 24) != 0 &&
+            std::strncmp(*e, "TMPDIR=", 7) != 0)
             env.emplace_back(*e);
     }
     env.emplace_back("SAL_ENABLE_FILE_LOCKING=1");
+    env.emplace_back("TMPDIR=" + folder);
     std::vector<char*> envp;
     for (const std::string& e : env)
         envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
-    const std::string folder = std::filesystem::path(logFile_).parent_path().string();
 
     pid_t pid = -1;
     int error = 0;

@@ -40,7 +40,10 @@ std::string TemporaryFolderRoot() {
 }
 
 std::string MakeTemporaryFolder(const std::string& prefix) {
-    const std::string root = TemporaryFolderRoot();
+    return MakeTemporaryFolderIn(TemporaryFolderRoot(), prefix);
+}
+
+std::string MakeTemporaryFolderIn(const std::string& root, const std::string& prefix) {
     std::vector<char> name = Buffer((root == "/" ? "" : root) + "/" + prefix + "XXXXXX");
     if (::mkdtemp(name.data()) == nullptr) {
         const int err = errno;

@@ -22,6 +22,8 @@ std::string TemporaryFolderRoot();
 // Makes a new folder "<root>/<prefix>XXXXXX" (random letters in place of the X), readable by
 // its owner only, and returns its path. Throws FileSystemError naming the root and the reason.
 std::string MakeTemporaryFolder(const std::string& prefix);
+// The same in another root than TemporaryFolderRoot().
+std::string MakeTemporaryFolderIn(const std::string& root, const std::string& prefix);
 
 // Removes a folder with everything in it, trying again while it is still there, as a process
 // that is being stopped may put one more file into it meanwhile. Failures are ignored; empty

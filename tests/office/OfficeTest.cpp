@@ -554,6 +554,29 @@ TEST_F(OfficeTest, SlidesAreTitledByTheirTitlesOrSlideN) {
     platform::SharedOffice().End();
 }
 
+// The office reads "$" and "\\" in its paths as the start of its own variables and escapes, and
+// aborted as it loaded a deck under such a root: its folder goes to /tmp then, and the export
+// works as under any root; the office's own scratch files go into its folder.
+TEST_F(OfficeTest, ATemporaryRootTheOfficeCannotWorkInSendsItsFolderToTmp) {
+    for (const char* name : {"a$(b", "c\\d$e"}) {
+        const std::string odd = tmp / name;
+        fs::create_directories(odd);
+        const test::ScopedEnv env("TMPDIR", odd);
+        const std::string scriptDir = work / "php";
+        fs::create_directories(scriptDir);
+        EXPECT_EQ(ExportSlides(Copy("SampleShow.ppt"), scriptDir, 720, 540), 2) << name;
+        EXPECT_TRUE(fs::exists(scriptDir + "/2.jpg")) << name;
+        const std::vector<std::string> args = Arguments(platform::SharedOffice().Pid());
+        const std::string profile = "-env:UserInstallation=file:///tmp/tevrano-office-";
+        EXPECT_TRUE(std::any_of(args.begin(), args.end(), [&](const std::string& a) {
+            return a.rfind(profile, 0) == 0;
+        })) << name;
+        platform::SharedOffice().End();
+        EXPECT_TRUE(fs::is_empty(odd)) << name;
+        fs::remove(work / "SampleShow.ppt");
+    }
+}
+
 // The host of a conversion in a test: what the driver says is kept.
 class QuietHost : public ConversionHost {
   public:

@@ -12,6 +12,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <memory>
 
 namespace tevrano::shell {
 
@@ -25,8 +26,9 @@ OpenFileDialogDriver& Driver() {
 // Qt's dialog gives the detail view's columns widths taken from sample texts ("128.88 GB",
 // "10/29/81 02:02PM"), narrower than what it then shows ("122.50 KiB", "18 Dec 2026 23:59:14",
 // "Microsoft PowerPoint Presentation"), which it cuts. Here size, type and date are sized to
-// what they show, the name takes the rest, and once a folder is listed the dialog grows, as
-// far as the screen allows, until the names fit too.
+// what they show and the name takes the rest; whenever the list changes (a folder entered or
+// listed, rows sorted or added) the dialog grows, as far as the screen allows, until the names
+// fit too. It never shrinks by itself.
 void FitColumnsToContents(QFileDialog& dialog) {
     auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
     auto* model = dialog.findChild<QFileSystemModel*>();
@@ -37,34 +39,45 @@ void FitColumnsToContents(QFileDialog& dialog) {
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int column = 1; column < header->count(); ++column)
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+
     QPointer<QFileDialog> guard(&dialog);
-    QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog, [guard, tree, header] {
-        // Once the view has laid the new rows out.
-        QTimer::singleShot(0, guard, [guard, tree, header] {
-            int others = 0;
-            for (int column = 1; column < header->count(); ++column)
-                others += header->isSectionHidden(column) ? 0 : header->sectionSize(column);
-            // QTreeView hides the function that the item view offers.
-            const int wanted =
-                static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(0) + others;
-            const int missing = wanted - tree->viewport()->width();
-            if (missing <= 0 || guard->isMaximized())
-                return;
-            const QScreen* screen = guard->screen();
-            if (screen == nullptr)
-                return;
-            const QRect space = screen->availableGeometry();
-            const int grow = std::min(missing, space.width() - guard->frameGeometry().width());
-            if (grow <= 0)
-                return;
-            // Half to each side, kept on the screen.
-            QRect frame = guard->frameGeometry().adjusted(-grow / 2, 0, grow - grow / 2, 0);
-            frame.moveLeft(
-                std::clamp(frame.left(), space.left(), space.right() - frame.width() + 1));
-            guard->resize(guard->width() + grow, guard->height());
-            guard->move(frame.topLeft());
-        });
-    });
+    auto pending = std::make_shared<bool>(false);
+    const auto grow = [guard, tree, header, pending] {
+        *pending = false;
+        if (!guard || !guard->isVisible() || guard->isMaximized())
+            return;
+        int others = 0;
+        for (int column = 1; column < header->count(); ++column)
+            others += header->isSectionHidden(column) ? 0 : header->sectionSize(column);
+        // QTreeView hides the function that the item view offers.
+        const int wanted =
+            static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(0) + others;
+        const int missing = wanted - tree->viewport()->width();
+        const QScreen* screen = guard->screen();
+        if (missing <= 0 || screen == nullptr)
+            return;
+        const QRect space = screen->availableGeometry();
+        const int more = std::min(missing, space.width() - guard->frameGeometry().width());
+        if (more <= 0)
+            return;
+        // Half to each side, kept on the screen.
+        QRect frame = guard->frameGeometry().adjusted(-more / 2, 0, more - more / 2, 0);
+        frame.moveLeft(std::clamp(frame.left(), space.left(), space.right() - frame.width() + 1));
+        guard->resize(guard->width() + more, guard->height());
+        guard->move(frame.topLeft());
+    };
+    // Once the view has laid the change out; many changes at once make one check.
+    const auto soon = [guard, pending, grow] {
+        if (*pending)
+            return;
+        *pending = true;
+        QTimer::singleShot(0, guard, grow);
+    };
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog, soon);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, &dialog, soon);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, &dialog, soon);
+    QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, soon);
+    soon();
 }
 
 class OpenDialog : public QFileDialog {

@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
@@ -240,41 +241,56 @@ TEST_F(InputsTest, EachFilterShowsItsFilesWhateverTheCaseOfTheirExtension) {
 }
 
 // The detail view of the file list: every cell shows its whole text (Qt's own widths cut the
-// size, the type and the date: "85....KiB").
+// size, the type and the date: "85....KiB"), whether the folder is listed on entering it or
+// was listed already, while its path was typed into the name box. (A name too long for the
+// screen stays cut.)
 TEST_F(InputsTest, TheFileListShowsEveryColumnWhole) {
     auto window = ShownWindow();
-    WriteFile(data / "Quarterly review.pptx", std::string(87'000, 'x'));
+    WriteFile(data / "Quarterly review 2026.pptx", std::string(87'000, 'x'));
     WriteFile(data / "Board meeting.ppt", std::string(1'234'567, 'x'));
     WriteFile(data / "notes.odp", "x");
     fs::create_directory(data / "Old talks");
-    QStringList cut;
-    int rows = 0;
-    DriveOpenDialog([&](QFileDialog& dialog) {
-        dialog.selectNameFilter(kFilters[1]);
-        auto* model = dialog.findChild<QFileSystemModel*>();
-        auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
-        ASSERT_NE(tree, nullptr);
-        dialog.setViewMode(QFileDialog::Detail);
-        QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
-        dialog.setDirectory(data.q());
-        EXPECT_TRUE(loaded.wait(3000) || model->rowCount(tree->rootIndex()) > 0);
-        QTest::qWait(200);  // the sizes follow the listing
-        const QModelIndex root = tree->rootIndex();
-        rows = tree->model()->rowCount(root);
-        for (int row = 0; row < rows; ++row) {
-            for (int column = 0; column < tree->model()->columnCount(root); ++column) {
-                const QModelIndex index = tree->model()->index(row, column, root);
-                if (tree->isColumnHidden(column) || tree->isRowHidden(row, root))
-                    continue;
-                if (tree->sizeHintForIndex(index).width() > tree->columnWidth(column))
-                    cut << index.data().toString();
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed" : "entered");
+        QStringList cut;
+        int rows = 0;
+        DriveOpenDialog([&](QFileDialog& dialog) {
+            dialog.selectNameFilter(kFilters[1]);
+            auto* model = dialog.findChild<QFileSystemModel*>();
+            auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(tree, nullptr);
+            ASSERT_NE(name, nullptr);
+            dialog.setViewMode(QFileDialog::Detail);
+            QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
+            if (typed) {
+                QTest::keyClicks(name, data.q() + QStringLiteral("/"));
+                EXPECT_TRUE(loaded.wait(3000));  // the name box's completion lists it
+                QTest::qWait(100);
+                dialog.setDirectory(data.q());  // as the Enter key then does
+            } else {
+                dialog.setDirectory(data.q());
+                EXPECT_TRUE(loaded.wait(3000));
             }
-        }
-        dialog.reject();
-    });
-    window->cmdPick->click();
-    EXPECT_EQ(rows, 4);
-    EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
+            QTest::qWait(200);  // the sizes follow the listing
+            const QModelIndex root = tree->rootIndex();
+            EXPECT_EQ(model->filePath(root), data.q());
+            rows = tree->model()->rowCount(root);
+            for (int row = 0; row < rows; ++row) {
+                for (int column = 0; column < tree->model()->columnCount(root); ++column) {
+                    const QModelIndex index = tree->model()->index(row, column, root);
+                    if (tree->isColumnHidden(column) || tree->isRowHidden(row, root))
+                        continue;
+                    if (tree->sizeHintForIndex(index).width() > tree->columnWidth(column))
+                        cut << index.data().toString();
+                }
+            }
+            dialog.reject();
+        });
+        window->cmdPick->click();
+        EXPECT_EQ(rows, 4);
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
+    }
 }
 
 TEST_F(InputsTest, FolderPickerStartsAtTheOutputBoxOrHomeAndTakesTheChoice) {

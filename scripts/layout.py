@@ -76,7 +76,8 @@ def sources(root):
     """(top-level folder, path) of every C++ source under root, build trees left out."""
     for top in sorted(os.listdir(root)):
         path = os.path.join(root, top)
-        if top.startswith(".") or top == "build" or not os.path.isdir(path):
+        build_tree = top == "build" or top.startswith("build-")  # build/, build-release/, ...
+        if top.startswith(".") or build_tree or not os.path.isdir(path):
             continue
         for folder, dirs, files in os.walk(path):
             dirs[:] = sorted(d for d in dirs if d != "node_modules" and not d.startswith("."))

@@ -134,7 +134,9 @@ const cases = [
     {
         name: 'a full disk while staging leaves no part of the kit, and the next conversion works',
         prepare(c) {
-            return c.mount(c.home.data, '1m');
+            // Room for the style file but not for the extension, whose size is the build's.
+            const room = Math.floor(fs.statSync(path.join(BIN_DIR, 'ming.so')).size / 2048);
+            return c.mount(c.home.data, `${room}k`);
         },
         async run(c) {
             const first = await convert([DECK, c.out], {env: c.env});

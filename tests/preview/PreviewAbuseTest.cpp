@@ -276,7 +276,10 @@ TEST(PreviewServerAbuse, FloodsAndHeldSocketsCostNoMemoryAndABrowserIsStillServe
         "preview server: %ld KiB before, %ld KiB after, peak %ld KiB; header flood "
         "took %zu bytes, body flood %zu\n",
         before, after, peak, headers.sent, body.sent);
+#ifndef __SANITIZE_ADDRESS__
+    // AddressSanitizer holds freed blocks back and maps shadow memory: no bound holds there.
     EXPECT_LT(peak - before, 8 * 1024) << "the server grew by " << peak - before << " KiB";
+#endif
 }
 
 }  // namespace

@@ -97,12 +97,13 @@ TEST(Movie, SaveFileReplacesTheFileOnlyWhenTheMovieIsComplete) {
     EXPECT_EQ(fs::file_size(path), n);
     swf::Movie bad;
     auto a = std::make_shared<swf::Sprite>();
-    a->timeline().add(a);
+    auto itself = a->timeline().add(a);
     bad.timeline().add(a);
     EXPECT_THROW(bad.saveFile(path, 9), swf::Error);
     EXPECT_EQ(fs::file_size(path), n) << "the earlier movie is kept";
     EXPECT_EQ(dir.entries(), 1u) << "no temporary file is left behind";
     EXPECT_THROW(good.saveFile((dir.path() / "missing" / "x.swf").string(), 9), swf::Error);
+    itself->remove();  // never written: the sprite no longer holds itself, and is freed
 }
 
 struct Case {

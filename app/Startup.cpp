@@ -1,8 +1,14 @@
 #include "app/Startup.h"
 
+#include <pthread.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <clocale>
@@ -12,7 +18,9 @@
 
 #include "app/AppInfo.h"
 #include "office/Office.h"
+#include "platform/Process.h"
 #include "platform/SingleCopyLock.h"
+#include "preview/OpeningPage.h"
 #include "support/BlankText.h"
 #include "support/FileSystem.h"
 
@@ -145,27 +153,7 @@ std::unique_ptr<frmMain> ShowMainWindow(MessageSink& messages, const StartupOpti
     return window;
 }
 
-int subMain(int argc, char** argv) {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i) {
-        arguments << QFile::decodeName(argv[i]);
-    }
-    const CommandLine line = ParseCommandLine(arguments);
-    switch (line.action) {
-        case CommandLine::Action::Help:
-            Print(stdout, UsageText());
-            return 0;
-        case CommandLine::Action::Version:
-            Print(stdout, VersionText());
-            return 0;
-        case CommandLine::Action::Wrong:
-            Print(stderr, QStringLiteral("tevrano: ") + line.problem +
-                              QStringLiteral("\nTry 'tevrano --help'.\n"));
-            return 2;
-        case CommandLine::Action::Run:
-            break;
-    }
-
+int RunWizard(const CommandLine& line, char* program, int& caught) {
     // The check comes before anything touches the display.
     platform::SingleCopyLock lock;
     if (!lock.TryAcquire()) {
@@ -181,12 +169,38 @@ int subMain(int argc, char** argv) {
                           line.presentation + QStringLiteral("\": ") + why + QStringLiteral("\n"));
         return 1;
     }
+    // What killed copies and conversions of this user left behind goes first.
+    platform::SweepLeftovers();
+    preview::RemoveLeftoverOpeningPages();
+
+    // SIGINT, SIGTERM and SIGHUP end the wizard as closing it would, without the question
+    // about a running conversion: the event loop ends and everything is cleaned up on the
+    // way out. They are taken in the event loop, blocked in every thread started from here.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaddset(&stopSignals, sig);
+    }
+    ::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    const int stopFd = ::signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK);
 
     // Qt sees no arguments but the program's name: none of its options can take the place
     // of a file name.
     int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
+    char* qtArgv[] = {program, nullptr};
     QApplication application(qtArgc, qtArgv);
+    std::unique_ptr<QSocketNotifier> signalNotifier;
+    if (stopFd >= 0) {
+        signalNotifier = std::make_unique<QSocketNotifier>(stopFd, QSocketNotifier::Read);
+        QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, &application,
+                         [stopFd, &caught] {
+                             signalfd_siginfo info{};
+                             if (::read(stopFd, &info, sizeof info) == sizeof info && caught == 0) {
+                                 caught = static_cast<int>(info.ssi_signo);
+                                 QCoreApplication::exit(128 + caught);
+                             }
+                         });
+    }
     QGuiApplication::setDesktopFileName(QStringLiteral("tevrano"));
     QtMessageSink messages;
     StartupOptions options;
@@ -214,6 +228,39 @@ int subMain(int argc, char** argv) {
                      });
     const int status = application.exec();
     platform::SharedOffice().End();
+    signalNotifier.reset();
+    if (stopFd >= 0) {
+        ::close(stopFd);
+    }
+    return status;
+}
+
+int subMain(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QFile::decodeName(argv[i]);
+    }
+    const CommandLine line = ParseCommandLine(arguments);
+    switch (line.action) {
+        case CommandLine::Action::Help:
+            Print(stdout, UsageText());
+            return 0;
+        case CommandLine::Action::Version:
+            Print(stdout, VersionText());
+            return 0;
+        case CommandLine::Action::Wrong:
+            Print(stderr, QStringLiteral("tevrano: ") + line.problem +
+                              QStringLiteral("\nTry 'tevrano --help'.\n"));
+            return 2;
+        case CommandLine::Action::Run:
+            break;
+    }
+
+    int caught = 0;
+    const int status = RunWizard(line, argv[0], caught);
+    if (caught != 0) {
+        platform::EndBySignal(caught);  // everything is cleaned up
+    }
     return status;
 }
 

@@ -51,12 +51,7 @@ void WatchSignals(sigset_t stopSignals, std::string runTemp) {
     tevrano::platform::EndSharedOfficeNow();
     tevrano::RemoveUnfinishedReplacements();
     tevrano::RemoveFolderTree(runTemp);
-    ::signal(sig, SIG_DFL);
-    sigset_t one;
-    sigemptyset(&one);
-    sigaddset(&one, sig);
-    ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
-    ::raise(sig);
+    tevrano::platform::EndBySignal(sig);
     ::_exit(128 + sig);
 }
 

@@ -37,6 +37,7 @@
 #include "convert/WebPlayer.h"
 #include "office/Office.h"
 #include "platform/ProgramFolder.h"
+#include "preview/OpeningPage.h"
 #include "support/FileSystem.h"
 #include "support/TempFolder.h"
 
@@ -96,6 +97,9 @@ int main(int argc, char** argv) {
     const char* tmp = std::getenv("TMPDIR");
     const std::optional<std::string> startTmpDir =
         tmp != nullptr ? std::optional<std::string>(tmp) : std::nullopt;
+    // What killed conversions of this user left behind goes first.
+    tevrano::platform::SweepLeftovers();
+    tevrano::preview::RemoveLeftoverOpeningPages();
     tevrano::RunFolder runFolder("tevrano-convert-");
     UseAsTemporaryFolder(runFolder.path());
     std::thread(WatchSignals, stopSignals, runFolder.path()).detach();

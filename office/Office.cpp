@@ -361,8 +361,31 @@ Office& SharedOffice() {
 
 void EndSharedOfficeNow() noexcept {
     closing.store(true);
-    if (sharedOffice != nullptr)
-        KillAndWait(sharedOffice->Pid());
+    if (sharedOffice == nullptr)
+        return;
+    KillAndWait(sharedOffice->Pid());
+    // The killed office's sockets stay behind it: they go too, found by the office's folder
+    // (the lock is held only for moments, never while the office works).
+    std::string folder;
+    for (int i = 0; i < 20 && folder.empty(); ++i) {
+        std::unique_lock lock(sharedOffice->state_, std::try_to_lock);
+        if (lock.owns_lock()) {
+            folder = sharedOffice->folder_;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    try {
+        RemoveSocketsOfOffices(folder, ::getpid());
+    } catch (...) {
+    }
+}
+
+void SweepLeftovers() {
+    std::vector<std::string> roots = {TemporaryFolderRoot()};
+    if (OfficeFolderRoot() != roots.front())
+        roots.push_back(OfficeFolderRoot());
+    SweepOfficeLeftovers(roots);
 }
 
 }  // namespace tevrano::platform

@@ -88,6 +88,8 @@ class Office : public PdfMaker {
     std::atomic<int> starts_{0};
     std::atomic<bool> aborted_{false};
     bool ending_ = false;
+
+    friend void EndSharedOfficeNow() noexcept;
 };
 
 // The office of this program, made at the first call.
@@ -98,5 +100,11 @@ Office& SharedOffice();
 // thread whose work the office was doing waits where it is for the program to end, so that it
 // reports nothing about the office it lost (as platform::StopChildren does for processes).
 void EndSharedOfficeNow() noexcept;
+
+// Removes what killed Tevrano programs of this user left in the temporary folders (the
+// temporary-folder root and the office's folder root): their run, office and deck folders,
+// scratch files and the sockets of their offices (OfficeProcess.h, SweepOfficeLeftovers).
+// For a program's start.
+void SweepLeftovers();
 
 }  // namespace tevrano::platform

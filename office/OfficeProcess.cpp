@@ -12,6 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QString>
+
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -25,6 +29,7 @@
 #include <thread>
 
 #include "platform/Process.h"
+#include "support/TempFolder.h"
 #include "support/Text.h"
 
 extern char** environ;
@@ -230,6 +235,94 @@ void PrepareProfile(const std::string& profile, const std::string& program,
 
 }  // namespace
 
+std::string OfficeInstanceSocket(const std::string& profile) {
+    // The office's own naming: the MD5 digest of the profile's URL (as UTF-16, low byte
+    // first), each byte in hexadecimal without a leading zero.
+    const std::string url = FileUrl(profile);
+    QByteArray utf16;
+    const QString text = QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size()));
+    for (const QChar c : text) {
+        utf16.append(static_cast<char>(c.unicode() & 0xff));
+        utf16.append(static_cast<char>(c.unicode() >> 8));
+    }
+    std::string hex;
+    for (const char byte : QCryptographicHash::hash(utf16, QCryptographicHash::Md5)) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%x", static_cast<unsigned char>(byte));
+        hex += digits;
+    }
+    return OfficePipeSocket("SingleOfficeIPC_" + hex);
+}
+
+void RemoveDeadSocket(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::getuid())
+        return;
+    const int fd = ConnectTo(path);
+    if (fd >= 0) {
+        ::close(fd);
+        return;
+    }
+    if (errno == ECONNREFUSED)
+        ::unlink(path.c_str());
+}
+
+namespace {
+
+// The single-instance sockets of the office profiles in `folder` and in the folders in it.
+void RemoveInstanceSocketsIn(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::vector<fs::path> folders = {folder};
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            folders.push_back(it->path());
+    }
+    for (const fs::path& f : folders) {
+        for (fs::directory_iterator it(f, ec), end; !ec && it != end; it.increment(ec)) {
+            if (it->path().filename().string().rfind("profile-", 0) == 0)
+                RemoveDeadSocket(OfficeInstanceSocket(it->path().string()));
+        }
+    }
+}
+
+// The sockets of pipes named for a process that `ended` says has ended.
+template <typename Ended>
+void RemovePipesOf(Ended ended) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const std::string pipes = fs::path(OfficePipeSocket("x")).parent_path().string();
+    const std::string mine =
+        "OSL_PIPE_" + std::to_string(::getuid()) + "_tevrano-" + std::to_string(::getuid()) + "-";
+    for (fs::directory_iterator it(pipes, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(mine, 0) != 0)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::atol(name.c_str() + mine.size()));
+        if (pid > 0 && ended(pid))
+            RemoveDeadSocket(it->path().string());
+    }
+}
+
+}  // namespace
+
+void RemoveSocketsOfOffices(const std::string& officeFolder, pid_t owner) {
+    if (!officeFolder.empty())
+        RemoveInstanceSocketsIn(officeFolder);
+    RemovePipesOf([owner](pid_t pid) { return pid == owner; });
+}
+
+void SweepOfficeLeftovers(const std::vector<std::string>& roots) {
+    // The sockets of the offices in the folders of ended programs, then the folders.
+    for (const std::string& root : roots) {
+        for (const std::string& left : LeftoverTemporaries(root))
+            RemoveInstanceSocketsIn(left);
+        RemoveLeftoverTemporaries(root);
+    }
+    // The pipes of ended programs: their names hold the program's process id.
+    RemovePipesOf([](pid_t pid) { return !ProcessRuns(pid); });
+}
+
 std::string OfficePipeSocket(const std::string& pipeName) {
     const std::string folder = ::access("/tmp", W_OK) == 0 ? "/tmp" : "/var/tmp";
     return folder + "/OSL_PIPE_" + std::to_string(::getuid()) + "_" + pipeName;
@@ -359,11 +452,13 @@ bool OfficeProcess::Reap(bool block) {
     exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     ended_ = Describe(status);
     ::kill(-pid_, SIGKILL);  // whatever it left behind in its group
-    // A killed office leaves its pipe's socket behind; it is ours to remove.
+    // A killed office leaves its pipe's socket behind, and an ended one the socket of its
+    // single-instance pipe: they are ours to remove.
     const std::string socketPath = OfficePipeSocket(pipeName_);
     struct stat st {};
     if (::lstat(socketPath.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid())
         ::unlink(socketPath.c_str());
+    RemoveDeadSocket(OfficeInstanceSocket(profile_));
     return true;
 }
 

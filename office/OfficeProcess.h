@@ -29,6 +29,24 @@ namespace tevrano::platform {
 // The path of the socket that the office makes for a pipe name.
 std::string OfficePipeSocket(const std::string& pipeName);
 
+// The socket of the single-instance pipe that an office with that profile makes
+// (/tmp/OSL_PIPE_<uid>_SingleOfficeIPC_<digest of the profile's URL>), which an ended office
+// leaves behind.
+std::string OfficeInstanceSocket(const std::string& profile);
+
+// Removes a socket of this user that nobody listens on any more; anything else stays.
+void RemoveDeadSocket(const std::string& path);
+
+// Removes the sockets that the offices of process `owner` left: those of the pipes named for
+// it, and the single-instance sockets of the profiles in `officeFolder` (when given).
+void RemoveSocketsOfOffices(const std::string& officeFolder, pid_t owner);
+
+// Removes what offices of programs that were killed left behind: the folders of ended
+// programs in `roots` (support/TempFolder.h, LeftoverTemporaries) with the sockets of the
+// offices whose profiles lie in them, and the sockets of pipes named for an ended process.
+// Nothing of another user, and nothing of a process that runs, is touched.
+void SweepOfficeLeftovers(const std::vector<std::string>& roots);
+
 // True when something listens on that pipe name now (a connection is accepted).
 bool OfficePipeAnswers(const std::string& pipeName);
 

@@ -1,6 +1,7 @@
 #include "platform/Process.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -270,6 +271,15 @@ void KillRunningChild() noexcept {
 void StopChildren() noexcept {
     stopping.store(true);
     KillRunningChild();
+}
+
+void EndBySignal(int sig) {
+    ::signal(sig, SIG_DFL);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, sig);
+    ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    ::raise(sig);
 }
 
 }  // namespace tevrano::platform

@@ -95,6 +95,11 @@ namespace tevrano::platform {
 // from a signal handler, so that an interrupted program leaves no child running.
 void KillRunningChild() noexcept;
 
+// Ends this program by `sig` as the signal itself would have, for a program that caught it to
+// clean up first: its default action is restored, it is unblocked in this thread and raised.
+// Returns only when the signal's default does not end a program.
+void EndBySignal(int sig);
+
 // For a program that is about to end because of a signal, called from any thread: ends the
 // running child's process group, and from now on RunProcess starts no child and does not
 // return (the calling thread waits there until the program ends), so that nothing acts on the

@@ -32,6 +32,14 @@ std::string OpeningPagePrefix() {
     return "tevrano-preview-" + std::to_string(::getpid()) + "-";
 }
 
+void RemoveLeftoverOpeningPages() {
+    const std::string folder =
+        QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
+            .toStdString();
+    if (IsPrivateFolder(folder))
+        RemoveLeftoverTemporaries(folder);
+}
+
 OpeningPages::~OpeningPages() {
     RemoveAll();
 }
@@ -59,7 +67,7 @@ QString OpeningPages::Write(const QUrl& url, QString* error) {
     if (!IsPrivateFolder(folder)) {
         if (folder_.empty()) {
             try {
-                folder_ = MakeTemporaryFolder(OpeningPagePrefix());
+                folder_ = MakeTemporaryFolder("tevrano-preview-");
             } catch (const FileSystemError& e) {
                 return fail(e.what());
             }

@@ -38,4 +38,8 @@ class OpeningPages {
 // The start of the name of every opening page of this process: "tevrano-preview-<pid>-".
 std::string OpeningPagePrefix();
 
+// Removes the opening pages that killed programs of this user left in the runtime folder (the
+// private folders made in the temporary-folder root go with the other leftovers there).
+void RemoveLeftoverOpeningPages();
+
 }  // namespace tevrano::preview

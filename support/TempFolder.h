@@ -11,7 +11,10 @@
 // beside it instead (support/ReplaceFile.h), so that the last step is a rename in one folder.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
+#include <vector>
 
 namespace tevrano {
 
@@ -19,8 +22,9 @@ namespace tevrano {
 // "/" dropped), otherwise "/tmp". Read anew at every call.
 std::string TemporaryFolderRoot();
 
-// Makes a new folder "<root>/<prefix>XXXXXX" (random letters in place of the X), readable by
-// its owner only, and returns its path. Throws FileSystemError naming the root and the reason.
+// Makes a new folder "<root>/<prefix><pid>-XXXXXX" (this process's id, random letters in place
+// of the X), readable by its owner only, and returns its path. Throws FileSystemError naming the
+// root and the reason.
 std::string MakeTemporaryFolder(const std::string& prefix);
 // The same in another root than TemporaryFolderRoot().
 std::string MakeTemporaryFolderIn(const std::string& root, const std::string& prefix);
@@ -48,7 +52,7 @@ class RunFolder {
     std::string path_;
 };
 
-// An empty file "<root>/<prefix>XXXXXX", readable by its owner only, removed when this object
+// An empty file "<root>/<prefix><pid>-XXXXXX", readable by its owner only, removed when this object
 // goes. Throws FileSystemError when it cannot be made.
 class ScratchFile {
   public:
@@ -61,5 +65,16 @@ class ScratchFile {
   private:
     std::string path_;
 };
+
+// True while a process of that id runs (as any user).
+bool ProcessRuns(pid_t pid);
+
+// What programs that no longer run left in `folder`: the files and folders of this user named
+// as the ones above are ("tevrano-<what>-<pid>-XXXXXX", or the same with ".htm") whose process
+// has ended, killed before it could remove them. Another user's entries, links, other names
+// and the entries of a running process are never among them.
+std::vector<std::string> LeftoverTemporaries(const std::string& folder);
+// Removes them.
+void RemoveLeftoverTemporaries(const std::string& folder);
 
 }  // namespace tevrano

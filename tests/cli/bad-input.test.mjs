@@ -6,7 +6,7 @@ import path from 'node:path';
 import {describe, test} from 'node:test';
 import {
     BIN_DIR, CONVERTER, FIXTURES, assertMessage, buildFailed, convert, expectedPage, makeHome,
-    processesMentioning, removeDir, run, tempDir, walkSwf,
+    officeSocketsOf, processes, processesMentioning, removeDir, run, tempDir, walkSwf,
 } from './lib.mjs';
 
 const EXPORT_FAILED = 'Not find MS PowerPoint in this computer, please intall it before useing Tevrano!';
@@ -305,12 +305,17 @@ describe('command line', {concurrency: 4}, () => {
             const out = tempDir();
             try {
                 let sent = false;
+                let pid = 0;
+                const cmdlines = [];
                 const r = await run(CONVERTER, [path.join(FIXTURES, '37625.ppt'), out], {
                     env: home.env,
                     onStderr: (stderr, child) => {
                         // Once the office runs (or the pictures are being made), interrupt.
                         if (!sent && stderr.includes(after)) {
                             sent = true;
+                            pid = child.pid;
+                            cmdlines.push(...processes().filter((p) => p.ppid === child.pid &&
+                                p.name === 'soffice.bin').map((p) => p.cmdline));
                             setTimeout(() => child.kill(sig), delay);
                         }
                     },
@@ -319,6 +324,7 @@ describe('command line', {concurrency: 4}, () => {
                 assert.ok(!r.stderr.includes('Convert complete!'), r.stderr);
                 assert.ok(!r.stderr.includes('Not find MS PowerPoint'), r.stderr);
                 assert.deepEqual(fs.readdirSync(home.tmp), [], 'temporary files left behind');
+                assert.deepEqual(officeSocketsOf(pid, cmdlines), [], 'the office\'s sockets stayed');
                 // LibreOffice is started with its profile under TMPDIR.
                 assert.deepEqual(processesMentioning(home.tmp), [], 'LibreOffice still runs');
                 assert.ok(!fs.existsSync(path.join(out, '37625.htm')), 'no page after the interrupt');

@@ -7,7 +7,7 @@ import path from 'node:path';
 import {describe, test} from 'node:test';
 import {
     CONVERTER, DECKS, FIXTURES, convert, expectedFrames, expectedPage, makeHome, officePipeName,
-    processes, removeDir, run, strayOffices, tempDir, walkSwf,
+    officeSocketsOf, processes, removeDir, run, strayOffices, tempDir, walkSwf,
 } from './lib.mjs';
 
 // The offices (soffice.bin) that are children of `parent` now.
@@ -177,21 +177,34 @@ describe('batch conversion', {concurrency: 3}, () => {
         }
     });
 
-    test('a converter killed outright takes its office with it', async () => {
+    test('a converter killed outright takes its office with it, and the next start sweeps what it left', async () => {
         const home = makeHome();
         const root = tempDir();
         try {
             let office = 0;
+            let killed = 0;
+            const cmdlines = [];
             const r = await runWatched(['--into', root, path.join(FIXTURES, '37625.ppt')], home.env,
                 (child, stderr) => {
                     if (office === 0 && stderr.includes('Exporting slide 2 of')) {
-                        [office] = officesOf(child.pid).map((p) => p.pid);
+                        const offices = officesOf(child.pid);
+                        [office] = offices.map((p) => p.pid);
+                        cmdlines.push(...offices.map((p) => p.cmdline));
+                        killed = child.pid;
                         child.kill('SIGKILL');
                     }
                 });
             assert.equal(r.signal, 'SIGKILL');
             assert.ok(office > 0, 'an office ran');
             assert.deepEqual(await strayOffices(home.tmp), [], 'the office outlived its converter');
+            // A killed converter cannot clean up: its run folder and its office's two sockets
+            // stay until the next start of a converter of this user, which removes them.
+            assert.equal(fs.readdirSync(home.tmp).filter((n) => n.includes(`-${killed}-`)).length, 1);
+            assert.equal(officeSocketsOf(killed, cmdlines).length, 2);
+            const next = await run(CONVERTER, ['--into', root, path.join(FIXTURES, 'SampleShow.ppt')], {env: home.env});
+            assert.equal(next.status, 0, next.stderr);
+            assert.deepEqual(fs.readdirSync(home.tmp), [], 'the next start left the leftovers');
+            assert.deepEqual(officeSocketsOf(killed, cmdlines), []);
         } finally {
             removeDir(home.root);
             removeDir(root);

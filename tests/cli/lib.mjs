@@ -1,5 +1,6 @@
 // Helpers of the converter's end-to-end tests: a private home per conversion, running
 // tevrano-convert, the expected page and the movie's facts.
+import crypto from 'node:crypto';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -102,6 +103,20 @@ export function officePipeName(cmdline) {
             `${decodeURIComponent(url)}/user/registrymodifications.xcu`, 'utf8');
         return /<value>pipe,name=([^;<]+);/.exec(settings)?.[1];
     } catch { return undefined; }
+}
+
+// The sockets in /tmp that the offices of converter `pid` made: their pipes', named for the
+// converter, and their single-instance pipes', named for the profiles in `cmdlines` (the
+// offices' command lines, taken while they ran).
+export function officeSocketsOf(pid, cmdlines) {
+    const uid = process.getuid();
+    const instance = new Set(cmdlines.map((cmdline) => {
+        const url = /-env:UserInstallation=([^\0]+)/.exec(cmdline)?.[1] ?? '';
+        const digest = crypto.createHash('md5').update(Buffer.from(url, 'utf16le')).digest();
+        return `OSL_PIPE_${uid}_SingleOfficeIPC_${[...digest].map((b) => b.toString(16)).join('')}`;
+    }));
+    return fs.readdirSync('/tmp').filter((n) =>
+        n.startsWith(`OSL_PIPE_${uid}_tevrano-${uid}-${pid}-`) || instance.has(n)).sort();
 }
 
 // Running processes whose command line mentions `text`, with their parents.

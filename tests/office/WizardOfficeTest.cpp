@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "../support/TestProcess.h"
+#include "office/OfficeProcess.h"
 
 namespace tevrano {
 namespace {
@@ -195,6 +196,85 @@ TEST(WizardOffice, TwoWizardsOfTwoUsersEachStartTheirOwnOfficeAndLeaveNoneBehind
     ::kill(wizardB, SIGTERM);
     ::waitpid(wizardB, nullptr, 0);
     EXPECT_TRUE(GoneWithin(officeB, 5s)) << "the office outlived its wizard";
+}
+
+// The entries of a folder, by name.
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The sockets in /tmp that an office of `wizard` made: its pipe's, named for the wizard, and
+// its single-instance pipe's, named for the office's profile.
+std::vector<std::string> OfficeSocketsOf(pid_t wizard, const ProcessFacts& office) {
+    std::vector<std::string> found;
+    const std::string pipe = "OSL_PIPE_" + std::to_string(::getuid()) + "_tevrano-" +
+                             std::to_string(::getuid()) + "-" + std::to_string(wizard) + "-";
+    std::string profile;
+    for (const std::string& a : office.args) {
+        if (a.rfind("-env:UserInstallation=file://", 0) == 0)
+            profile = a.substr(29);
+    }
+    const std::string instance = platform::OfficeInstanceSocket(profile);
+    for (const std::string& name : Names("/tmp")) {
+        if (name.rfind(pipe, 0) == 0 || "/tmp/" + name == instance)
+            found.push_back(name);
+    }
+    return found;
+}
+
+// A wizard ended by a signal cleans up as a closed one does; one killed outright leaves its
+// files, and the next wizard of the user sweeps them.
+TEST(WizardOffice, ASignalEndsTheWizardCleanlyAndWhatAKillLeavesIsSweptAtTheNextStart) {
+    Home home(::getuid());
+    ::chmod((home.root + "/runtime").c_str(), 0700);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        const pid_t wizard = StartWizard(home);
+        ASSERT_GT(wizard, 0);
+        const pid_t office = AnsweringOfficeOf(wizard, 90s);
+        ASSERT_GT(office, 0) << "no office";
+        const ProcessFacts facts = Facts(office);
+        EXPECT_EQ(OfficeSocketsOf(wizard, facts).size(), 2u);
+        ::kill(wizard, sig);
+        int status = 0;
+        ::waitpid(wizard, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig << " " << status;
+        EXPECT_TRUE(GoneWithin(office, 5s));
+        EXPECT_EQ(Names(home.root + "/tmp"), std::vector<std::string>{}) << sig;
+        const std::vector<std::string> runtime = Names(home.root + "/runtime");
+        EXPECT_EQ(std::count_if(runtime.begin(), runtime.end(),
+                                [](const std::string& n) { return n.rfind("tevrano", 0) == 0; }),
+                  0)
+            << sig << ": the lock or the socket stayed";
+        EXPECT_EQ(OfficeSocketsOf(wizard, facts), std::vector<std::string>{}) << sig;
+    }
+
+    const pid_t killed = StartWizard(home);
+    const pid_t office = AnsweringOfficeOf(killed, 90s);
+    ASSERT_GT(office, 0);
+    const ProcessFacts facts = Facts(office);
+    ::kill(killed, SIGKILL);
+    ::waitpid(killed, nullptr, 0);
+    EXPECT_TRUE(GoneWithin(office, 5s));
+    EXPECT_EQ(Names(home.root + "/tmp").size(), 1u) << "the killed wizard's office folder";
+    EXPECT_EQ(OfficeSocketsOf(killed, facts).size(), 2u);
+    const pid_t next = StartWizard(home);
+    ASSERT_GT(AnsweringOfficeOf(next, 90s), 0);
+    const std::vector<std::string> left = Names(home.root + "/tmp");
+    EXPECT_EQ(std::count_if(left.begin(), left.end(),
+                            [&](const std::string& n) {
+                                return n.find("-" + std::to_string(killed) + "-") !=
+                                       std::string::npos;
+                            }),
+              0)
+        << "the killed wizard's folder was not swept";
+    EXPECT_EQ(OfficeSocketsOf(killed, facts), std::vector<std::string>{});
+    ::kill(next, SIGTERM);
+    ::waitpid(next, nullptr, 0);
 }
 
 }  // namespace

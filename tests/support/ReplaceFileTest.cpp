@@ -416,6 +416,64 @@ TEST(TempFolder, TheRootHonoursTmpdirWhenItNamesAFolder) {
         ::setenv("TMPDIR", saved.c_str(), 1);
 }
 
+// What a killed program left: only this user's entries of our own naming whose process has
+// ended; a live process's, a link, another name or another user's entry is never touched.
+TEST(TempFolder, LeftoversAreTheOwnNamedEntriesOfEndedProcessesOfThisUser) {
+    TempDir dir;
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const std::string gone = std::to_string(ended);
+    const std::string live = std::to_string(::getppid());
+    const struct {
+        std::string name;
+        char kind;  // 'd' folder, 'f' file, 'l' link to a folder
+        bool left;
+    } cases[] = {
+        {"tevrano-office-" + gone + "-Ab12Cd", 'd', true},
+        {"tevrano-convert-" + gone + "-x9Y8z7", 'd', true},
+        {"tevrano-php-modules-" + gone + "-aaaaaa", 'f', true},
+        {"tevrano-preview-" + gone + "-QwErTy.htm", 'f', true},
+        {"tevrano-office-" + live + "-Ab12Cd", 'd', false},
+        {"tevrano-office-" + std::to_string(::getpid()) + "-Ab12Cd", 'd', false},
+        {"tevrano-deck-" + gone + "-Ab12Cd", 'l', false},
+        {"tevrano-office-test-Ab12Cd", 'd', false},
+        {"tevrano-" + gone + "-Ab12Cd", 'd', false},
+        {"other-office-" + gone + "-Ab12Cd", 'd', false},
+        {"tevrano-office-" + gone + "-Ab12", 'd', false},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir / c.name;
+        if (c.kind == 'd')
+            fs::create_directories(path + "/inside");
+        else if (c.kind == 'f')
+            Write(path, "x");
+        else
+            fs::create_directory_symlink(dir.str(), path);
+    }
+    std::set<std::string> expected;
+    for (const auto& c : cases) {
+        if (c.left)
+            expected.insert(dir / c.name);
+    }
+    const std::vector<std::string> found = LeftoverTemporaries(dir.str());
+    EXPECT_EQ(std::set<std::string>(found.begin(), found.end()), expected);
+    // Another user's entry of the same form stays too.
+    if (::geteuid() == 0) {
+        const std::string foreign = dir / ("tevrano-office-" + gone + "-ZZZZZZ");
+        fs::create_directory(foreign);
+        ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+        RemoveLeftoverTemporaries(dir.str());
+        EXPECT_TRUE(fs::exists(foreign));
+    } else {
+        RemoveLeftoverTemporaries(dir.str());
+    }
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::exists(fs::symlink_status(dir / c.name)), !c.left) << c.name;
+    EXPECT_TRUE(fs::exists(dir.str())) << "the link's target";
+}
+
 TEST(TempFolder, ARunFolderIsPrivateAndGoesWithEverythingInItButNothingOutside) {
     TempDir dir;
     TempDir outside;

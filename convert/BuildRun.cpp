@@ -159,6 +159,10 @@ void RunBuildAndPickup(const BuildRunPaths& paths,
             // The old movie gives way only to a whole new one, in one rename.
             ReplaceFileWithMove(movie, paths.outputFolder + "/output.swf");
         }
+    } catch (const FileSystemError& e) {
+        throw BuildError(e.what(), {}, "moving the movie into the output folder");
+    }
+    try {
         DeleteFile(script);
     } catch (const FileSystemError& e) {
         throw BuildError(e.what());

@@ -215,7 +215,7 @@ ConversionOutcome RunConversion(ConversionHost& host, ConversionSteps& steps,
         } catch (const BuildError& e) {
             if (stop.stop_requested())
                 return stopped();
-            host.ShowMessage(BuildFailedMessage(e.what()), "building the movie: " + CauseOf(e));
+            host.ShowMessage(BuildFailedMessage(e.what()), e.doing() + ": " + CauseOf(e));
         } catch (const std::exception& e) {
             if (stop.stop_requested())
                 return stopped();

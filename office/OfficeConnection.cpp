@@ -31,8 +31,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <initializer_list>
 #include <mutex>
+#include <vector>
 
 namespace tevrano::platform {
 namespace {
@@ -95,6 +97,37 @@ Reference<css::uno::XComponentContext> LocalContext() {
     return context;
 }
 
+// True when the file is a PowerPoint 97-2003 presentation that says it is encrypted: its
+// "Current User" stream begins with a CurrentUserAtom (record type 0x0FF6, size 0x14) whose
+// header token is 0xF3D1C4DF, "encrypted", instead of 0xE391C05F ([MS-PPT] 2.3.2). The stream
+// is small and its first bytes lie together, so they are looked for in the file as it is.
+bool IsEncryptedPowerPoint(const std::string& path) {
+    static const char kEncrypted[] = {0x00, 0x00, static_cast<char>(0xF6), 0x0F};
+    static const char kTail[] = {0x14,
+                                 0x00,
+                                 0x00,
+                                 0x00,
+                                 static_cast<char>(0xDF),
+                                 static_cast<char>(0xC4),
+                                 static_cast<char>(0xD1),
+                                 static_cast<char>(0xF3)};
+    std::ifstream in(path, std::ios::binary);
+    std::string carry;
+    std::vector<char> buffer(1 << 20);
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const std::string chunk =
+            carry + std::string(buffer.data(), static_cast<std::size_t>(in.gcount()));
+        for (std::size_t at = chunk.find(std::string(kEncrypted, 4)); at != std::string::npos;
+             at = chunk.find(std::string(kEncrypted, 4), at + 1)) {
+            if (at + 16 <= chunk.size() && chunk.compare(at + 8, 8, std::string(kTail, 8)) == 0)
+                return true;
+        }
+        carry = chunk.size() > 15 ? chunk.substr(chunk.size() - 15) : chunk;
+    }
+    return false;
+}
+
 // Answers every question the office asks while it loads a document by giving up, and keeps
 // what the questions tell about the document.
 class Refuser : public cppu::WeakImplHelper1<css::task::XInteractionHandler> {
@@ -107,8 +140,8 @@ class Refuser : public cppu::WeakImplHelper1<css::task::XInteractionHandler> {
             askedForPassword = true;
         else if (type == "com.sun.star.document.NoSuchFilterRequest")
             unknownFormat = true;
-        else if ((what >>= error) && errorCode == 0)
-            errorCode = static_cast<std::uint32_t>(error.ErrCode);
+        else if (what >>= error)
+            errorCodes.push_back(static_cast<std::uint32_t>(error.ErrCode));
         const auto choices = request->getContinuations();
         for (sal_Int32 i = 0; i < choices.getLength(); ++i) {
             Reference<css::task::XInteractionAbort> abort(choices[i], UNO_QUERY);
@@ -119,27 +152,40 @@ class Refuser : public cppu::WeakImplHelper1<css::task::XInteractionHandler> {
         }
     }
 
-    // Why the document did not load, as far as the questions tell.
-    std::string Why() const {
-        // The office's "wrong version" code, which it also gives for an encryption it
-        // cannot open.
+    // Why the document at `path` did not load, as far as the questions and the file tell.
+    std::string Why(const std::string& path) const {
+        // The office's error codes: its "password encrypted PowerPoint documents cannot be
+        // read", its "unsupported encryption method", and its "wrong version", which it also
+        // gives for files it cannot load at all.
+        constexpr std::uint32_t kEncryptedPowerPoint = 0x10B11;
+        constexpr std::uint32_t kUnknownEncryption = 0x10B10;
         constexpr std::uint32_t kWrongVersion = 0xE14;
-        if (askedForPassword || errorCode == kWrongVersion)
-            return "it is protected by a password, or LibreOffice cannot read its version";
+        if (askedForPassword || Said(kEncryptedPowerPoint) || IsEncryptedPowerPoint(path))
+            return "it is protected by a password";
+        if (Said(kUnknownEncryption))
+            return "it is encrypted in a way that LibreOffice cannot read";
         if (unknownFormat)
             return "it could not be loaded: LibreOffice does not recognize its format";
-        if (errorCode != 0) {
+        if (Said(kWrongVersion)) {
+            return "LibreOffice cannot load it: the file is damaged, or of a version of its "
+                   "format that LibreOffice does not know (LibreOffice error 0xE14)";
+        }
+        if (!errorCodes.empty()) {
             char code[16];
-            std::snprintf(code, sizeof code, "0x%X", errorCode);
+            std::snprintf(code, sizeof code, "0x%X", errorCodes.front());
             return std::string("it could not be loaded (LibreOffice error ") + code + ")";
         }
         return "it could not be loaded";
     }
 
   private:
+    bool Said(std::uint32_t code) const {
+        return std::find(errorCodes.begin(), errorCodes.end(), code) != errorCodes.end();
+    }
+
     bool askedForPassword = false;
     bool unknownFormat = false;
-    std::uint32_t errorCode = 0;
+    std::vector<std::uint32_t> errorCodes;
 };
 
 }  // namespace
@@ -203,7 +249,7 @@ void OfficeConnection::ExportPdf(const std::string& presentation, const std::str
             why = Utf8(e.Message);
         }
         if (!document.is())
-            throw DocumentRefused(refuser->Why() +
+            throw DocumentRefused(refuser->Why(presentation) +
                                   (why.empty() ? std::string() : " (" + why + ")"));
         // From here on the document is closed on every path.
         struct Closer {

@@ -83,7 +83,7 @@ const cases = [
         verify(c, r) {
             assert.equal(r.status, 1, r.stderr);
             assertMessage(r.stderr, buildFailed(`Cannot move '${c.home.scriptDir}/output.swf' to ` +
-                `'${c.out}/output.swf': No space left on device`));
+                `'${c.out}/output.swf': No space left on device`), /^cause: moving the movie into the output folder: /);
             assertMessage(r.stderr, `Cannot write '${c.out}/${PAGE}': No space left on device`);
             assert.deepEqual(fs.readFileSync(path.join(c.out, 'output.swf')), OLD_MOVIE);
             assert.deepEqual(fs.readFileSync(path.join(c.out, PAGE)), OLD_PAGE);

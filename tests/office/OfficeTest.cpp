@@ -261,17 +261,32 @@ TEST_F(OfficeTest, APresentationTheOfficeRefusesFailsOnceAndTheOfficeStays) {
     Write(work / "notes.ppt", "just some text\n");
     const std::string cut = work / "cut.ppt";
     Write(cut, Read(Fixture("SampleShow.ppt")).substr(0, 30000));
-    const std::pair<std::string, const char*> cases[] = {
-        {Copy("Password_Protected-np-hello.ppt"), "protected by a password"},
-        {work / "notes.ppt", "does not recognize its format"},
-        {cut, "does not recognize its format"},
+    // The encrypted deck with its Current User header token set to "not encrypted": the file
+    // no longer says it is encrypted, and LibreOffice cannot load it at all (its "wrong
+    // version" error), as with other decks it cannot load; no password is to blame.
+    std::string unlocked = Read(Fixture("Password_Protected-np-hello.ppt"));
+    const std::string encrypted("\xDF\xC4\xD1\xF3", 4);
+    ASSERT_NE(unlocked.find(encrypted), std::string::npos);
+    unlocked.replace(unlocked.find(encrypted), 4, std::string("\x5F\xC0\x91\xE3", 4));
+    Write(work / "unlocked.ppt", unlocked);
+    const struct {
+        std::string presentation;
+        const char* says;
+        const char* never;
+    } cases[] = {
+        {Copy("Password_Protected-np-hello.ppt"), "it is protected by a password", "error 0x"},
+        {work / "unlocked.ppt", "the file is damaged, or of a version of its format", "password"},
+        {work / "notes.ppt", "does not recognize its format", "password"},
+        {cut, "does not recognize its format", "password"},
     };
-    for (const auto& [presentation, says] : cases) {
+    for (const auto& c : cases) {
         try {
-            office.MakePdf(presentation, work / "out.pdf");
-            ADD_FAILURE() << presentation << " made a PDF";
+            office.MakePdf(c.presentation, work / "out.pdf");
+            ADD_FAILURE() << c.presentation << " made a PDF";
         } catch (const platform::DocumentRefused& e) {
-            EXPECT_NE(std::string(e.what()).find(says), std::string::npos) << e.what();
+            const std::string why = e.what();
+            EXPECT_NE(why.find(c.says), std::string::npos) << why;
+            EXPECT_EQ(why.find(c.never), std::string::npos) << why;
         }
     }
     EXPECT_EQ(office.Starts(), 1) << "a refused document is no reason to start again";

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The preview as a person sees it: converts a presentation with `tevrano-convert --preview`
 # under Xvfb, where a stand-in for xdg-open starts Chromium (with its window, address bar and
-# all) on the URL that the converter hands over, and takes a screenshot once the movie has
+# all) on what the converter hands over (a private page that sends it on to the preview's
+# address), and takes a screenshot once the movie has
 # halted on its first slide. Usage: preview-under-xvfb.sh <program folder> <picture.png> <file.ppt>
 set -euo pipefail
 . "$(dirname "$0")/../scripts/xvfb.sh"

@@ -12,7 +12,7 @@ function ming_setscale(float $scale): void {}
 
 function ming_useswfversion(int $version): void {}
 
-/** The event flag of a key press, for SWFButton::addAction. */
+/** The event flag of a key press of one character from chr(1) to chr(127), for SWFButton::addAction. */
 function swfbutton_keypress(string $key): int {}
 
 /** @not-serializable */
@@ -50,6 +50,7 @@ class SWFSprite
 {
     public function __construct() {}
 
+    /** Anything that holds this sprite is refused: a sprite cannot contain itself. */
     public function add(SWFShape|SWFSprite|SWFBitmap|SWFButton|SWFAction $object): ?SWFDisplayItem {}
 
     public function remove(SWFDisplayItem $item): void {}

@@ -1,5 +1,5 @@
 /* This is a generated file, edit the .stub.php file instead.
- * Stub hash: 7c138bcb8c8bc89bf1c12f3f46fd14fd2bf786f4 */
+ * Stub hash: 2b0e53d8ab817daa5c9238d01aa986bfd435dcd3 */
 
 ZEND_BEGIN_ARG_WITH_RETURN_TYPE_INFO_EX(arginfo_ming_setscale, 0, 1, IS_VOID, 0)
 	ZEND_ARG_TYPE_INFO(0, scale, IS_DOUBLE, 0)

@@ -42,14 +42,28 @@ QString ProgressCaption(const ConversionProgress& progress) {
             return QStringLiteral("Building the movie");
         case ConversionPhase::WritingPage:
             return QStringLiteral("Writing the page");
+        case ConversionPhase::Video:
+            if (progress.slideCount > 0) {
+                return QStringLiteral("Making the video: frame %1 of %2")
+                    .arg(progress.slide)
+                    .arg(progress.slideCount);
+            }
+            return QStringLiteral("Making the video");
     }
     return QString();
 }
 
 // The bar in thousandths: the slides exported fill nine tenths, then the build and the page.
+// With a video they fill the first half, and the video's frames the second.
 constexpr int kBarEnd = 1000;
-constexpr int kBarExported = 900;
-constexpr int kBarBuilt = 980;
+struct BarMarks {
+    int exported;
+    int built;
+};
+BarMarks Marks(bool video) {
+    return video ? BarMarks{450, 490} : BarMarks{900, 980};
+}
+constexpr int kBarVideo = 500;
 
 }  // namespace
 
@@ -64,14 +78,17 @@ void frmMain::cmdCreate_Click() {
         return;
     ConversionRun::Convert convert = convert_;
     if (!convert) {
-        const ConversionSettings settings =
+        ConversionSettings settings =
             ProgramConversionSettings(ProgramFolder().toStdString(), chkWebPlayer->isChecked());
+        settings.video.make = chkVideo->isChecked();
+        settings.video.hold = spnHold->value();
         convert = [settings](ConversionHost& host, std::stop_token stop) {
             return RunConversion(host, settings, std::move(stop));
         };
     }
     captionBeforeRun_ = lblStage->text();
     captionSetByRun_ = false;
+    videoRun_ = chkVideo->isChecked();
     prgConvert->setRange(0, 0);  // busy until the slides are counted
     prgConvert->setVisible(true);
     // The run reads the boxes now, on this thread.
@@ -85,6 +102,7 @@ void frmMain::Progress(const ConversionProgress& progress) {
     if (!Converting() || run_->Stopping())
         return;
     lblStage->setText(ProgressCaption(progress));
+    const BarMarks marks = Marks(videoRun_);
     switch (progress.phase) {
         case ConversionPhase::WaitingForLock:
         case ConversionPhase::Staging:
@@ -94,17 +112,24 @@ void frmMain::Progress(const ConversionProgress& progress) {
         case ConversionPhase::Exporting:
             prgConvert->setRange(0, kBarEnd);
             prgConvert->setValue(progress.slideCount > 0
-                                     ? kBarExported * (progress.slide - 1) / progress.slideCount
+                                     ? marks.exported * (progress.slide - 1) / progress.slideCount
                                      : 0);
             break;
         case ConversionPhase::WritingScript:
         case ConversionPhase::Building:
             prgConvert->setRange(0, kBarEnd);
-            prgConvert->setValue(kBarExported);
+            prgConvert->setValue(marks.exported);
             break;
         case ConversionPhase::WritingPage:
             prgConvert->setRange(0, kBarEnd);
-            prgConvert->setValue(kBarBuilt);
+            prgConvert->setValue(marks.built);
+            break;
+        case ConversionPhase::Video:
+            prgConvert->setRange(0, kBarEnd);
+            prgConvert->setValue(progress.slideCount > 0
+                                     ? kBarVideo + (kBarEnd - kBarVideo) * progress.slide /
+                                                       progress.slideCount
+                                     : kBarVideo);
             break;
     }
 }
@@ -138,9 +163,11 @@ void frmMain::RefreshCommands() {
     cmdCreate->setEnabled(idle);
     // The inputs stay as the run read them (a presentation handed over by a second copy is
     // refused meanwhile).
-    for (QWidget* input : std::initializer_list<QWidget*>{txtHelpFile, txtOutput, cmdPick,
-                                                          cmdPickDirectory, txtT, chkWebPlayer})
+    for (QWidget* input : std::initializer_list<QWidget*>{
+             txtHelpFile, txtOutput, cmdPick, cmdPickDirectory, txtT, chkWebPlayer, chkVideo})
         input->setEnabled(idle);
+    lblHold->setEnabled(idle && chkVideo->isChecked());
+    spnHold->setEnabled(idle && chkVideo->isChecked());
     // The result commands would show the earlier result while the run replaces it.
     cmdViewRtf->setEnabled(idle && resultCommandsOn_);
     cmdOpenFolder->setEnabled(idle && resultCommandsOn_);

@@ -167,6 +167,26 @@ void frmMain::CreateControls() {
     chkWebPlayer->setToolTip(
         QStringLiteral("Also copy the movie player Ruffle into the output folder and write a "
                        "page that plays the movie from any web server"));
+    chkVideo = Make<QCheckBox>(Frame3, "chkVideo", Twips(2670, 2280, 2055, 285));
+    chkVideo->setText(QStringLiteral("Also make a video"));
+    chkVideo->setToolTip(
+        QStringLiteral("Also play the movie into a video (MP4) with a page that plays it in "
+                       "any browser, each slide held for the seconds beside"));
+    lblHold =
+        MakeLabel(Frame3, "lblHold", QStringLiteral("Hold:"), Twips(4830, 2310, 555, 255), right);
+    spnHold = Make<QDoubleSpinBox>(Frame3, "spnHold", Twips(5430, 2280, 975, 285));
+    spnHold->setRange(0.1, 3600);
+    spnHold->setDecimals(1);
+    spnHold->setSingleStep(0.5);
+    spnHold->setValue(3);
+    spnHold->setSuffix(QStringLiteral(" s"));
+    spnHold->setToolTip(QStringLiteral("Seconds the video holds each slide"));
+    for (QWidget* hold : std::initializer_list<QWidget*>{lblHold, spnHold})
+        hold->setEnabled(false);
+    connect(chkVideo, &QCheckBox::toggled, this, [this](bool on) {
+        lblHold->setEnabled(on && !Converting());
+        spnHold->setEnabled(on && !Converting());
+    });
     txtW = Make<QLineEdit>(Frame3, "txtW", Twips(2670, 480, 1125, 285));
     txtW->setText(QStringLiteral("720"));
     txtH = Make<QLineEdit>(Frame3, "txtH", Twips(2670, 960, 1125, 285));
@@ -235,9 +255,9 @@ void frmMain::CreateControls() {
 }
 
 QList<QWidget*> frmMain::FocusOrder() const {
-    return {cmdBack,          cmdNext,   cmdCancel,   cmdHelp,   cmdOpenFolder,
-            cmdViewRtf,       cmdCreate, txtHelpFile, txtOutput, cmdPick,
-            cmdPickDirectory, txtT,      chkWebPlayer};
+    return {cmdBack,          cmdNext,   cmdCancel,    cmdHelp,   cmdOpenFolder,
+            cmdViewRtf,       cmdCreate, txtHelpFile,  txtOutput, cmdPick,
+            cmdPickDirectory, txtT,      chkWebPlayer, chkVideo,  spnHold};
 }
 
 QString frmMain::RuffleFolder() const {

@@ -27,6 +27,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFont>
@@ -152,6 +153,12 @@ class frmMain : public QWidget, public ConversionHost {
     // "Include a web player" (off at start): the conversion then also writes the web player
     // page and copies Ruffle into the output folder (convert/WebPlayer.h).
     QCheckBox* chkWebPlayer = nullptr;
+    // "Also make a video" (off at start): the conversion then also plays the movie into
+    // "<base name>.mp4" with its poster and page (convert/ConversionVideo.h), holding every
+    // slide for spnHold's seconds (0.1 to 3600, 3 at start; usable while the box is ticked).
+    QCheckBox* chkVideo = nullptr;
+    QLabel* lblHold = nullptr;
+    QDoubleSpinBox* spnHold = nullptr;
     QLineEdit* txtW = nullptr;
     QLineEdit* txtH = nullptr;
     QFrame* Frame5 = nullptr;
@@ -249,6 +256,8 @@ class frmMain : public QWidget, public ConversionHost {
     QString RuffleFolder() const;
     QString captionBeforeRun_;  // lblStage when the run started, for a run that sets none
     bool captionSetByRun_ = false;
+    // The run under way makes a video too: its frames take the second half of the bar.
+    bool videoRun_ = false;
     bool closeAfterRun_ = false;  // a stop was asked on closing: close once the run has ended
 };
 

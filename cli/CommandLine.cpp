@@ -9,7 +9,9 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: tevrano-convert PRESENTATION OUTPUT_FOLDER [--speed N] [--web-player] [--preview]\n"
-    "       tevrano-convert --into ROOT [--speed N] [--web-player] PRESENTATION...\n"
+    "                       [--video [FILE]] [--hold SECONDS]\n"
+    "       tevrano-convert --into ROOT [--speed N] [--web-player] [--video] [--hold SECONDS]\n"
+    "                       PRESENTATION...\n"
     "\n"
     "Converts a presentation (.ppt) into the slideshow movie \"output.swf\" and the page\n"
     "\"<name>.htm\" that shows it, both in OUTPUT_FOLDER. With --into, converts each\n"
@@ -26,14 +28,39 @@ constexpr const char* kUsage =
     "  --web-player       also copy Ruffle, the movie player for today's browsers, into\n"
     "                     the output folder's ruffle/ and write \"<name>.player.htm\", which\n"
     "                     plays the movie when the folder is put on a web server\n"
+    "  --video [FILE]     also play the movie into a video, \"<name>.mp4\" beside it or FILE\n"
+    "                     (.mp4: H.264, .webm: VP9; as --video=FILE, or a next argument\n"
+    "                     ending in one of them), with its poster \"<video name>.poster.jpg\"\n"
+    "                     and a page \"<video name>.video.htm\" that plays it slide by slide\n"
+    "                     in any browser, also from disk; the slides' titles are chapters\n"
+    "  --hold SECONDS     how long the video holds each slide, 0.1 to 3600 (default 3)\n"
     "  --preview          then open the page in the browser (xdg-open), served with Ruffle\n"
     "                     on 127.0.0.1; the preview lasts until Enter is pressed, the input\n"
     "                     ends or the program is interrupted (one presentation only)\n"
     "  --help             show this text and exit\n"
     "  --                 end of options: the names after it may begin with \"-\"\n"
     "\n"
-    "Exit status: 0 when every movie and page was written, 1 when a conversion failed,\n"
-    "2 for a wrong command line.\n";
+    "Exit status: 0 when every movie and page (and video) was written, 1 when a conversion\n"
+    "failed, 2 for a wrong command line.\n";
+
+// The video formats by the extension of a file name; other video extensions, so that a
+// FILE of another kind is refused rather than read as a presentation.
+bool EndsWith(const std::string& name, const char* extension) {
+    const std::string lower = tevrano::AsciiLower(name);
+    const std::string e = extension;
+    return lower.size() > e.size() && lower.compare(lower.size() - e.size(), e.size(), e) == 0;
+}
+bool IsVideoName(const std::string& name) {
+    return EndsWith(name, ".mp4") || EndsWith(name, ".webm");
+}
+bool IsOtherVideoName(const std::string& name) {
+    for (const char* e : {".mkv", ".avi", ".mov", ".m4v", ".ogv", ".wmv", ".flv", ".gif", ".mpg",
+                          ".mpeg", ".3gp"}) {
+        if (EndsWith(name, e))
+            return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -52,6 +79,7 @@ int Refuse(const std::string& message, const std::string& cause) {
 std::variant<CommandLine, int> Parse(int argc, char** argv) {
     CommandLine c;
     bool optionsEnd = false;
+    bool holdGiven = false;
     // The value of "--name VALUE" or "--name=VALUE", or an exit status.
     auto value = [&](int& i, const std::string& a, const std::string& option,
                      std::string& out) -> std::optional<int> {
@@ -95,6 +123,27 @@ std::variant<CommandLine, int> Parse(int argc, char** argv) {
             c.webPlayer = true;
         } else if (!optionsEnd && a == "--preview") {
             c.preview = true;
+        } else if (!optionsEnd && is(a, "--video")) {
+            c.video = true;
+            if (a != "--video") {
+                c.videoFile = a.substr(std::string("--video=").size());
+                if (c.videoFile.empty())
+                    return Usage("--video= needs a file");
+            } else if (i + 1 < argc && argv[i + 1][0] != '-' &&
+                       (IsVideoName(argv[i + 1]) || IsOtherVideoName(argv[i + 1]))) {
+                c.videoFile = argv[++i];
+            }
+            if (!c.videoFile.empty() && !IsVideoName(c.videoFile))
+                return Usage("--video makes .mp4 (H.264) or .webm (VP9) files, not '" +
+                             c.videoFile + "'");
+        } else if (!optionsEnd && is(a, "--hold")) {
+            if (auto status = value(i, a, "--hold", text))
+                return *status;
+            const auto seconds = tevrano::ReadNumber(text);
+            if (!seconds || *seconds < 0.1 || *seconds > 3600)
+                return Usage("--hold takes seconds, from 0.1 to 3600");
+            c.hold = *seconds;
+            holdGiven = true;
         } else if (!optionsEnd && a.size() > 1 && a.front() == '-') {
             return Usage("unknown option '" + a + "'");
         } else {
@@ -107,6 +156,12 @@ std::variant<CommandLine, int> Parse(int argc, char** argv) {
         return Usage("--preview shows one presentation; it does not go with --into");
     if (!c.batch && c.names.size() != 2)
         return Usage("expected PRESENTATION and OUTPUT_FOLDER");
+    if (holdGiven && !c.video)
+        return Usage("--hold goes with --video");
+    if (c.batch && !c.videoFile.empty())
+        return Usage(
+            "--video with --into makes each presentation's \"<name>.mp4\" in its "
+            "folder; it takes no FILE");
     return c;
 }
 

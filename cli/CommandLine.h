@@ -16,6 +16,9 @@ struct CommandLine {
     std::optional<double> timeLimit;  // seconds
     bool webPlayer = false;
     bool preview = false;
+    bool video = false;
+    std::string videoFile;  // as given; empty: "<base name>.mp4" in the output folder
+    double hold = 3;        // seconds
 };
 
 // What the command line asks for, or an exit status when it is wrong or asked for help.

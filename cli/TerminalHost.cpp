@@ -1,5 +1,7 @@
 #include "cli/TerminalHost.h"
 
+#include <unistd.h>
+
 #include <iostream>
 
 #include "cli/RunFolder.h"
@@ -23,7 +25,15 @@ void TerminalHost::SetStageCaption(const std::string& caption) {
 
 void TerminalHost::Progress(const tevrano::ConversionProgress& progress) {
     HoldIfInterrupted();
-    std::cerr << "tevrano-convert: " << progress.description << "\n";
+    // The frames of the video: on a terminal one line rewritten, elsewhere a line each.
+    const bool frame = progress.phase == tevrano::ConversionPhase::Video && progress.slideCount > 0;
+    static const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    if (frame && terminal) {
+        std::cerr << "\rtevrano-convert: " << progress.description << "\x1b[K"
+                  << (progress.slide == progress.slideCount ? "\n" : "");
+    } else {
+        std::cerr << "tevrano-convert: " << progress.description << "\n";
+    }
     std::cerr.flush();
 }
 

@@ -1,11 +1,14 @@
 // tevrano-convert: the conversion of "Start to Convert", from a terminal.
 //
 //   tevrano-convert PRESENTATION OUTPUT_FOLDER [--speed N] [--web-player] [--preview]
-//   tevrano-convert --into ROOT [--speed N] [--web-player] PRESENTATION...
+//                   [--video [FILE]] [--hold SECONDS]
+//   tevrano-convert --into ROOT [--speed N] [--web-player] [--video] [--hold SECONDS]
+//                   PRESENTATION...
 //
 // Writes "output.swf" and "<presentation's base name>.htm" into OUTPUT_FOLDER, or for each
 // presentation into ROOT/<base name>/ (with --web-player also "<base name>.player.htm" and
-// Ruffle in "ruffle/"). Progress and messages go to standard error; the paths of the movie
+// Ruffle in "ruffle/"; with --video also "<base name>.mp4", or FILE, with its poster and
+// its page). Progress and messages go to standard error; the paths of the movie
 // and the page, or one result line per presentation, to standard output. One LibreOffice
 // serves every presentation of a run. --preview then shows the page in the browser through
 // the preview server until Enter is pressed.
@@ -34,6 +37,7 @@
 #include "convert/ConversionDriver.h"
 #include "convert/ProgramSettings.h"
 #include "convert/SpeedRule.h"
+#include "convert/VideoPage.h"
 #include "convert/WebPlayer.h"
 #include "office/Office.h"
 #include "platform/ProgramFolder.h"
@@ -86,8 +90,12 @@ int main(int argc, char** argv) {
     char* qtArgv[] = {argv[0], nullptr};
     QCoreApplication app(qtArgc, qtArgv);
 
-    const tevrano::ConversionSettings settings =
+    tevrano::ConversionSettings settings =
         tevrano::ProgramConversionSettings(ProgramFolder(), command.webPlayer);
+    settings.video.make = command.video;
+    settings.video.hold = command.hold;
+    if (!command.videoFile.empty())
+        settings.video.path = tevrano::AbsolutePath(command.videoFile);
     const std::string& ruffleFolder = settings.ruffleFolder;
     if (settings.folders.scriptDir.empty() || settings.folders.configFolder.empty()) {
         std::cerr << "tevrano-convert: the data and config folders of this user are unknown\n";
@@ -127,6 +135,11 @@ int main(int argc, char** argv) {
               << "Page:  " << tevrano::PlayerPagePath(presentation, output) << "\n";
     if (command.webPlayer)
         std::cout << "Web player: " << tevrano::WebPlayerPagePath(presentation, output) << "\n";
+    if (command.video) {
+        const std::string video = tevrano::VideoPathOf(settings.video, presentation, output);
+        std::cout << "Video: " << video << "\n"
+                  << "Video page: " << tevrano::VideoPagePath(video) << "\n";
+    }
     std::cout.flush();
     if (command.preview) {
         return Preview(app, ruffleFolder, output, tevrano::BaseNameOfPath(presentation) + ".htm",

@@ -114,9 +114,10 @@ void RealConversionSteps::Stage() {
 
 std::int16_t RealConversionSteps::ExportSlides(const std::string& presentationPath,
                                                std::int16_t width, std::int16_t height) {
+    titles_.clear();
     return tevrano::ExportSlides(
         presentationPath, settings_.folders.scriptDir, width, height,
-        [this](const ConversionProgress& progress) { host_.Progress(progress); });
+        [this](const ConversionProgress& progress) { host_.Progress(progress); }, &titles_);
 }
 
 void RealConversionSteps::BuildScript(std::int16_t slideCount, const std::string& speedText) {
@@ -149,6 +150,20 @@ void RealConversionSteps::WritePage(const std::string& presentationPath,
     }
 }
 
+void RealConversionSteps::CheckVideo(const std::string& presentationPath,
+                                     const std::string& outputFolder) {
+    CheckVideoRequest(settings_.video, presentationPath, outputFolder);
+}
+
+void RealConversionSteps::MakeVideo(const std::string& presentationPath,
+                                    const std::string& outputFolder) {
+    host_.Progress({ConversionPhase::Video, 0, 0,
+                    "Playing the movie into the video " +
+                        VideoPathOf(settings_.video, presentationPath, outputFolder)});
+    MakeConversionVideo(settings_.video, presentationPath, outputFolder, titles_,
+                        [this](const ConversionProgress& progress) { host_.Progress(progress); });
+}
+
 ConversionOutcome RunConversion(ConversionHost& host, ConversionSteps& steps,
                                 const std::string& lockFile, std::stop_token stop) {
     ConversionOutcome outcome;
@@ -160,6 +175,19 @@ ConversionOutcome RunConversion(ConversionHost& host, ConversionSteps& steps,
         outcome.stopped = true;
         return outcome;
     };
+    // A video that cannot be made at all: nothing is converted.
+    const std::string presentation = host.PresentationPath();
+    const std::string output = host.OutputFolder();
+    outcome.videoAsked = steps.WantsVideo();
+    if (outcome.videoAsked) {
+        try {
+            steps.CheckVideo(presentation, output);
+        } catch (const std::exception& e) {
+            host.ShowMessage(std::string(kVideoFailedMessage) + e.what(),
+                             std::string("checking the video: ") + e.what());
+            return outcome;
+        }
+    }
     host.SetBusy(true);
     std::optional<ExclusiveLock> lock;
     try {
@@ -192,8 +220,6 @@ ConversionOutcome RunConversion(ConversionHost& host, ConversionSteps& steps,
 
     // ExportAndBuild: its phases report their own failures and the conversion goes on.
     // A failure that a stop caused is no failure to report.
-    const std::string presentation = host.PresentationPath();
-    const std::string output = host.OutputFolder();
     std::int16_t count = 0;
     try {
         ThrowIfStopped();
@@ -232,6 +258,20 @@ ConversionOutcome RunConversion(ConversionHost& host, ConversionSteps& steps,
         if (stop.stop_requested())
             return stopped();
         host.ShowMessage(e.what(), std::string("writing the page: ") + e.what());
+    }
+
+    // The video of the movie just built.
+    if (outcome.videoAsked && outcome.built && outcome.pageWritten) {
+        try {
+            ThrowIfStopped();
+            steps.MakeVideo(presentation, output);
+            outcome.videoMade = true;
+        } catch (const std::exception& e) {
+            if (stop.stop_requested())
+                return stopped();
+            host.ShowMessage(std::string(kVideoFailedMessage) + e.what(),
+                             std::string("making the video: ") + e.what());
+        }
     }
 
     host.SetBusy(false);

@@ -6,8 +6,10 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "convert/ConversionHost.h"
+#include "convert/ConversionVideo.h"
 #include "convert/PlayerPage.h"
 #include "convert/Staging.h"
 
@@ -16,6 +18,8 @@ namespace tevrano {
 inline constexpr std::string_view kExportFailedMessage =
     "Not find MS PowerPoint in this computer, please intall it before useing Tevrano!";
 inline constexpr std::string_view kConvertCompleteCaption = "Convert complete!";
+// Followed by the reason.
+inline constexpr std::string_view kVideoFailedMessage = "The video cannot be made: ";
 
 // "Find a error cause by:" + description + ", please send it to Velquist, thank you!"
 std::string BuildFailedMessage(const std::string& description);
@@ -34,6 +38,13 @@ class ConversionSteps {
     virtual void RunBuild(const std::string& outputFolder) = 0;
     virtual void WritePage(const std::string& presentationPath,
                            const std::string& outputFolder) = 0;
+    // With a video asked for: whether it can be made (before anything else), and making it
+    // from the movie in the output folder (after the page).
+    virtual bool WantsVideo() const { return false; }
+    virtual void CheckVideo(const std::string& /*presentationPath*/,
+                            const std::string& /*outputFolder*/) {}
+    virtual void MakeVideo(const std::string& /*presentationPath*/,
+                           const std::string& /*outputFolder*/) {}
 };
 
 struct ConversionSettings {
@@ -43,6 +54,8 @@ struct ConversionSettings {
     // Also write the web player (WebPlayer.h) beside the page, from Ruffle's folder.
     bool webPlayer = false;
     std::string ruffleFolder;
+    // Also make the video, its poster and its page (ConversionVideo.h) from the movie.
+    VideoRequest video;
 };
 
 // The phases as this platform does them: staging, LibreOffice export, script builder,
@@ -59,10 +72,14 @@ class RealConversionSteps : public ConversionSteps {
     void BuildScript(std::int16_t slideCount, const std::string& speedText) override;
     void RunBuild(const std::string& outputFolder) override;
     void WritePage(const std::string& presentationPath, const std::string& outputFolder) override;
+    bool WantsVideo() const override { return settings_.video.make; }
+    void CheckVideo(const std::string& presentationPath, const std::string& outputFolder) override;
+    void MakeVideo(const std::string& presentationPath, const std::string& outputFolder) override;
 
   private:
     ConversionSettings settings_;
     ConversionHost& host_;
+    std::vector<std::string> titles_;  // the slides', as they were exported
     bool scriptWritten_ = false;
     bool buildStarted_ = false;
 };
@@ -73,8 +90,12 @@ struct ConversionOutcome {
     bool exported = false;
     bool built = false;  // the new movie reached the output folder
     bool pageWritten = false;
-    bool stopped = false;  // ended by a stop, without a message
-    bool Completed() const { return staged && exported && built && pageWritten; }
+    bool videoAsked = false;
+    bool videoMade = false;  // the video, its poster and its page
+    bool stopped = false;    // ended by a stop, without a message
+    bool Completed() const {
+        return staged && exported && built && pageWritten && (videoMade || !videoAsked);
+    }
 };
 
 // One whole conversion. Messages, the busy pointer, progress, the stage caption and the
@@ -84,6 +105,11 @@ struct ConversionOutcome {
 // lock); a second conversion waits and says so through the host's progress. A lock that
 // cannot be taken (say `lockFile` is a folder) ends the conversion before the staging, with a
 // message that names the file and the reason.
+//
+// With a video asked for (ConversionSteps::WantsVideo), one that cannot be made at all (a
+// missing encoder, say) is said before anything runs, and nothing is converted; the video is
+// made once the movie and the page are written, and a failure to make it is a failed
+// conversion (the movie and the page stay).
 //
 // A stop asked through `stop` (from any thread) ends the run at the next phase, ends the
 // process that a phase runs (the office, the interpreter; platform::StopScope), and keeps

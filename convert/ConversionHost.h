@@ -15,12 +15,13 @@ enum class ConversionPhase {
     WritingScript,   // the slideshow script is filled and saved
     Building,        // the interpreter builds the movie, which then moves into the output folder
     WritingPage,     // the player page is written
+    Video,           // the movie is played into the video: frame `slide` of `slideCount`
 };
 
 struct ConversionProgress {
     ConversionPhase phase = ConversionPhase::Staging;
-    int slide = 0;       // Exporting: the slide under way, counted from 1
-    int slideCount = 0;  // Exporting: the number of slides
+    int slide = 0;       // Exporting: the slide under way, counted from 1 (Video: the frame)
+    int slideCount = 0;  // Exporting: the number of slides (Video: the frames)
     // One line saying the same with the paths involved, as the terminal prints it.
     std::string description;
 };

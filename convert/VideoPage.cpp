@@ -83,10 +83,10 @@ constexpr const char* kPage = R"(<!DOCTYPE html>
 <meta property="og:video:type" content="@TYPE@">
 <style>
 html, body { margin: 0; padding: 0; width: 100%; height: 100%; overflow: hidden; background: @BACKGROUND@; }
-body { font: 16px/1.25 system-ui, sans-serif; color: #fff; }
-#stage { position: fixed; left: 0; top: 0; right: 0; bottom: 0; touch-action: manipulation; cursor: pointer; }
+body { display: flex; flex-direction: column; font: 16px/1.25 system-ui, sans-serif; color: #fff; }
+#stage { flex: 1; min-height: 0; touch-action: manipulation; cursor: pointer; }
 #video { display: block; width: 100%; height: 100%; object-fit: contain; background: @BACKGROUND@; }
-#bar { position: fixed; left: 0; right: 0; bottom: 0; display: flex; align-items: center; gap: 8px; padding: 4px 8px; background: rgba(0, 0, 0, 0.55); }
+#bar { display: flex; align-items: center; gap: 8px; padding: 4px 8px; background: rgba(0, 0, 0, 0.55); }
 #counter { white-space: nowrap; font-variant-numeric: tabular-nums; }
 #caption { flex: 1; min-width: 0; overflow: hidden; text-overflow: ellipsis; white-space: nowrap; }
 button { display: flex; align-items: center; justify-content: center; min-width: 40px; min-height: 40px; margin: 0; padding: 0; border: 0; border-radius: 6px; background: transparent; color: inherit; cursor: pointer; }

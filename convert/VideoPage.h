@@ -1,11 +1,11 @@
 // The video's HTML5 page, "<video name>.video.htm" beside the video, and its poster
 // "<video name>.poster.jpg" (for "Talk.mp4": "Talk.video.htm" and "Talk.poster.jpg").
 //
-// The page shows the video filling the window on the stage colour and plays it as the
-// slideshow plays: it halts at every slide (on the held frame, where the movie shows its play
-// button) and goes on at a click or tap on the stage, Space, Enter, Right or PageDown; Left or
-// PageUp goes back one slide. A bar at the bottom has the counter ("3 / 29"), the slide's
-// title, buttons for the previous and the next slide, and full screen. Screen readers hear
+// The page shows the video filling the window on the stage colour, above a bar, and plays it
+// as the slideshow plays: it halts at every slide (on the held frame, where the movie shows
+// its play button) and goes on at a click or tap on the stage, Space, Enter, Right or
+// PageDown; Left or PageUp goes back one slide. The bar has the counter ("3 / 29"), the
+// slide's title, buttons for the previous and the next slide, and full screen. Screen readers hear
 // "Slide 3 of 29: <title>" at every halt.
 //
 // It works opened from disk and from any web server, in every current browser, on phones

@@ -34,6 +34,9 @@ const Placement kPlacements[] = {
     {"txtT", "Frame3", 2670, 1380, 1125, 285},
     {"txtW", "Frame3", 2670, 480, 1125, 285},
     {"txtH", "Frame3", 2670, 960, 1125, 285},
+    {"chkVideo", "Frame3", 2670, 2280, 2055, 285},
+    {"lblHold", "Frame3", 4830, 2310, 555, 255},
+    {"spnHold", "Frame3", 5430, 2280, 975, 285},
     {"Frame5", "picTab2", 0, 0, 6615, 3915},
     {"cmdCreate", "Frame5", 1980, 1050, 2445, 435},
     {"cmdViewRtf", "Frame5", 1980, 1770, 2445, 435},
@@ -200,7 +203,13 @@ TEST_F(LayoutTest, TabKeyFollowsTheFocusOrderOfEachPage) {
     window->cmdNext->click();
     window->cmdBack->setFocus();
     EXPECT_EQ(TabCycle(*window).join(' '),
-              QStringLiteral("cmdBack cmdNext cmdCancel cmdHelp txtT chkWebPlayer"));
+              QStringLiteral("cmdBack cmdNext cmdCancel cmdHelp txtT chkWebPlayer chkVideo"));
+    // The hold takes the focus while a video is asked for.
+    window->chkVideo->setChecked(true);
+    window->cmdBack->setFocus();
+    EXPECT_EQ(TabCycle(*window).join(' '),
+              QStringLiteral("cmdBack cmdNext cmdCancel cmdHelp txtT chkWebPlayer chkVideo "
+                             "spnHold"));
 
     window->cmdNext->click();
     window->EnableResultCommands();

@@ -3,15 +3,18 @@
 // halted with its play button and slide 2 after the first press on it, with nothing added by
 // the test; the page on disk stays as written, and the preview ends with the window. With
 // "Include a web player" the output folder also gets the web player; without it, only the
-// movie and the page.
+// movie and the page. With "Also make a video", the video, its poster and its page too.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "../support/OpeningPage.h"
+#include "../video/VideoCheck.h"
 #include "WizardTestSupport.h"
 #include "app/MessageSink.h"
 #include "app/frmMain.h"
@@ -137,6 +141,48 @@ TEST(WizardView, IncludeAWebPlayerWritesItBesideThePage) {
     EXPECT_EQ(Read(work / "talk.player.htm"), WebPlayerPageText("talk"));
     EXPECT_EQ(Read(work / "ruffle/ruffle.js"),
               Read(std::string(TEVRANO_BIN) + "/ruffle/ruffle.js"));
+}
+
+TEST(WizardView, AlsoMakeAVideoWritesItWithItsHoldAndItsFramesFillTheBar) {
+    Home home;
+    TempDir work;
+    const std::string deck = work / "talk.ppt";
+    fs::copy_file(std::string(TEVRANO_FIXTURES) + "/SampleShow.ppt", deck);
+    RecordingMessageSink messages;
+    auto window = MakeWindow(messages);
+    EXPECT_FALSE(window->chkVideo->isChecked());
+    EXPECT_FALSE(window->spnHold->isEnabled());
+    EXPECT_EQ(window->spnHold->value(), 3.0);
+    window->chkVideo->setChecked(true);
+    EXPECT_TRUE(window->spnHold->isEnabled());
+    window->spnHold->setValue(1.5);
+    // What the banner and the bar show while the video is made.
+    std::vector<int> bar;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (window->lblStage->text().startsWith(QStringLiteral("Making the video: frame ")))
+            bar.push_back(window->prgConvert->value());
+    });
+    watch.start(1);
+    Convert(*window, deck, work.path());
+    watch.stop();
+    EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join("\n").toStdString();
+    EXPECT_EQ(Listing(work.path()),
+              (std::set<std::string>{"talk.ppt", "output.swf", "talk.htm", "talk.mp4",
+                                     "talk.poster.jpg", "talk.video.htm"}));
+    ASSERT_GE(bar.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end()));
+    EXPECT_GE(bar.front(), 500);
+    EXPECT_LE(bar.back(), 1000);
+    EXPECT_EQ(window->prgConvert->value(), 1000);
+
+    // Two slides held for 1.5 s each; the rest is frames of 1/31 s.
+    const test::ProbedVideo video = test::Probe(work / "talk.mp4");
+    ASSERT_EQ(video.chapters.size(), 2u);
+    EXPECT_EQ(video.chapters[0].title, "Title of the first slide");
+    const double frames = (video.duration - 2 * 1.5) * 31;
+    EXPECT_NEAR(frames, std::round(frames), 0.05) << video.duration;
+    EXPECT_GT(frames, 100);
 }
 
 }  // namespace

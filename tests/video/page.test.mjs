@@ -131,7 +131,9 @@ describe('the video page, opened from disk', {skip: !MAKE_SHOW && 'MAKE_SHOW is 
                 const r = document.getElementById('video').getBoundingClientRect();
                 return {width: r.width, height: r.height, fullscreen: !!document.fullscreenElement};
             });
-            assert.deepEqual(box, {width: 390, height: 700, fullscreen: false});
+            assert.equal(box.width, 390);
+            assert.ok(box.height > 600 && box.height < 700, `the video above the bar: ${box.height}`);
+            assert.equal(box.fullscreen, false);
         } finally {
             await browser.close();
             fs.rmSync(show.dir, {recursive: true, force: true});

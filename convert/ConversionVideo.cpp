@@ -1,0 +1,76 @@
+#include "convert/ConversionVideo.h"
+
+#include <QImage>
+
+#include "convert/VideoPage.h"
+#include "office/JpegWriter.h"
+#include "platform/Process.h"
+#include "player/VideoRecorder.h"
+#include "support/FileSystem.h"
+#include "support/ReplaceFile.h"
+
+namespace tevrano {
+
+std::string VideoPathOf(const VideoRequest& request, const std::string& presentationPath,
+                        const std::string& outputFolder) {
+    if (!request.path.empty())
+        return request.path;
+    return outputFolder + "/" + BaseNameOfPath(presentationPath) + ".mp4";
+}
+
+void CheckVideoRequest(const VideoRequest& request, const std::string& presentationPath,
+                       const std::string& outputFolder) {
+    const std::string path = VideoPathOf(request, presentationPath, outputFolder);
+    const auto format = video::VideoFormatForPath(path);
+    if (!format)
+        throw video::VideoError("A video is an .mp4 or a .webm file, not '" + path + "'");
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+    if (const std::string why = WhyNotAFolder(folder); slash != std::string::npos && !why.empty())
+        throw video::VideoError("Cannot write the video '" + path + "': " + why);
+    if (!(request.hold >= video::kShortestHold && request.hold <= video::kLongestHold))
+        throw video::VideoError("A slide is held for 0.1 to 3600 seconds");
+    video::RequireVideoEncoder(*format);
+}
+
+void MakeConversionVideo(const VideoRequest& request, const std::string& presentationPath,
+                         const std::string& outputFolder, const std::vector<std::string>& titles,
+                         const std::function<void(const ConversionProgress&)>& progress) {
+    const std::string path = VideoPathOf(request, presentationPath, outputFolder);
+    video::RecordingSettings settings;
+    settings.moviePath = outputFolder + "/output.swf";
+    settings.videoPath = path;
+    settings.holdSeconds = request.hold;
+    settings.slideTitles = titles;
+    const std::string what = "Encoding the video " + path + ": frame ";
+    const video::Recording recording = video::RecordVideo(
+        settings,
+        [&](std::int64_t done, std::int64_t total) {
+            if (progress) {
+                progress({ConversionPhase::Video, static_cast<int>(done), static_cast<int>(total),
+                          what + std::to_string(done) + " of " + std::to_string(total)});
+            }
+        },
+        platform::CurrentStop());
+
+    // The poster: the first slide, held, as the video shows it.
+    if (!recording.firstHold.isNull()) {
+        const QImage rgb = recording.firstHold.convertToFormat(QImage::Format_RGB888);
+        ReplaceFileWithBytes(VideoPosterPath(path),
+                             platform::EncodeJpeg(rgb.constBits(), rgb.width(), rgb.height(),
+                                                  static_cast<std::size_t>(rgb.bytesPerLine())));
+    }
+
+    VideoPageContent page;
+    page.title = BaseNameOfPath(presentationPath);
+    page.videoPath = path;
+    page.width = recording.width;
+    page.height = recording.height;
+    page.background = recording.background.rgb() & 0xffffffu;
+    page.hold = request.hold;
+    for (const video::RecordedSlide& slide : recording.slides)
+        page.slides.push_back({slide.title, slide.start, slide.end});
+    WriteVideoPage(page);
+}
+
+}  // namespace tevrano

@@ -1,0 +1,39 @@
+// The video of a conversion: the movie that the build wrote, played into "<base name>.mp4"
+// beside it (or the file asked for: ".mp4" is H.264, ".webm" VP9), every halt held for a
+// while, the slides' titles as its chapters; then beside the video its poster (the first
+// slide as the video holds it) and its HTML5 page (VideoPage.h).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "convert/ConversionHost.h"
+
+namespace tevrano {
+
+struct VideoRequest {
+    bool make = false;
+    std::string path;  // empty: "<output folder>/<presentation's base name>.mp4"
+    double hold = 3;   // seconds each slide is held
+};
+
+// Where the video goes.
+std::string VideoPathOf(const VideoRequest& request, const std::string& presentationPath,
+                        const std::string& outputFolder);
+
+// Throws video::VideoError when the video cannot be made at all: a file that is neither
+// .mp4 nor .webm, a hold out of range, an encoder that the system's libavcodec lacks.
+void CheckVideoRequest(const VideoRequest& request, const std::string& presentationPath,
+                       const std::string& outputFolder);
+
+// Plays "<output folder>/output.swf" into the video, then writes the poster and the page,
+// each replaced whole. `titles`: the slides', in order. Progress goes to `progress` once a
+// frame (ConversionPhase::Video). Throws what video::RecordVideo throws (a stop included:
+// video::VideoStopped) and FileSystemError for the poster and the page; a failure leaves the
+// video, the poster and the page that were there.
+void MakeConversionVideo(const VideoRequest& request, const std::string& presentationPath,
+                         const std::string& outputFolder, const std::vector<std::string>& titles,
+                         const std::function<void(const ConversionProgress&)>& progress);
+
+}  // namespace tevrano

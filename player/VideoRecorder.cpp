@@ -1,0 +1,343 @@
+#include "player/VideoRecorder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "player/Player.h"
+#include "swf/reader.h"
+
+namespace tevrano::video {
+namespace {
+
+using player::MoviePlayer;
+using player::PlayerError;
+using player::PlayerFrame;
+
+// A frame of the video as the first pass lays it out.
+struct PlannedFrame {
+    std::int64_t step = 0;   // the step whose picture it shows
+    std::int64_t start = 0;  // ticks
+    std::int64_t duration = 0;
+    bool hold = false;
+};
+
+struct Press {
+    std::int64_t step = 0;  // pressed after this step's frame, before the next step
+    QPointF point;
+};
+
+struct Plan {
+    int ticksPerSecond = 0;
+    std::vector<PlannedFrame> frames;
+    std::vector<Press> presses;
+    std::vector<VideoChapter> chapters;
+    std::int64_t steps = 0;
+};
+
+std::shared_ptr<const swf::Movie> ReadMovie(const std::string& path) {
+    try {
+        return swf::readMovieFile(path).movie;
+    } catch (const swf::Error& e) {
+        throw PlayerError(e.what());
+    }
+}
+
+MoviePlayer PlayerOf(const std::shared_ptr<const swf::Movie>& movie, const std::string& path) {
+    try {
+        return MoviePlayer(movie);
+    } catch (const PlayerError& e) {
+        throw PlayerError(path + ": " + e.what());
+    }
+}
+
+// Ticks that count the movie's frames and holds in milliseconds exactly where its frame rate
+// is a whole number (31 000 a second at 31 frames); 90 000 a second otherwise.
+int TicksPerSecondFor(double rate) {
+    const double whole = std::round(rate);
+    if (std::abs(rate - whole) < 1e-9 && whole >= 1 && whole <= 1000)
+        return static_cast<int>(whole) * 1000;
+    return 90000;
+}
+
+std::string TitleOf(const RecordingSettings& settings, std::size_t i) {
+    return i < settings.slideTitles.size() ? settings.slideTitles[i]
+                                           : "Slide " + std::to_string(i + 1);
+}
+
+// Steps through the movie once, pressing at every halt, and lays out the video.
+Plan LayOut(MoviePlayer& player, const RecordingSettings& settings, const std::stop_token& stop) {
+    Plan plan;
+    const double rate = player.FrameRate();
+    plan.ticksPerSecond = TicksPerSecondFor(rate);
+    const auto holdTicks =
+        static_cast<std::int64_t>(std::llround(settings.holdSeconds * plan.ticksPerSecond));
+    const std::size_t wanted = settings.slideTitles.size();
+    std::int64_t moving = 0;  // frames of 1 / rate seconds so far
+    std::int64_t holds = 0;
+    std::int64_t sinceHalt = 0;
+    const auto now = [&] {
+        return static_cast<std::int64_t>(
+                   std::llround(double(moving) * plan.ticksPerSecond / rate)) +
+               holds * holdTicks;
+    };
+    std::shared_ptr<const PlayerFrame> last;
+    for (std::int64_t step = 0;; ++step) {
+        if (stop.stop_requested())
+            throw VideoStopped();
+        const std::shared_ptr<const PlayerFrame> frame = player.Frame();
+        if (player.Halted()) {
+            const std::int64_t start = now();
+            plan.frames.push_back({step, start, holdTicks, true});
+            const std::int64_t chapterStart = plan.chapters.empty() ? 0 : plan.chapters.back().end;
+            plan.chapters.push_back(
+                {TitleOf(settings, plan.chapters.size()), chapterStart, start + holdTicks});
+            ++holds;
+            sinceHalt = 0;
+            last.reset();
+            const auto buttons = player.Buttons();
+            if ((wanted > 0 && plan.chapters.size() == wanted) || player.Ended() ||
+                buttons.empty()) {
+                plan.steps = step + 1;
+                break;
+            }
+            plan.presses.push_back({step, buttons.front().point});
+            player.Press(buttons.front().point);
+        } else {
+            // Back at its first frame after its last: the movie is over before this step.
+            if (player.Ended() && step > 0 && player.FrameNumber() == 1) {
+                plan.steps = step;
+                break;
+            }
+            if (last && frame->SamePicture(*last)) {
+                plan.frames.back().duration = 0;  // filled in below
+            } else {
+                plan.frames.push_back({step, now(), 0, false});
+            }
+            ++moving;
+            last = frame;
+            if (player.Ended()) {
+                plan.steps = step + 1;
+                break;
+            }
+            if (++sinceHalt > kLongestWithoutHalt) {
+                throw VideoError("The movie did not halt within " +
+                                 std::to_string(kLongestWithoutHalt) + " frames");
+            }
+        }
+        player.Step();
+    }
+    // A moving frame lasts until the next frame starts, the last one until the time ends.
+    const std::int64_t end = now();
+    for (std::size_t i = 0; i < plan.frames.size(); ++i) {
+        PlannedFrame& f = plan.frames[i];
+        if (!f.hold)
+            f.duration = (i + 1 < plan.frames.size() ? plan.frames[i + 1].start : end) - f.start;
+    }
+    return plan;
+}
+
+// Frames drawn and converted on worker threads, handed back in order.
+class Drawing {
+  public:
+    Drawing(const MoviePlayer& player, int threads, std::size_t window)
+        : renderer_(player), window_(window) {
+        const QSize size = renderer_.StageSize();
+        for (int i = 0; i < threads; ++i) {
+            workers_.emplace_back([this, size] { Work(size); });
+        }
+    }
+    ~Drawing() {
+        {
+            std::lock_guard hold(mutex_);
+            closing_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : workers_)
+            t.join();
+    }
+    Drawing(const Drawing&) = delete;
+    Drawing& operator=(const Drawing&) = delete;
+
+    // Waits while the window of frames in flight is full.
+    void Submit(std::int64_t index, std::shared_ptr<const PlayerFrame> frame, bool keepImage) {
+        std::unique_lock hold(mutex_);
+        room_.wait(hold, [&] { return jobs_.size() + busy_ + done_.size() < window_; });
+        jobs_.push_back({index, std::move(frame), keepImage});
+        wake_.notify_one();
+    }
+
+    struct Done {
+        VideoPicture picture;
+        QImage image;  // kept when asked
+    };
+    // The frame `index`, once drawn. Rethrows a worker's failure.
+    Done Take(std::int64_t index) {
+        std::unique_lock hold(mutex_);
+        ready_.wait(hold, [&] { return failure_ || done_.count(index) > 0; });
+        if (failure_)
+            std::rethrow_exception(failure_);
+        Done d = std::move(done_.at(index));
+        done_.erase(index);
+        room_.notify_all();
+        return d;
+    }
+
+  private:
+    struct Job {
+        std::int64_t index;
+        std::shared_ptr<const PlayerFrame> frame;
+        bool keepImage;
+    };
+
+    void Work(QSize size) {
+        try {
+            VideoPictureMaker maker(size.width(), size.height());
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            for (;;) {
+                Job job;
+                {
+                    std::unique_lock hold(mutex_);
+                    wake_.wait(hold, [&] { return closing_ || !jobs_.empty(); });
+                    if (closing_)
+                        return;
+                    job = std::move(jobs_.front());
+                    jobs_.pop_front();
+                    ++busy_;
+                }
+                renderer_.Draw(*job.frame, image);
+                job.frame.reset();
+                Done d{maker.Make(image), job.keepImage ? image.copy() : QImage()};
+                {
+                    std::lock_guard hold(mutex_);
+                    --busy_;
+                    done_.emplace(job.index, std::move(d));
+                }
+                ready_.notify_all();
+            }
+        } catch (...) {
+            {
+                std::lock_guard hold(mutex_);
+                if (!failure_)
+                    failure_ = std::current_exception();
+            }
+            ready_.notify_all();
+            room_.notify_all();
+        }
+    }
+
+    player::FrameRenderer renderer_;
+    std::size_t window_;
+    std::mutex mutex_;
+    std::condition_variable wake_;   // a job came, or the end
+    std::condition_variable ready_;  // a frame was drawn
+    std::condition_variable room_;   // a frame was taken
+    std::deque<Job> jobs_;
+    std::size_t busy_ = 0;
+    std::map<std::int64_t, Done> done_;
+    std::exception_ptr failure_;
+    bool closing_ = false;
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace
+
+Recording RecordVideo(const RecordingSettings& settings,
+                      const std::function<void(std::int64_t, std::int64_t)>& progress,
+                      std::stop_token stop) {
+    if (!(settings.holdSeconds >= kShortestHold && settings.holdSeconds <= kLongestHold)) {
+        char text[96];
+        std::snprintf(text, sizeof text, "A slide is held for %g to %g seconds, not %g",
+                      kShortestHold, kLongestHold, settings.holdSeconds);
+        throw VideoError(text);
+    }
+    const std::optional<VideoFormat> format = VideoFormatForPath(settings.videoPath);
+    if (!format)
+        throw VideoError("A video is an .mp4 or a .webm file: '" + settings.videoPath + "'");
+    RequireVideoEncoder(*format);
+
+    const std::shared_ptr<const swf::Movie> movie = ReadMovie(settings.moviePath);
+    Plan plan;
+    {
+        MoviePlayer first = PlayerOf(movie, settings.moviePath);
+        plan = LayOut(first, settings, stop);
+    }
+
+    MoviePlayer player = PlayerOf(movie, settings.moviePath);
+    Recording recording;
+    const QSize size = player.StageSize();
+    recording.width = size.width();
+    recording.height = size.height();
+    recording.background = player.Background();
+    recording.steps = plan.steps;
+    recording.frames = static_cast<std::int64_t>(plan.frames.size());
+    const PlannedFrame& lastFrame = plan.frames.back();
+    recording.seconds = double(lastFrame.start + lastFrame.duration) / plan.ticksPerSecond;
+    for (const VideoChapter& c : plan.chapters) {
+        recording.slides.push_back(
+            {c.title, double(c.start) / plan.ticksPerSecond, double(c.end) / plan.ticksPerSecond});
+    }
+
+    VideoEncoder encoder({settings.videoPath, *format, size.width(), size.height(),
+                          plan.ticksPerSecond, plan.chapters});
+    const int threads = settings.drawingThreads > 0
+                            ? settings.drawingThreads
+                            : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    Drawing drawing(player, threads, static_cast<std::size_t>(2 * threads + 2));
+
+    // The second pass steps as the first did and hands each frame's picture to the drawing
+    // threads; the encoder takes them back in order.
+    const auto total = static_cast<std::int64_t>(plan.frames.size());
+    std::size_t nextFrame = 0;
+    std::size_t nextPress = 0;
+    std::int64_t step = 0;
+    bool firstHold = true;
+    const auto submitUpTo = [&](std::size_t limit) {
+        while (nextFrame < limit) {
+            const PlannedFrame& f = plan.frames[nextFrame];
+            while (step < f.step) {
+                if (nextPress < plan.presses.size() && plan.presses[nextPress].step == step) {
+                    player.Press(plan.presses[nextPress].point);
+                    ++nextPress;
+                }
+                player.Step();
+                ++step;
+            }
+            if (f.hold != player.Halted())
+                throw VideoError("The movie played differently the second time, at frame " +
+                                 std::to_string(step + 1));
+            drawing.Submit(static_cast<std::int64_t>(nextFrame), player.Frame(),
+                           f.hold && firstHold);
+            firstHold = firstHold && !f.hold;
+            ++nextFrame;
+        }
+    };
+    const std::size_t ahead = static_cast<std::size_t>(2 * threads);
+    for (std::size_t i = 0; i < plan.frames.size(); ++i) {
+        if (stop.stop_requested())
+            throw VideoStopped();
+        submitUpTo(std::min(plan.frames.size(), i + 1 + ahead));
+        Drawing::Done done = drawing.Take(static_cast<std::int64_t>(i));
+        const PlannedFrame& f = plan.frames[i];
+        if (!done.image.isNull())
+            recording.firstHold = std::move(done.image);
+        encoder.Add(std::move(done.picture), {f.start, f.duration, f.hold});
+        if (progress)
+            progress(static_cast<std::int64_t>(i) + 1, total);
+    }
+    if (stop.stop_requested())
+        throw VideoStopped();
+    encoder.Finish();
+    recording.bytes = encoder.BytesWritten();
+    return recording;
+}
+
+}  // namespace tevrano::video

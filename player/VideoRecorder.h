@@ -1,0 +1,80 @@
+// A movie played into a video: the slideshow as a viewer sees it, every halt held for a while
+// and then the play button pressed.
+//
+// The movie is played twice. The first time only steps it, to lay out the video: every step
+// that shows a new picture is a frame of 1 / (frame rate) seconds, steps that show the same
+// picture as the one before lengthen that frame (a variable frame rate), and a halt is one
+// frame of `holdSeconds`, a key frame, after which the topmost button is pressed. The second
+// time plays it the same way while threads draw the frames (one per core) and convert them
+// for the encoder, which takes them in order on the calling thread: the encoder is the limit.
+//
+// Every halt begins a chapter's end: chapter i runs from the end of hold i - 1 (the start for
+// the first) to the end of hold i, titled by slideTitles[i] ("Slide <i + 1>" beyond them).
+// The video ends with the hold of the last slide (when there are titles: the halt with the
+// last title), or where the movie ends: on its last frame with everything halted, or before
+// it starts over.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+
+#include <cstdint>
+#include <functional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "player/VideoEncoder.h"
+
+namespace tevrano::video {
+
+// A recording ended by a stop: nothing was written.
+class VideoStopped : public VideoError {
+  public:
+    VideoStopped() : VideoError("The video was stopped") {}
+};
+
+struct RecordingSettings {
+    std::string moviePath;
+    std::string videoPath;  // .mp4 or .webm (VideoFormatForPath)
+    double holdSeconds = 3;
+    std::vector<std::string> slideTitles;
+    int drawingThreads = 0;  // 0: one per core
+};
+
+struct RecordedSlide {
+    std::string title;
+    double start = 0;  // seconds
+    double end = 0;
+};
+
+struct Recording {
+    int width = 0;  // the video's, the movie's stage
+    int height = 0;
+    QColor background;
+    std::vector<RecordedSlide> slides;
+    QImage firstHold;         // the frame held at the first halt (none without a halt)
+    std::int64_t steps = 0;   // the movie's frames played
+    std::int64_t frames = 0;  // the video's frames
+    double seconds = 0;       // the video's length
+    std::int64_t bytes = 0;   // the video's size
+};
+
+// The longest a movie may go without a halt, in its own frames: ten minutes at 31 a second.
+inline constexpr std::int64_t kLongestWithoutHalt = 31 * 600;
+
+// The shortest and longest hold, in seconds.
+inline constexpr double kShortestHold = 0.1;
+inline constexpr double kLongestHold = 3600;
+
+// Records the movie into the video, which replaces the file at videoPath only when whole.
+// `progress` hears (frames encoded, frames in all) after every frame. Throws
+// player::PlayerError for a movie that cannot be played, VideoError for a video that cannot
+// be made (a hold out of range, a missing encoder, a movie that never halts), FileSystemError
+// for a file that cannot be written, and VideoStopped when `stop` was asked; on each of them
+// the file at videoPath stays as it was.
+Recording RecordVideo(const RecordingSettings& settings,
+                      const std::function<void(std::int64_t, std::int64_t)>& progress = {},
+                      std::stop_token stop = {});
+
+}  // namespace tevrano::video

@@ -1,0 +1,328 @@
+// A movie played into a video: small movies built with the movie library, recorded, and the
+// video checked with ffprobe and ffmpeg: its frames at the movie's rate, a frame for steps
+// that show nothing new, every halt one held key frame, the chapters, the poster's picture;
+// movies that cannot be played, a movie that never halts and a stop keep the old video.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../support/TestFolders.h"
+#include "VideoCheck.h"
+#include "player/Player.h"
+#include "player/VideoRecorder.h"
+#include "support/FileSystem.h"
+#include "swf/movie.h"
+
+namespace tevrano::test {
+namespace {
+
+using video::RecordingSettings;
+using video::RecordVideo;
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+constexpr double kTwips = 20;
+
+std::shared_ptr<swf::Shape> Rectangle(double width, double height, swf::Color colour) {
+    auto shape = std::make_shared<swf::Shape>();
+    shape->setRightFill(shape->addSolidFill(colour));
+    shape->movePenTo(0, 0);
+    shape->drawLineTo(width * kTwips, 0);
+    shape->drawLineTo(width * kTwips, height * kTwips);
+    shape->drawLineTo(0, height * kTwips);
+    shape->drawLineTo(0, 0);
+    return shape;
+}
+
+const swf::Color kSlideColours[] = {{220, 40, 40, 255}, {40, 160, 60, 255}, {40, 80, 220, 255}};
+
+// Two empty frames, then every slide slides in from the left in four frames and halts with a
+// button in the bottom right corner whose release plays on.
+std::shared_ptr<swf::Movie> SlidingShow(int slides) {
+    auto movie = std::make_shared<swf::Movie>(6);
+    movie->setRate(31);
+    movie->setDimension(kWidth * kTwips, kHeight * kTwips);
+    movie->setBackground({0x33, 0x33, 0x33, 255});
+    swf::Timeline& main = movie->timeline();
+    main.nextFrame();
+    main.nextFrame();
+    auto button = std::make_shared<swf::Button>();
+    button->addCharacter(Rectangle(8, 8, {255, 0, 0, 255}), swf::Button::kAllStates);
+    button->addAction(std::make_shared<swf::Action>("play();"), swf::Button::kMouseUp);
+    for (int s = 0; s < slides; ++s) {
+        auto slide = main.add(Rectangle(kWidth, kHeight, kSlideColours[s % 3]));
+        for (int k = 3; k >= 0; --k) {
+            slide->moveTo(-k * 16 * kTwips, 0);
+            if (k == 0) {
+                main.addAction(std::make_shared<swf::Action>("stop();"));
+                main.add(button)->moveTo(52 * kTwips, 36 * kTwips);
+            }
+            main.nextFrame();
+        }
+    }
+    return movie;
+}
+
+std::string Save(const swf::Movie& movie, const std::string& path) {
+    movie.saveFile(path, 9);
+    return path;
+}
+
+std::array<double, 3> Colour(const swf::Color& c) {
+    return {double(c.r), double(c.g), double(c.b)};
+}
+
+void ExpectColour(const QImage& image, const QRect& area, const swf::Color& want) {
+    const auto got = MeanColour(image, area);
+    for (int channel = 0; channel < 3; ++channel)
+        EXPECT_NEAR(got[channel], Colour(want)[channel], 4.0) << "channel " << channel;
+}
+
+TEST(VideoRecorder, StepsMoveAtTheMoviesRateAndEveryHaltIsOneHeldKeyFrame) {
+    TempDir dir;
+    RecordingSettings settings;
+    settings.moviePath = Save(*SlidingShow(2), dir / "show.swf");
+    settings.videoPath = dir / "show.mp4";
+    settings.holdSeconds = 2.5;
+    settings.slideTitles = {"One", "Two"};
+    std::vector<std::int64_t> heard;
+    const video::Recording r = RecordVideo(settings, [&](std::int64_t done, std::int64_t total) {
+        heard.push_back(done * 100 + total);
+    });
+
+    // Steps 0 and 1 show the empty stage (one frame), 2 to 4 slide 1 coming in, 5 its halt,
+    // 6 to 8 slide 2 coming in, 9 its halt: nine frames, eight steps of 1/31 s, two holds.
+    EXPECT_EQ(r.steps, 10);
+    EXPECT_EQ(r.frames, 9);
+    EXPECT_EQ(r.width, kWidth);
+    EXPECT_EQ(r.height, kHeight);
+    EXPECT_EQ(r.background, QColor(0x33, 0x33, 0x33));
+    const double hold = 2.5;
+    EXPECT_DOUBLE_EQ(r.seconds, 8.0 / 31 + 2 * hold);
+    ASSERT_EQ(r.slides.size(), 2u);
+    EXPECT_EQ(r.slides[0].title, "One");
+    EXPECT_DOUBLE_EQ(r.slides[0].start, 0);
+    EXPECT_DOUBLE_EQ(r.slides[0].end, 5.0 / 31 + hold);
+    EXPECT_EQ(r.slides[1].title, "Two");
+    EXPECT_DOUBLE_EQ(r.slides[1].start, 5.0 / 31 + hold);
+    EXPECT_DOUBLE_EQ(r.slides[1].end, 8.0 / 31 + 2 * hold);
+    EXPECT_EQ(heard.size(), 9u);
+    EXPECT_EQ(heard.back(), 909);
+    // The poster's picture: slide 1 with the button.
+    ASSERT_EQ(r.firstHold.size(), QSize(kWidth, kHeight));
+    ExpectColour(r.firstHold, QRect(10, 10, 30, 20), kSlideColours[0]);
+    ExpectColour(r.firstHold, QRect(53, 37, 6, 6), {255, 0, 0, 255});
+
+    const ProbedVideo v = Probe(settings.videoPath);
+    ASSERT_EQ(v.packets.size(), 9u);
+    const double starts[] = {0,
+                             2.0 / 31,
+                             3.0 / 31,
+                             4.0 / 31,
+                             5.0 / 31,
+                             5.0 / 31 + hold,
+                             6.0 / 31 + hold,
+                             7.0 / 31 + hold,
+                             8.0 / 31 + hold};
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        EXPECT_NEAR(v.packets[i].pts, starts[i], 1e-4);
+        EXPECT_EQ(v.packets[i].key, i == 0 || i == 4 || i == 8);
+    }
+    EXPECT_NEAR(v.packets[4].duration, hold, 1e-4);
+    EXPECT_NEAR(v.packets[0].duration, 2.0 / 31, 1e-4);
+    ASSERT_EQ(v.chapters.size(), 2u);
+    EXPECT_NEAR(v.chapters[1].start, 5.0 / 31 + hold, 1e-3);
+    // The held frames are the slides, the first moving one the stage colour.
+    for (int s = 0; s < 2; ++s) {
+        const QImage held = DecodedFrame(settings.videoPath, starts[4 + 4 * s], kWidth, kHeight);
+        ASSERT_FALSE(held.isNull());
+        ExpectColour(held, QRect(10, 10, 30, 20), kSlideColours[s]);
+    }
+    ExpectColour(DecodedFrame(settings.videoPath, 0, kWidth, kHeight), QRect(40, 10, 20, 20),
+                 {0x33, 0x33, 0x33, 255});
+}
+
+TEST(VideoRecorder, WithoutTitlesItPlaysToTheEndAndNamesTheSlidesByNumber) {
+    TempDir dir;
+    RecordingSettings settings{Save(*SlidingShow(3), dir / "show.swf"), dir / "show.webm", 1, {}};
+    const video::Recording r = RecordVideo(settings);
+    ASSERT_EQ(r.slides.size(), 3u);
+    EXPECT_EQ(r.slides[2].title, "Slide 3");
+    EXPECT_DOUBLE_EQ(r.seconds, 11.0 / 31 + 3);
+    const ProbedVideo v = Probe(settings.videoPath);
+    EXPECT_EQ(v.codec, "vp9");
+    EXPECT_EQ(v.decodedFrames, 13);
+    ASSERT_EQ(v.chapters.size(), 3u);
+    EXPECT_EQ(v.chapters[2].title, "Slide 3");
+}
+
+// What lies in the folder: the old video, untouched, and the movie; nothing else.
+void ExpectOldVideoOnly(const TempDir& dir, const std::string& old,
+                        const std::vector<std::string>& others = {"show.swf"}) {
+    EXPECT_EQ(Read(dir / "show.mp4"), old);
+    std::vector<std::string> names = others;
+    names.push_back("show.mp4");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(Names(dir.path()), names);
+}
+
+TEST(VideoRecorder, MoviesThatCannotBePlayedAreRefusedWithTheirReasonAndTheOldVideoKept) {
+    // The first half of a movie, random bytes and a picture under a movie's name.
+    const std::vector<uint8_t> whole = SlidingShow(1)->bytes(-1);
+    std::string random(4096, '\0');
+    std::mt19937 generator(7);
+    for (char& c : random)
+        c = static_cast<char>(generator());
+    QImage png(16, 16, QImage::Format_RGB32);
+    png.fill(Qt::blue);
+    // Sprites nested a thousand deep.
+    auto nested = std::make_shared<swf::Movie>(6);
+    nested->setRate(31);
+    std::shared_ptr<swf::Character> inner = Rectangle(8, 8, {0, 0, 0, 255});
+    for (int i = 0; i < 1000; ++i) {
+        auto sprite = std::make_shared<swf::Sprite>();
+        sprite->timeline().add(inner);
+        sprite->timeline().nextFrame();
+        inner = sprite;
+    }
+    nested->timeline().add(inner);
+    nested->timeline().nextFrame();
+    // A movie whose header gives the stage as `width` x `height` pixels (a size the writer
+    // refuses to make): the header's rectangle written anew.
+    const auto stage = [](std::uint32_t width, std::uint32_t height) {
+        std::vector<uint8_t> bytes = SlidingShow(1)->bytes(-1);
+        const int oldBits = 5 + 4 * (bytes[8] >> 3);
+        const std::uint32_t values[] = {0, width * 20, 0, height * 20};
+        const int bits = 24;  // enough for 100000 pixels in twips, with the sign
+        std::vector<uint8_t> rect((5 + 4 * bits + 7) / 8, 0);
+        int at = 0;
+        const auto put = [&](std::uint32_t value, int count) {
+            for (int i = count - 1; i >= 0; --i, ++at) {
+                if ((value >> i) & 1)
+                    rect[at / 8] |= static_cast<uint8_t>(0x80 >> (at % 8));
+            }
+        };
+        put(bits, 5);
+        for (std::uint32_t v : values)
+            put(v, bits);
+        bytes.erase(bytes.begin() + 8, bytes.begin() + 8 + (oldBits + 7) / 8);
+        bytes.insert(bytes.begin() + 8, rect.begin(), rect.end());
+        const auto length = static_cast<std::uint32_t>(bytes.size());
+        for (int i = 0; i < 4; ++i)
+            bytes[4 + i] = static_cast<uint8_t>(length >> (8 * i));
+        return std::string(bytes.begin(), bytes.end());
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> write;
+        const char* reason;  // part of the message
+    };
+    const Case cases[] = {
+        {"random bytes", [&](const std::string& p) { Write(p, random); }, "not a movie"},
+        {"a movie cut in half",
+         [&](const std::string& p) {
+             Write(p, std::string(whole.begin(), whole.begin() + whole.size() / 2));
+         },
+         "truncated"},
+        {"a picture named show.swf",
+         [&](const std::string& p) { png.save(QString::fromStdString(p), "PNG"); },
+         "it is a PNG picture"},
+        {"sprites nested a thousand deep", [&](const std::string& p) { Save(*nested, p); },
+         "nested"},
+        {"a stage of 0 x 0", [&](const std::string& p) { Write(p, stage(0, 0)); }, "0 x 0"},
+        {"a stage of 100000 x 100000",
+         [&](const std::string& p) { Write(p, stage(100000, 100000)); }, "100000 x 100000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string old = "the old video";
+        Write(dir / "show.mp4", old);
+        c.write(dir / "show.swf");
+        std::string message;
+        try {
+            RecordVideo({dir / "show.swf", dir / "show.mp4", 3, {}});
+        } catch (const player::PlayerError& e) {
+            message = e.what();
+        }
+        EXPECT_NE(message, "");
+        EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        ExpectOldVideoOnly(dir, old);
+    }
+}
+
+TEST(VideoRecorder, AHoldOutOfRangeAndAMovieThatNeverHaltsAreRefused) {
+    // A movie whose main timeline stops at once while a sprite of two frames plays forever.
+    auto restless = std::make_shared<swf::Movie>(6);
+    restless->setRate(31);
+    auto sprite = std::make_shared<swf::Sprite>();
+    auto blink = sprite->timeline().add(Rectangle(8, 8, {0, 0, 0, 255}));
+    sprite->timeline().nextFrame();
+    blink->moveTo(8 * kTwips, 0);
+    sprite->timeline().nextFrame();
+    restless->timeline().add(sprite);
+    restless->timeline().addAction(std::make_shared<swf::Action>("stop();"));
+    restless->timeline().nextFrame();
+
+    struct Case {
+        const char* name;
+        std::shared_ptr<swf::Movie> movie;
+        double hold;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a hold of 0", SlidingShow(1), 0, "A slide is held for 0.1 to 3600 seconds, not 0"},
+        {"a hold of an hour and a second", SlidingShow(1), 3601,
+         "A slide is held for 0.1 to 3600 seconds, not 3601"},
+        {"a movie that never halts", restless, 3,
+         "The movie did not halt within " + std::to_string(video::kLongestWithoutHalt) + " frames"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        Write(dir / "show.mp4", "old");
+        std::string message;
+        try {
+            RecordVideo({Save(*c.movie, dir / "show.swf"), dir / "show.mp4", c.hold, {}});
+        } catch (const video::VideoError& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, c.message);
+        ExpectOldVideoOnly(dir, "old");
+    }
+}
+
+TEST(VideoRecorder, AStopInTheMiddleEndsTheRecordingAndKeepsTheOldVideo) {
+    TempDir dir;
+    Write(dir / "show.mp4", "old");
+    std::stop_source stop;
+    std::int64_t frames = 0;
+    bool stopped = false;
+    try {
+        RecordVideo(
+            {Save(*SlidingShow(3), dir / "show.swf"), dir / "show.mp4", 3, {}},
+            [&](std::int64_t done, std::int64_t) {
+                frames = done;
+                if (done == 4)
+                    stop.request_stop();
+            },
+            stop.get_token());
+    } catch (const video::VideoStopped&) {
+        stopped = true;
+    }
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(frames, 4);  // no frame after the stop
+    ExpectOldVideoOnly(dir, "old");
+}
+
+}  // namespace
+}  // namespace tevrano::test

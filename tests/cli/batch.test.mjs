@@ -201,6 +201,10 @@ describe('batch conversion', {concurrency: 3}, () => {
             // stay until the next start of a converter of this user, which removes them.
             assert.equal(fs.readdirSync(home.tmp).filter((n) => n.includes(`-${killed}-`)).length, 1);
             assert.equal(officeSocketsOf(killed, cmdlines).length, 2);
+            // The office may still be closing its sockets as it ends: the next start comes once
+            // it is gone for good.
+            for (let i = 0; i < 500 && fs.existsSync(`/proc/${office}`); i++)
+                await new Promise((r) => setTimeout(r, 20));
             const next = await run(CONVERTER, ['--into', root, path.join(FIXTURES, 'SampleShow.ppt')], {env: home.env});
             assert.equal(next.status, 0, next.stderr);
             assert.deepEqual(fs.readdirSync(home.tmp), [], 'the next start left the leftovers');

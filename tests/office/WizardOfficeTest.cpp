@@ -260,6 +260,9 @@ TEST(WizardOffice, ASignalEndsTheWizardCleanlyAndWhatAKillLeavesIsSweptAtTheNext
     ::kill(killed, SIGKILL);
     ::waitpid(killed, nullptr, 0);
     EXPECT_TRUE(GoneWithin(office, 5s));
+    // Its command line goes before its sockets do: the next start comes once it is gone whole.
+    for (int i = 0; i < 500 && fs::exists("/proc/" + std::to_string(office)); ++i)
+        std::this_thread::sleep_for(10ms);
     EXPECT_EQ(Names(home.root + "/tmp").size(), 1u) << "the killed wizard's office folder";
     EXPECT_EQ(OfficeSocketsOf(killed, facts).size(), 2u);
     const pid_t next = StartWizard(home);

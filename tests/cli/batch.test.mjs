@@ -197,10 +197,11 @@ describe('batch conversion', {concurrency: 3}, () => {
             assert.equal(r.signal, 'SIGKILL');
             assert.ok(office > 0, 'an office ran');
             assert.deepEqual(await strayOffices(home.tmp), [], 'the office outlived its converter');
-            // A killed converter cannot clean up: its run folder and its office's two sockets
+            // A killed converter cannot clean up: its run folder and its office's sockets
             // stay until the next start of a converter of this user, which removes them.
             assert.equal(fs.readdirSync(home.tmp).filter((n) => n.includes(`-${killed}-`)).length, 1);
-            assert.equal(officeSocketsOf(killed, cmdlines).length, 2);
+            // Its pipe's socket at least (its single-instance one too, once the office made it).
+            assert.ok(officeSocketsOf(killed, cmdlines).length >= 1);
             // The office may still be closing its sockets as it ends: the next start comes once
             // it is gone for good.
             for (let i = 0; i < 500 && fs.existsSync(`/proc/${office}`); i++)

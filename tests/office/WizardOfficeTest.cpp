@@ -264,7 +264,8 @@ TEST(WizardOffice, ASignalEndsTheWizardCleanlyAndWhatAKillLeavesIsSweptAtTheNext
     for (int i = 0; i < 500 && fs::exists("/proc/" + std::to_string(office)); ++i)
         std::this_thread::sleep_for(10ms);
     EXPECT_EQ(Names(home.root + "/tmp").size(), 1u) << "the killed wizard's office folder";
-    EXPECT_EQ(OfficeSocketsOf(killed, facts).size(), 2u);
+    // Its pipe's socket at least (its single-instance one too, once the office made it).
+    EXPECT_FALSE(OfficeSocketsOf(killed, facts).empty());
     const pid_t next = StartWizard(home);
     ASSERT_GT(AnsweringOfficeOf(next, 90s), 0);
     const std::vector<std::string> left = Names(home.root + "/tmp");

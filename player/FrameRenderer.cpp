@@ -33,6 +33,40 @@ QImage Padded(const QImage& image, int left, int top, int right, int bottom) {
     return out;
 }
 
+// A premultiplied pixel's four bytes times k / 255, rounded, two bytes at a time.
+inline uint32_t Scaled(uint32_t p, uint32_t k) {
+    uint32_t rb = (p & 0x00ff00ff) * k + 0x00800080;
+    rb = ((rb + ((rb >> 8) & 0x00ff00ff)) >> 8) & 0x00ff00ff;
+    uint32_t ag = ((p >> 8) & 0x00ff00ff) * k + 0x00800080;
+    ag = (ag + ((ag >> 8) & 0x00ff00ff)) & 0xff00ff00;
+    return rb | ag;
+}
+
+// The layer, kept where the cover's alpha says, laid over the target at `at`: the
+// composition modes DestinationIn and SourceOver in one pass. All three premultiplied
+// 32-bit (the target may be RGB32, which is opaque). By hand: Qt spreads those modes over
+// its own threads, which only costs when frames are drawn on every core already.
+void Composite(QImage& target, QPoint at, const QImage& layer, const QImage& cover) {
+    const int width = layer.width(), height = layer.height();
+    for (int y = 0; y < height; ++y) {
+        auto* dst = reinterpret_cast<uint32_t*>(target.scanLine(at.y() + y)) + at.x();
+        const auto* src = reinterpret_cast<const uint32_t*>(layer.constScanLine(y));
+        const auto* a = reinterpret_cast<const uint32_t*>(cover.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            uint32_t k = a[x] >> 24;
+            uint32_t p = src[x];
+            if (k == 0 || p == 0) {
+                continue;
+            }
+            if (k != 255) {
+                p = Scaled(p, k);
+            }
+            uint32_t alpha = p >> 24;
+            dst[x] = alpha == 255 ? p : p + Scaled(dst[x], 255 - alpha);
+        }
+    }
+}
+
 class Painter {
   public:
     explicit Painter(QPainter& p) : p_(p) {}
@@ -95,6 +129,14 @@ class Painter {
     }
 
     void Bitmap(const detail::FillArt& f, QImage image) {
+        p_.setRenderHint(QPainter::SmoothPixmapTransform, f.smooth);
+        if (f.wholePicture) {
+            QTransform t = p_.transform();
+            p_.setTransform(f.bitmapMatrix * t);
+            p_.drawImage(0, 0, image);
+            p_.setTransform(t);
+            return;
+        }
         QTransform matrix = f.bitmapMatrix;
         if (f.clipped) {
             // The fill's extent in picture pixels: where it leaves the picture, the edge
@@ -118,7 +160,6 @@ class Painter {
         }
         QBrush brush(image);
         brush.setTransform(matrix);
-        p_.setRenderHint(QPainter::SmoothPixmapTransform, f.smooth);
         p_.fillPath(f.path, brush);
     }
 
@@ -141,19 +182,31 @@ class Painter {
             QPainter lp(&layer);
             lp.setRenderHint(QPainter::Antialiasing);
             Painter(lp).List(list, from, to, shift, color, nesting);
-            QImage cover(box.size(), QImage::Format_Alpha8);
-            cover.fill(0);
+            // Premultiplied 32-bit like the layer: Qt draws other formats far slower, and
+            // spreads them over its own threads.
+            QImage cover(box.size(), QImage::Format_ARGB32_Premultiplied);
+            cover.fill(Qt::transparent);
             {
                 QPainter cp(&cover);
                 cp.setRenderHint(QPainter::Antialiasing);
                 Painter(cp).Coverage(mask, shift, nesting);
             }
-            lp.resetTransform();
-            lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            lp.drawImage(0, 0, cover);
+            lp.end();
+            auto* target = dynamic_cast<QImage*>(p_.device());
+            if (target && target->isDetached() &&
+                (target->format() == QImage::Format_ARGB32_Premultiplied ||
+                 target->format() == QImage::Format_RGB32)) {
+                // Written straight into the pixels the painter draws on: detached, they
+                // stay where the painter has them.
+                Composite(*target, box.topLeft(), layer, cover);
+                return;
+            }
+            QImage kept(box.size(), QImage::Format_ARGB32_Premultiplied);
+            kept.fill(Qt::transparent);
+            Composite(kept, QPoint(0, 0), layer, cover);
+            p_.resetTransform();
+            p_.drawImage(box.topLeft(), kept);
         }
-        p_.resetTransform();
-        p_.drawImage(box.topLeft(), layer);
     }
 
     QRect Device() const { return QRect(0, 0, p_.device()->width(), p_.device()->height()); }

@@ -687,7 +687,7 @@ void Prepare(detail::Movie& movie) {
         const swf::Character* c;
         std::vector<const swf::Character*> inner;
         size_t next = 0;
-        int depth = 1;
+        int depth = 0;  // of the sprites and buttons it holds, itself included
     };
     auto innerOf = [&](const swf::Character* c) {
         std::vector<const swf::Character*> inner;
@@ -728,7 +728,7 @@ void Prepare(detail::Movie& movie) {
                     continue;
                 }
                 if (auto d = depthOf.find(c); d != depthOf.end()) {
-                    top.depth = std::max(top.depth, d->second + 1);
+                    top.depth = std::max(top.depth, d->second);
                     continue;
                 }
                 if (open.count(c)) {
@@ -739,17 +739,17 @@ void Prepare(detail::Movie& movie) {
                 continue;
             }
             const swf::Character* done = top.c;
-            int depth = top.depth;
+            int depth = top.depth + (dynamic_cast<const swf::Shape*>(done) ? 0 : 1);
             if (depth > kMaxNesting) {
-                throw PlayerError("sprites are nested " + std::to_string(depth) +
-                                  " deep or more; the player plays at most " +
-                                  std::to_string(kMaxNesting) + " levels");
+                throw PlayerError("sprites are nested more than " + std::to_string(kMaxNesting) +
+                                  " deep; the player plays " + std::to_string(kMaxNesting) +
+                                  " levels at most");
             }
             stack.pop_back();
             open.erase(done);
             depthOf[done] = depth;
             if (!stack.empty()) {
-                stack.back().depth = std::max(stack.back().depth, depth + 1);
+                stack.back().depth = std::max(stack.back().depth, depth);
             }
             if (auto* shape = dynamic_cast<const swf::Shape*>(done)) {
                 movie.shapes[done] = detail::BuildShapeArt(*shape, movie);

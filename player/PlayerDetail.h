@@ -57,6 +57,9 @@ struct FillArt {
     QTransform bitmapMatrix;  // picture pixels to the shape's twips
     bool clipped = true;      // the picture's edge pixels continue beyond it; else it repeats
     bool smooth = true;
+    // The fill is the picture's own rectangle, as a picture placed on its own is: drawn as an
+    // image, the fastest way.
+    bool wholePicture = false;
 };
 
 struct LineArt {

@@ -165,6 +165,42 @@ QPainterPath Contours(const std::vector<Edge>& edges) {
     return path;
 }
 
+// Whether the edges are the four sides of the picture's rectangle, as the matrix places it.
+bool IsPictureRectangle(const std::vector<Edge>& edges, const QTransform& matrix,
+                        const swf::Bitmap& bitmap) {
+    if (edges.size() != 4 || !matrix.isAffine()) {
+        return false;
+    }
+    std::vector<QPointF> corners;
+    for (QPointF c : {QPointF(0, 0), QPointF(bitmap.width(), 0),
+                      QPointF(bitmap.width(), bitmap.height()), QPointF(0, bitmap.height())}) {
+        corners.push_back(matrix.map(c));
+    }
+    auto corner = [&](const Point& p) {
+        return std::any_of(corners.begin(), corners.end(), [&](const QPointF& c) {
+            return std::abs(c.x() - p.x) < 0.5 && std::abs(c.y() - p.y) < 0.5;
+        });
+    };
+    // Four straight edges from corner to corner, each side once: with four distinct corners
+    // and no edge from a corner to itself or across, that is the rectangle's outline.
+    std::vector<std::pair<Point, Point>> sides;
+    for (const Edge& e : edges) {
+        if (e.curve || !corner(e.from) || !corner(e.to) || e.from == e.to ||
+            (e.from.x != e.to.x && e.from.y != e.to.y)) {
+            return false;
+        }
+        Point a = e.from, b = e.to;
+        if (b < a) {
+            std::swap(a, b);
+        }
+        if (std::find(sides.begin(), sides.end(), std::make_pair(a, b)) != sides.end()) {
+            return false;
+        }
+        sides.emplace_back(a, b);
+    }
+    return matrix.type() <= QTransform::TxScale;
+}
+
 }  // namespace
 
 std::shared_ptr<ShapeArt> BuildShapeArt(const swf::Shape& shape, const Movie& movie) {
@@ -246,6 +282,7 @@ std::shared_ptr<ShapeArt> BuildShapeArt(const swf::Shape& shape, const Movie& mo
                         style.type == swf::FillStyle::Type::ClippedBitmapHard;
             f.smooth = style.type == swf::FillStyle::Type::ClippedBitmap ||
                        style.type == swf::FillStyle::Type::TiledBitmap;
+            f.wholePicture = IsPictureRectangle(fillEdges[i], f.bitmapMatrix, *style.bitmap);
         }
         art->fills.push_back(std::move(f));
     }

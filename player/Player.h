@@ -25,10 +25,12 @@
 //   }
 //
 // Threads: a MoviePlayer belongs to one thread (Step, Press and the queries). The frames it
-// hands out are immutable and hold what they show (shapes as painter paths, built once per
-// movie; pictures, decoded once and kept while any frame that shows them lives), so any
-// number of threads may draw them with one FrameRenderer at the same time, while the player
-// goes on stepping.
+// hands out are immutable and hold what they show: shapes as painter paths, built once when
+// the movie is opened; pictures, decoded by the first draw of a frame that shows them and
+// kept while the display or any frame still shows them (so a deck's pictures are not all in
+// memory at once, and a picture is decoded again only when it comes back after it was
+// gone). Any number of threads may draw frames with one FrameRenderer at the same time,
+// while the player goes on stepping.
 #pragma once
 
 #include <QColor>

@@ -1,6 +1,7 @@
 // Shapes of the movie library as painter paths, pictures decoded on demand, and the colour
 // transforms of placements.
 #include <QImageReader>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -201,6 +202,25 @@ bool IsPictureRectangle(const std::vector<Edge>& edges, const QTransform& matrix
     return matrix.type() <= QTransform::TxScale;
 }
 
+// A painter path fills some caches of its own on first use: its bounds, and the form that
+// the painter draws. Made here, once, on the thread that prepares the movie, so that frames
+// drawn on many threads at once only read them.
+void WarmUp(const ShapeArt& art) {
+    QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&scratch);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (const FillArt& f : art.fills) {
+        f.path.boundingRect();
+        f.path.controlPointRect();
+        p.fillPath(f.path, Qt::black);
+    }
+    for (const LineArt& l : art.lines) {
+        l.path.boundingRect();
+        l.path.controlPointRect();
+        p.strokePath(l.path, QPen(Qt::black, l.width));
+    }
+}
+
 }  // namespace
 
 std::shared_ptr<ShapeArt> BuildShapeArt(const swf::Shape& shape, const Movie& movie) {
@@ -299,6 +319,7 @@ std::shared_ptr<ShapeArt> BuildShapeArt(const swf::Shape& shape, const Movie& mo
         art->lines.push_back(std::move(l));
     }
     art->bounds = bounds;
+    WarmUp(*art);
     return art;
 }
 

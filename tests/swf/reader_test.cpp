@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "model_equal.h"
@@ -215,6 +218,22 @@ TEST(Reader, WhatTheLibraryWritesReadsBackEqualAndSavesToTheSameBytes) {
             EXPECT_EQ(modelDifference(m, *r.movie), "");
         }
     }
+}
+
+TEST(Reader, SlideshowMoviesOfTheScriptSaveToTheSameBytesAgain) {
+    // Written by the slideshow script through the movie extension: masks of every kind,
+    // pictures, buttons, halts; compressed at level 9 as the script saves, and one plain.
+    size_t seen = 0;
+    for (const auto& e : std::filesystem::directory_iterator(TEVRANO_MOVIE_CORPUS)) {
+        std::ifstream in(e.path(), std::ios::binary);
+        Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        swf::ReadResult r = read(file);
+        EXPECT_TRUE(r.skipped.empty()) << e.path();
+        EXPECT_GT(r.movie->timeline().frames().size(), 20u) << e.path();
+        EXPECT_EQ(r.movie->bytes(r.compressed ? 9 : -1), file) << e.path();
+        ++seen;
+    }
+    EXPECT_GE(seen, 3u);
 }
 
 TEST(Reader, ReplacementsAndColourTransformsComeBackAsTheyWereWritten) {

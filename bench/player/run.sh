@@ -28,16 +28,13 @@ if [ ! -f "$movie" ]; then
     mkdir -p "$home/data" "$home/config" "$home/runtime" "$cache/deck-$slides"
     chmod 700 "$home/runtime"
     HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
-        XDG_RUNTIME_DIR="$home/runtime" "$bin/tevrano-convert" "$deck" "$cache/deck-$slides" >&2
+        XDG_RUNTIME_DIR="$home/runtime" "$bin/tevrano-convert" "$deck" "$cache/deck-$slides" \
+        2> "$cache/deck-$slides.log" || { cat "$cache/deck-$slides.log" >&2; exit 1; }
 fi
 echo "== drawing"
 "$bin/player_bench" "$movie" 1 | grep -v "threads"
 "$bin/player_bench" "$movie" "$(nproc)" | grep "threads"
-echo "== x264 veryfast (ffmpeg, threads auto) on the same frames"
-"$bin/player_bench" --raw "$movie" |
-    ffmpeg -hide_banner -nostats -benchmark -f rawvideo -pix_fmt bgra -s 720x540 -r 31 -i - \
-        -c:v libx264 -preset veryfast -pix_fmt yuv420p -f null - 2>&1 |
-    grep -E "^frame=|bench: utime" | tail -2
+echo "== x264 veryfast (ffmpeg, threads auto) on the same frames, read raw from the player"
 start=$(date +%s.%N)
 frames=$("$bin/player_bench" --raw "$movie" |
     ffmpeg -hide_banner -nostats -f rawvideo -pix_fmt bgra -s 720x540 -r 31 -i - \

@@ -793,7 +793,7 @@ MoviePlayer::MoviePlayer(std::shared_ptr<const swf::Movie> model, std::vector<sw
     s.skipped = std::move(skipped);
     s.movie = std::make_shared<detail::Movie>();
     s.movie->model = model;
-    s.movie->stage = QRectF(0, 0, model->width(), model->height());
+    s.movie->stage = QRectF(model->left(), model->top(), model->width(), model->height());
     swf::Color bg = model->hasBackground() ? model->background() : swf::Color{255, 255, 255, 255};
     s.movie->background = QColor(bg.r, bg.g, bg.b);
     Prepare(*s.movie);

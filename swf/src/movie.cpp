@@ -78,7 +78,8 @@ size_t Movie::save(Sink& sink, int level) const {
     writeEnd(ctx.out());
 
     BitWriter head;
-    writeRect(head, Rect{0, width_, 0, height_});
+    writeRect(head, Rect{left_, static_cast<int32_t>(int64_t(left_) + width_), top_,
+                         static_cast<int32_t>(int64_t(top_) + height_)});
     head.u16(toFixed8(rate_));
     head.u16(static_cast<uint16_t>(count));
     uint64_t total = 8 + head.size() + ctx.size();

@@ -254,6 +254,8 @@ class Reader {
         };
         movie_->width_ = extent(result.stage.xmin, result.stage.xmax);
         movie_->height_ = extent(result.stage.ymin, result.stage.ymax);
+        movie_->left_ = result.stage.xmin;
+        movie_->top_ = result.stage.ymin;
 
         Build main;
         main.name = "the movie";

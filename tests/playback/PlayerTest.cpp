@@ -415,22 +415,48 @@ TEST(Player, AColourTransformTintsWhatItPlaces) {
     EXPECT_TRUE(Shows(p.Draw(), 50, 50, swf::Color{100, 100, 150, 255}, 2));
 }
 
-TEST(Player, RefusesWhatItCannotPlayWithTheReason) {
-    auto withStage = [](int32_t w, int32_t h) {
-        // A movie's bytes with another stage rectangle in the header.
-        std::vector<uint8_t> body;
+// A movie's bytes: a header with the stage rectangle, then the tags of `movie` (its own
+// header left out) or one empty frame.
+std::vector<uint8_t> WithStage(swf::Rect stage, const swf::Movie* movie = nullptr) {
+    std::vector<uint8_t> body;
+    if (movie) {
+        std::vector<uint8_t> saved = movie->bytes(-1);
+        size_t start = 8 + (5 + 4 * (saved[8] >> 3) + 7) / 8 + 4;
+        body.assign(saved.begin() + static_cast<std::ptrdiff_t>(start), saved.end());
+    } else {
         swf::writeShowFrame(body);
         swf::writeEnd(body);
-        swf::BitWriter head;
-        swf::writeRect(head, swf::Rect{0, w, 0, h});
-        head.u16(31 << 8);
-        head.u16(1);
-        std::vector<uint8_t> out = {'F', 'W', 'S', 6, 0, 0, 0, 0};
-        out.insert(out.end(), head.data().begin(), head.data().end());
-        out.insert(out.end(), body.begin(), body.end());
-        out[4] = static_cast<uint8_t>(out.size());
-        return out;
-    };
+    }
+    swf::BitWriter head;
+    swf::writeRect(head, stage);
+    head.u16(31 << 8);
+    head.u16(1);
+    std::vector<uint8_t> out = {'F', 'W', 'S', 6, 0, 0, 0, 0};
+    out.insert(out.end(), head.data().begin(), head.data().end());
+    out.insert(out.end(), body.begin(), body.end());
+    for (int i = 0; i < 4; ++i) {
+        out[4 + i] = static_cast<uint8_t>(out.size() >> (8 * i));
+    }
+    return out;
+}
+
+TEST(Player, TheStageShowsFromItsTopLeftCorner) {
+    // A stage from (100, 50) to (300, 150): a box placed at (100, 50) shows at its corner.
+    auto m = NewMovie();
+    m->timeline().add(Box(100, 50, 40, 30, kRed));
+    m->timeline().nextFrame();
+    std::vector<uint8_t> bytes =
+        WithStage(swf::Rect{100 * kTw, 300 * kTw, 50 * kTw, 150 * kTw}, m.get());
+    Played p(swf::readMovie(bytes.data(), bytes.size()).movie);
+    EXPECT_EQ(p.player.StageSize(), QSize(200, 100));
+    QImage image = p.Draw();
+    EXPECT_TRUE(Shows(image, 5, 5, kRed));
+    EXPECT_TRUE(Shows(image, 45, 5, kGrey));
+    EXPECT_TRUE(Shows(image, 5, 35, kGrey));
+}
+
+TEST(Player, RefusesWhatItCannotPlayWithTheReason) {
+    auto withStage = [](int32_t w, int32_t h) { return WithStage(swf::Rect{0, w, 0, h}); };
     auto deep = [](int levels) {
         auto s = std::make_shared<swf::Sprite>();
         s->timeline().add(Box(0, 0, 10, 10, kRed));

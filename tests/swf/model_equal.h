@@ -22,7 +22,8 @@ class ModelCompare {
         if (swf::toFixed8(a.rate()) != swf::toFixed8(b.rate())) {
             return "rate";
         }
-        if (a.width() != b.width() || a.height() != b.height()) {
+        if (a.width() != b.width() || a.height() != b.height() || a.left() != b.left() ||
+            a.top() != b.top()) {
             return "stage size";
         }
         if (a.hasBackground() != b.hasBackground() ||

@@ -155,7 +155,8 @@ swf::Movie everything(int version) {
 }
 
 // A movie of the given tags (without End) behind a header.
-Bytes assemble(const std::vector<Tag>& tags, int version = 6) {
+Bytes assemble(const std::vector<Tag>& tags, int version = 6,
+               swf::Rect stage = swf::Rect{0, 400 * 20, 0, 300 * 20}) {
     Bytes body;
     size_t frames = 0;
     for (const Tag& t : tags) {
@@ -164,7 +165,7 @@ Bytes assemble(const std::vector<Tag>& tags, int version = 6) {
     }
     swf::writeEnd(body);
     swf::BitWriter head;
-    swf::writeRect(head, swf::Rect{0, 400 * 20, 0, 300 * 20});
+    swf::writeRect(head, stage);
     head.u16(12 << 8);
     head.u16(static_cast<uint16_t>(frames));
     size_t total = 8 + head.size() + body.size();
@@ -263,6 +264,18 @@ TEST(Reader, ReplacementsAndColourTransformsComeBackAsTheyWereWritten) {
     EXPECT_EQ(op.depth, 1);
     EXPECT_TRUE(op.hasColorTransform);
     EXPECT_EQ(op.colorTransform, replace.colorTransform);
+    EXPECT_EQ(r.movie->bytes(-1), file);
+}
+
+TEST(Reader, AStageAwayFromTheOriginKeepsItsCorner) {
+    swf::Rect stage{-2000, 6000, 1000, 4000};
+    Bytes file = assemble({tag(TagCode::ShowFrame)}, 6, stage);
+    swf::ReadResult r = read(file);
+    EXPECT_EQ(r.stage, stage);
+    EXPECT_EQ(r.movie->left(), -2000);
+    EXPECT_EQ(r.movie->top(), 1000);
+    EXPECT_EQ(r.movie->width(), 8000);
+    EXPECT_EQ(r.movie->height(), 3000);
     EXPECT_EQ(r.movie->bytes(-1), file);
 }
 

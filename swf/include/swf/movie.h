@@ -36,6 +36,9 @@ class Movie {
     void setDimension(double width, double height);
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
+    // The stage's top-left corner in twips: (0, 0) unless a movie read says otherwise.
+    int32_t left() const { return left_; }
+    int32_t top() const { return top_; }
     void setBackground(Color c);
     bool hasBackground() const { return hasBackground_; }
     Color background() const { return background_; }
@@ -65,6 +68,7 @@ class Movie {
     int version_;
     double rate_ = 12;
     int32_t width_ = 320 * kTwipsPerPixel, height_ = 240 * kTwipsPerPixel;
+    int32_t left_ = 0, top_ = 0;
     bool hasBackground_ = false;
     Color background_{255, 255, 255, 255};
     std::shared_ptr<Timeline> timeline_;

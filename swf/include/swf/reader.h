@@ -30,8 +30,8 @@ struct Skipped {
 struct ReadResult {
     std::shared_ptr<Movie> movie;
     bool compressed = false;
-    // The stage rectangle as the header gives it, in twips; Movie::width()/height() are its
-    // extent.
+    // The stage rectangle as the header gives it, in twips; Movie::left(), top(), width()
+    // and height() say the same.
     Rect stage;
     std::vector<Skipped> skipped;
 };

@@ -1,4 +1,4 @@
-// Nothing lost, ever: tevrano-convert meets a full file system, links and special files
+// Nothing lost, ever: tevrano-convert meets a full file system (also while it writes a video), links and special files
 // planted at the names it writes, a damaged interpreter kit, settings that no longer load the
 // extension, a lock that cannot be taken, an odd temporary folder, folders it may not search
 // and folders left open to others. Every case keeps the old files byte for byte or ends with
@@ -90,6 +90,31 @@ const cases = [
             assert.deepEqual(names(c.out), [PAGE, 'filler', 'output.swf'], 'no temporary file left');
             // The new movie waits in ScriptDir.
             assertWholeMovie(path.join(c.home.scriptDir, 'output.swf'));
+        },
+    },
+    {
+        name: 'a full disk while the video is written keeps the old video, poster and page byte for byte',
+        prepare(c) {
+            c.videos = path.join(c.work, 'videos');
+            fs.mkdirSync(c.videos);
+            const why = c.mount(c.videos, '64k');
+            if (why) return why;
+            c.old = {'talk.mp4': crypto.randomBytes(24 * 1024), 'talk.poster.jpg': Buffer.from('poster'),
+                'talk.video.htm': Buffer.from('<html>the old video page</html>')};
+            for (const [name, bytes] of Object.entries(c.old)) fs.writeFileSync(path.join(c.videos, name), bytes);
+        },
+        run: (c) => convert([DECK, c.out, '--video', path.join(c.videos, 'talk.mp4')], {env: c.env}),
+        verify(c, r) {
+            assert.equal(r.status, 1, r.stderr);
+            assertMessage(r.stderr,
+                `The video cannot be made: Cannot write '${c.videos}/talk.mp4': No space left on device`);
+            assert.deepEqual(names(c.videos), Object.keys(c.old).sort());
+            for (const [name, bytes] of Object.entries(c.old)) {
+                assert.deepEqual(fs.readFileSync(path.join(c.videos, name)), bytes, name);
+            }
+            // The movie and its page, made before the video, are there.
+            assert.deepEqual(names(c.out), [PAGE, 'output.swf']);
+            assertWholeMovie(path.join(c.out, 'output.swf'));
         },
     },
     {

@@ -12,6 +12,7 @@ import {pathToFileURL} from 'node:url';
 import {describe, test} from 'node:test';
 import {launchBrowser} from '../player/lib/player.js';
 import {decodePng} from '../player/lib/png.js';
+import {waitForHalt} from './lib.mjs';
 
 const MAKE_SHOW = process.env.MAKE_SHOW;
 const SLIDES = 4;
@@ -28,51 +29,32 @@ function makeShow(format) {
     return {dir, colours, page: path.join(dir, 'Show.video.htm')};
 }
 
-// What the page shows: its counter, caption and spoken line, the video's state, and the
-// colour near the right edge of the picture, which the wipe reaches last (above the bar).
-async function look(page) {
-    const state = await page.evaluate(() => {
-        const v = document.getElementById('video');
-        const box = v.getBoundingClientRect();
-        return {
-            counter: document.getElementById('counter').textContent,
-            caption: document.getElementById('caption').textContent,
-            spoken: document.getElementById('spoken').textContent,
-            paused: v.paused,
-            time: v.currentTime,
-            x: Math.round(box.left + box.width * 0.95),
-            y: Math.round(box.top + box.height * 0.6),
-        };
+// The colour near the right edge of the picture, which the wipe reaches last (above the bar).
+async function colourOnStage(page) {
+    const {x, y} = await page.evaluate(() => {
+        const box = document.getElementById('video').getBoundingClientRect();
+        return {x: Math.round(box.left + box.width * 0.95), y: Math.round(box.top + box.height * 0.6)};
     });
-    const shot = decodePng(await page.screenshot({clip: {x: state.x, y: state.y, width: 1, height: 1}}));
-    state.colour = [shot.data[0], shot.data[1], shot.data[2]];
-    return state;
+    const shot = decodePng(await page.screenshot({clip: {x, y, width: 1, height: 1}}));
+    return [shot.data[0], shot.data[1], shot.data[2]];
 }
 
 function near(a, b, tolerance = 12) {
     return a.every((v, i) => Math.abs(v - b[i]) <= tolerance);
 }
 
-// Waits until the page holds slide `n` (from 1): paused on it, its colour on the stage, the
-// bar naming it. Then checks that it stays so for a while (a halt, not a passing frame).
+// Waits until the page holds slide `n` (from 1) on its held frame: paused, the slide's colour
+// on the stage and after a while still, the bar and the spoken line naming it, the time in
+// the last HOLD seconds of its chapter.
 async function expectHalt(page, show, n) {
-    let last;
-    for (const until = Date.now() + 15000; Date.now() < until; await page.waitForTimeout(100)) {
-        last = await look(page);
-        if (last.paused && last.counter === `${n} / ${SLIDES}` && near(last.colour, show.colours[n - 1])) break;
-    }
-    assert.equal(last.counter, `${n} / ${SLIDES}`, `slide ${n}: ${JSON.stringify(last)}`);
-    assert.ok(last.paused, `slide ${n} paused: ${JSON.stringify(last)}`);
-    assert.ok(near(last.colour, show.colours[n - 1]), `slide ${n}'s colour: ${JSON.stringify(last)}`);
-    assert.equal(last.caption, `Title ${n}`);
-    assert.equal(last.spoken, `Slide ${n} of ${SLIDES}: Title ${n}`);
-    // The held frame lies in the last HOLD seconds of the slide's chapter.
+    const want = show.colours[n - 1];
+    const state = await waitForHalt(page, n, SLIDES, {also: async () => near(await colourOnStage(page), want)});
+    const colour = await colourOnStage(page);
+    assert.ok(near(colour, want), `slide ${n}'s colour ${colour}, not ${want}`);
+    assert.equal(state.caption, `Title ${n}`);
+    assert.equal(state.spoken, `Slide ${n} of ${SLIDES}: Title ${n}`);
     const end = 5 / 31 + n * (10 / 31 + HOLD);
-    assert.ok(last.time >= end - HOLD - 0.002 && last.time < end, `time ${last.time} in the hold before ${end}`);
-    await page.waitForTimeout(700);
-    const later = await look(page);
-    assert.equal(later.time, last.time, 'still halted');
-    assert.ok(near(later.colour, show.colours[n - 1]));
+    assert.ok(state.time >= end - HOLD - 0.002 && state.time < end, `time ${state.time} in the hold before ${end}`);
 }
 
 async function openPage(show, options) {

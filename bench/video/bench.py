@@ -1,0 +1,188 @@
+#!/usr/bin/env python3
+"""Benchmark of the video (tevrano-convert --video) against ffmpeg.
+
+  encode    The 105-slide bench deck (bench/convert/bench.py makes it) converted with --video:
+            the frames per second of its video phase (the movie stepped, every frame drawn on
+            all cores, converted and encoded), from the first progress line of the video to
+            the last frame, against ffmpeg encoding the same frames with the same settings
+            (x264 "veryfast", constant quality 23, 4:2:0 in BT.709's limited range from
+            32-bit RGB, threads "auto", a key frame at every hold, the index at the front).
+            The same frames: our video decoded once by ffmpeg into raw 32-bit BGRA (the
+            format our drawing threads give the encoder), in order, one raw frame a frame.
+            Target: ours >= 0.9 x ffmpeg's frame rate.
+  slideshow The whole --video run of a 42-slide deck made from the fixtures (office export,
+            movie, page, video) against the slideshow made by hand from the same slide
+            pictures with ffmpeg's xfade filter and the same encoder and preset
+            (bench/video/xfade.py: every held frame encoded, 3 s a slide, transitions of 50
+            frames at 31 a second). Measured alternately, ours first. Target: ours <= 0.25 x
+            by hand.
+Also reported: the video's frames and frames per second, file sizes against the movie's, and
+the peak memory of every process of our run (target: tevrano-convert <= 400 MiB).
+
+    bench/video/bench.py [--bin build/bin] [--runs 3] [--only encode,slideshow]
+"""
+import argparse
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), 'convert'))
+import bench as convert_bench  # noqa: E402  (bench/convert/bench.py: decks, homes, memory)
+
+RATE = 31
+HOLD = 3
+TARGET_ENCODE = 0.9
+TARGET_SLIDESHOW = 0.25
+MEMORY_TARGET_MIB = 400
+FRAME_LINE = re.compile(r'frame (\d+) of (\d+)')
+
+
+def ours(converter, deck, base):
+    """One tevrano-convert --video run in a fresh home: seconds in all, seconds of the video
+    phase, frames, peaks, the output folder and the home (kept for the caller)."""
+    home, env = convert_bench.fresh_home(base)
+    out = tempfile.mkdtemp(prefix='out-', dir=base)
+    took, peaks, stamped = convert_bench.run_watched([converter, deck, out, '--video'], env=env)
+    start = next(t for t, line in stamped if 'Playing the movie into the video' in line)
+    frames = [(t, FRAME_LINE.search(line)) for t, line in stamped if FRAME_LINE.search(line)]
+    end = frames[-1][0]
+    count = int(frames[-1][1].group(2))
+    return {'seconds': took, 'video': end - start, 'frames': count, 'peaks': peaks, 'out': out,
+            'home': home}
+
+
+def ffmpeg_encode(video, base, keys):
+    """ffmpeg encoding our video's frames, decoded once to raw BGRA, with our settings:
+    (seconds, frames)."""
+    probe = subprocess.run(['ffprobe', '-v', 'error', '-select_streams', 'v:0', '-show_entries',
+                            'stream=width,height', '-of', 'csv=p=0', video],
+                           check=True, capture_output=True, text=True).stdout.strip()
+    width, height = probe.split(',')
+    raw = os.path.join(base, 'frames.bgra')
+    subprocess.run(['ffmpeg', '-v', 'error', '-y', '-i', video, '-fps_mode', 'passthrough',
+                    '-pix_fmt', 'bgra', '-f', 'rawvideo', raw], check=True)
+    frames = os.path.getsize(raw) // (int(width) * int(height) * 4)
+    # The holds' frames as key frames, by their places in a constant-rate stream.
+    force = ','.join(f'{k / RATE:.6f}' for k in keys)
+    out = os.path.join(base, 'ffmpeg.mp4')
+    start = time.monotonic()
+    subprocess.run(['ffmpeg', '-v', 'error', '-y', '-f', 'rawvideo', '-pix_fmt', 'bgra',
+                    '-s', f'{width}x{height}', '-r', str(RATE), '-i', raw,
+                    '-vf', 'scale=out_color_matrix=bt709:out_range=tv:flags=bicubic',
+                    '-c:v', 'libx264', '-preset', 'veryfast', '-pix_fmt', 'yuv420p',
+                    '-colorspace', 'bt709', '-color_primaries', 'bt709', '-color_trc', 'bt709',
+                    '-color_range', 'tv', '-force_key_frames', force, '-movflags', '+faststart',
+                    out], check=True)
+    took = time.monotonic() - start
+    os.remove(raw)
+    return took, frames, os.path.getsize(out)
+
+
+def key_frames(video):
+    """The places (from 0) of the key frames of our video, in presentation order."""
+    lines = subprocess.run(['ffprobe', '-v', 'error', '-select_streams', 'v:0', '-show_entries',
+                            'packet=pts_time,flags', '-of', 'csv=p=0', video],
+                           check=True, capture_output=True, text=True).stdout.split()
+    packets = sorted((float(t), flags.startswith('K')) for t, flags in
+                     (line.split(',')[:2] for line in lines))
+    return [i for i, (_, key) in enumerate(packets) if key]
+
+
+def by_hand(pictures, base):
+    out = os.path.join(base, 'xfade.mp4')
+    start = time.monotonic()
+    subprocess.run([sys.executable, os.path.join(HERE, 'xfade.py'), out, *pictures,
+                    '--hold', str(HOLD)], check=True)
+    return time.monotonic() - start, os.path.getsize(out)
+
+
+def mib(kb):
+    return kb / 1024
+
+
+def report_memory(peaks):
+    for name, kb in sorted(peaks.items(), key=lambda kv: -kv[1]):
+        print(f'    {name:<18} {mib(kb):7.1f} MiB')
+    ours_peak = mib(peaks.get('tevrano-convert', 0))
+    verdict = 'ok' if ours_peak <= MEMORY_TARGET_MIB else 'MISSED'
+    print(f'    tevrano-convert peak {ours_peak:.1f} MiB (target <= {MEMORY_TARGET_MIB}): {verdict}')
+
+
+def report_files(out, name, theirs, what):
+    movie = os.path.getsize(os.path.join(out, 'output.swf'))
+    video = os.path.getsize(os.path.join(out, f'{name}.mp4'))
+    print(f'  files: movie {movie / 1e6:.2f} MB, our video {video / 1e6:.2f} MB '
+          f'({video / movie:.2f} x the movie), {what} {theirs / 1e6:.2f} MB')
+
+
+def encode_bench(converter, base, runs):
+    deck = convert_bench.long_deck(105)
+    ours_fps, theirs_fps = [], []
+    for run in range(runs):
+        r = ours(converter, deck, base)
+        video = os.path.join(r['out'], 'deck-105.mp4')
+        took, frames, size = ffmpeg_encode(video, base, key_frames(video))
+        assert frames == r['frames'], f'{frames} raw frames, {r["frames"]} in our video'
+        ours_fps.append(r['frames'] / r['video'])
+        theirs_fps.append(frames / took)
+        print(f'  run {run + 1}: ours {r["frames"]} frames in {r["video"]:.2f} s '
+              f'({ours_fps[-1]:.0f} fps), ffmpeg {took:.2f} s ({theirs_fps[-1]:.0f} fps)', flush=True)
+        if run == runs - 1:
+            report_files(r['out'], 'deck-105', size, "ffmpeg's")
+            report_memory(r['peaks'])
+        shutil.rmtree(r['out'])
+        shutil.rmtree(r['home'])
+    a, b = statistics.median(ours_fps), statistics.median(theirs_fps)
+    verdict = 'ok' if a >= TARGET_ENCODE * b else 'MISSED'
+    print(f'encode: ours {a:.0f} fps, ffmpeg {b:.0f} fps: {a / b:.2f} x '
+          f'(target >= {TARGET_ENCODE}): {verdict}')
+
+
+def slideshow_bench(converter, base, runs):
+    deck = convert_bench.long_deck(42)
+    ours_s, theirs_s = [], []
+    for run in range(runs):
+        r = ours(converter, deck, base)
+        script_dir = os.path.join(r['home'], 'data', 'tevrano', 'php')
+        pictures = [os.path.join(script_dir, f'{i}.jpg') for i in range(1, 43)]
+        took, size = by_hand(pictures, base)
+        ours_s.append(r['seconds'])
+        theirs_s.append(took)
+        print(f'  run {run + 1}: ours {r["seconds"]:.2f} s (video {r["video"]:.2f} s, '
+              f'{r["frames"]} frames, {r["frames"] / r["video"]:.0f} fps), by hand {took:.2f} s',
+              flush=True)
+        if run == runs - 1:
+            report_files(r['out'], 'deck-42', size, 'by hand')
+            report_memory(r['peaks'])
+        shutil.rmtree(r['out'])
+        shutil.rmtree(r['home'])
+    a, b = statistics.median(ours_s), statistics.median(theirs_s)
+    verdict = 'ok' if a <= TARGET_SLIDESHOW * b else 'MISSED'
+    print(f'slideshow: ours {a:.2f} s, by hand {b:.2f} s: {a / b:.2f} x '
+          f'(target <= {TARGET_SLIDESHOW}): {verdict}')
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--bin', default=os.path.join(convert_bench.ROOT, 'build', 'bin'))
+    parser.add_argument('--runs', type=int, default=3)
+    parser.add_argument('--only', default='encode,slideshow')
+    a = parser.parse_args()
+    converter = os.path.join(a.bin, 'tevrano-convert')
+    base = tempfile.mkdtemp(prefix='tevrano-video-bench-')
+    try:
+        for what in a.only.split(','):
+            print(f'{what}:', flush=True)
+            {'encode': encode_bench, 'slideshow': slideshow_bench}[what](converter, base, a.runs)
+    finally:
+        shutil.rmtree(base, ignore_errors=True)
+
+
+if __name__ == '__main__':
+    main()

@@ -167,10 +167,12 @@ class Drawing {
     Drawing(const Drawing&) = delete;
     Drawing& operator=(const Drawing&) = delete;
 
-    // Waits while the window of frames in flight is full.
+    // Waits while the window of frames in flight is full. Rethrows a worker's failure.
     void Submit(std::int64_t index, std::shared_ptr<const PlayerFrame> frame, bool keepImage) {
         std::unique_lock hold(mutex_);
-        room_.wait(hold, [&] { return jobs_.size() + busy_ + done_.size() < window_; });
+        room_.wait(hold, [&] { return failure_ || jobs_.size() + busy_ + done_.size() < window_; });
+        if (failure_)
+            std::rethrow_exception(failure_);
         jobs_.push_back({index, std::move(frame), keepImage});
         wake_.notify_one();
     }

@@ -1,7 +1,7 @@
 // The video's page in headless Chromium, opened from disk (a file: address): it halts at
 // every slide on the held frame, goes on at a key, a click or a tap, goes back one slide,
-// names the slide beside its counter and to screen readers, and asks for nothing but its own
-// files. The slideshow comes from make_show (MAKE_SHOW): one colour a slide, so that a pixel
+// names the slide beside its counter and to screen readers, goes full screen and back, and
+// asks for nothing but its own files. The slideshow comes from make_show (MAKE_SHOW): one colour a slide, so that a pixel
 // of the stage says which frame is on show.
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
@@ -88,6 +88,15 @@ describe('the video page, opened from disk', {skip: !MAKE_SHOW && 'MAKE_SHOW is 
                 await page.keyboard.press('PageUp');
                 await expectHalt(page, show, 2);
                 await page.keyboard.press('PageDown');
+                await expectHalt(page, show, 3);
+                // Full screen, and back; the halt stays.
+                const pressed = () => page.getAttribute('#fullscreen', 'aria-pressed');
+                await page.click('#fullscreen');
+                await page.waitForFunction(() => document.fullscreenElement === document.documentElement);
+                assert.equal(await pressed(), 'true');
+                await page.click('#fullscreen');
+                await page.waitForFunction(() => !document.fullscreenElement);
+                assert.equal(await pressed(), 'false');
                 await expectHalt(page, show, 3);
 
                 const own = new Set(['Show.video.htm', `Show.${format}`, 'Show.poster.jpg'].map(

@@ -8,11 +8,11 @@
 // time plays it the same way while threads draw the frames (one per core) and convert them
 // for the encoder, which takes them in order on the calling thread: the encoder is the limit.
 //
-// Every halt begins a chapter's end: chapter i runs from the end of hold i - 1 (the start for
+// Every hold ends a chapter: chapter i runs from the end of hold i - 1 (from the start for
 // the first) to the end of hold i, titled by slideTitles[i] ("Slide <i + 1>" beyond them).
-// The video ends with the hold of the last slide (when there are titles: the halt with the
-// last title), or where the movie ends: on its last frame with everything halted, or before
-// it starts over.
+// With titles, the video ends with the hold of the halt that has the last title; without
+// them, or when the movie ends first, where the movie ends: on its last frame with everything
+// halted, before it starts over, or at a halt with no button to press.
 #pragma once
 
 #include <QColor>

@@ -28,8 +28,7 @@ void CheckVideoRequest(const VideoRequest& request, const std::string& presentat
     const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
     if (const std::string why = WhyNotAFolder(folder); slash != std::string::npos && !why.empty())
         throw video::VideoError("Cannot write the video '" + path + "': " + why);
-    if (!(request.hold >= video::kShortestHold && request.hold <= video::kLongestHold))
-        throw video::VideoError("A slide is held for 0.1 to 3600 seconds");
+    video::CheckHold(request.hold);
     video::RequireVideoEncoder(*format);
 }
 

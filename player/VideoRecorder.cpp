@@ -252,15 +252,19 @@ class Drawing {
 
 }  // namespace
 
+void CheckHold(double seconds) {
+    if (!(seconds >= kShortestHold && seconds <= kLongestHold)) {
+        char text[96];
+        std::snprintf(text, sizeof text, "A slide is held for %g to %g seconds, not %g",
+                      kShortestHold, kLongestHold, seconds);
+        throw VideoError(text);
+    }
+}
+
 Recording RecordVideo(const RecordingSettings& settings,
                       const std::function<void(std::int64_t, std::int64_t)>& progress,
                       std::stop_token stop) {
-    if (!(settings.holdSeconds >= kShortestHold && settings.holdSeconds <= kLongestHold)) {
-        char text[96];
-        std::snprintf(text, sizeof text, "A slide is held for %g to %g seconds, not %g",
-                      kShortestHold, kLongestHold, settings.holdSeconds);
-        throw VideoError(text);
-    }
+    CheckHold(settings.holdSeconds);
     const std::optional<VideoFormat> format = VideoFormatForPath(settings.videoPath);
     if (!format)
         throw VideoError("A video is an .mp4 or a .webm file: '" + settings.videoPath + "'");

@@ -66,6 +66,9 @@ inline constexpr std::int64_t kLongestWithoutHalt = 31 * 600;
 // The shortest and longest hold, in seconds.
 inline constexpr double kShortestHold = 0.1;
 inline constexpr double kLongestHold = 3600;
+// Throws VideoError for a hold out of that range: "A slide is held for 0.1 to 3600 seconds,
+// not 0".
+void CheckHold(double seconds);
 
 // Records the movie into the video, which replaces the file at videoPath only when whole.
 // `progress` hears (frames encoded, frames in all) after every frame. Throws

@@ -34,4 +34,19 @@ std::optional<double> ReadNumber(std::string_view text);
 // those in `keep` as "%" and two upper-case hexadecimal digits.
 std::string PercentEncoded(std::string_view text, std::string_view keep = {});
 
+// A name (or any text) as one printed line shows it, as `ls -b` writes names: a backslash as
+// "\\", the control characters BEL, BS, TAB, LF, VT, FF and CR as "\a", "\b", "\t", "\n",
+// "\v", "\f" and "\r", every other control character (C0, DEL, C1) and every byte that is
+// not part of valid UTF-8 as "\ooo", three octal digits a byte; everything else, spaces and
+// letters of any script included, as it is. A name can then never split a printed line, nor
+// write a line of its own.
+std::string EscapedForLine(std::string_view text);
+// The text that such an escaped form stands for, also as `ls -b` writes it ("\ " for a space):
+// the escapes above are read back; a backslash before anything else stays as it is.
+std::string UnescapedName(std::string_view text);
+// The text as a JSON string, quotes included: '"', the backslash and the control characters
+// escaped as JSON escapes them, letters of any script as they are; a byte that is not part of
+// valid UTF-8 (which JSON cannot hold) as the text "\ooo", as EscapedForLine writes it.
+std::string JsonString(std::string_view text);
+
 }  // namespace tevrano

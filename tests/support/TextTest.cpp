@@ -5,6 +5,7 @@
 
 #include <clocale>
 #include <optional>
+#include <string>
 
 #include "support/BlankText.h"
 
@@ -87,6 +88,42 @@ TEST(Text, PercentEncodingKeepsTheUnreservedBytesAndTheOnesAskedFor) {
     EXPECT_EQ(PercentEncoded("/tmp/a b/Präsentation"), "%2Ftmp%2Fa%20b%2FPr%C3%A4sentation");
     EXPECT_EQ(PercentEncoded("/tmp/a b/%", "/"), "/tmp/a%20b/%25");
     EXPECT_EQ(PercentEncoded(std::string("\0\n<\"&", 5)), "%00%0A%3C%22%26");
+}
+
+// Names as printed lines show them, as `ls -b` writes them (the cases are what `ls -b` printed
+// for such files in a UTF-8 locale, spaces aside), read back as the list of a batch reads them,
+// and as JSON strings.
+TEST(Text, NamesAreEscapedAsLsBWritesThemAndReadBack) {
+    const struct {
+        std::string name;
+        const char* line;
+        const char* json;
+    } cases[] = {
+        {"plain.ppt", "plain.ppt", "\"plain.ppt\""},
+        {"a b.ppt", "a b.ppt", "\"a b.ppt\""},
+        {"new\nline.ppt", "new\\nline.ppt", "\"new\\nline.ppt\""},
+        {"tab\there\r", "tab\\there\\r", "\"tab\\there\\r\""},
+        {"back\\slash", "back\\\\slash", "\"back\\\\slash\""},
+        {"esc\033[31mred", "esc\\033[31mred", "\"esc\\u001b[31mred\""},
+        {"bell\a\v", "bell\\a\\v", "\"bell\\u0007\\u000b\""},
+        {"del\x7f", "del\\177", "\"del\\u007f\""},
+        {"hi\xffx", "hi\\377x", "\"hi\\\\377x\""},
+        {"cut\xc3", "cut\\303", "\"cut\\\\303\""},
+        {"c1\xc2\x85", "c1\\302\\205", "\"c1\xc2\x85\""},
+        {"caf\xc3\xa9 \xe6\x97\xa5", "caf\xc3\xa9 \xe6\x97\xa5", "\"caf\xc3\xa9 \xe6\x97\xa5\""},
+        {"quote\"", "quote\"", "\"quote\\\"\""},
+        {"overlong\xc0\xaf", "overlong\\300\\257", "\"overlong\\\\300\\\\257\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EscapedForLine(c.name), c.line) << c.line;
+        EXPECT_EQ(UnescapedName(c.line), c.name) << c.line;
+        EXPECT_EQ(JsonString(c.name), c.json) << c.line;
+        EXPECT_EQ(EscapedForLine(c.name).find('\n'), std::string::npos) << c.line;
+    }
+    // `ls -b` writes a space as "\ "; a backslash before anything else stays.
+    EXPECT_EQ(UnescapedName("a\\ b\\ "), "a b ");
+    EXPECT_EQ(UnescapedName("C:\\x\\9\\"), "C:\\x\\9\\");
+    EXPECT_EQ(UnescapedName("\\400\\07"), "\\400\\07");
 }
 
 }  // namespace

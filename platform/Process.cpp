@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -21,7 +22,26 @@ extern char** environ;
 namespace tevrano::platform {
 namespace {
 
-std::atomic<pid_t> runningGroup{0};
+// The process groups of the children being waited for, one slot each, for KillRunningChild:
+// conversions side by side (a batch) each wait for one of their own.
+constexpr std::size_t kGroupSlots = 64;
+std::array<std::atomic<pid_t>, kGroupSlots> runningGroups{};
+
+// Notes a running group; the slot it took, or kGroupSlots when all are taken (the group then
+// goes unnoted: it still ends with its waiter).
+std::size_t NoteGroup(pid_t pid) {
+    for (std::size_t i = 0; i < kGroupSlots; ++i) {
+        pid_t free = 0;
+        if (runningGroups[i].compare_exchange_strong(free, pid))
+            return i;
+    }
+    return kGroupSlots;
+}
+
+void ForgetGroup(std::size_t slot) {
+    if (slot < kGroupSlots)
+        runningGroups[slot].store(0);
+}
 std::atomic<bool> stopping{false};
 thread_local std::stop_token threadStop;
 thread_local std::string threadTemp;
@@ -171,7 +191,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
             why += " (working folder '" + options.workingFolder + "')";
         throw ProcessError("Cannot start '" + program + "': " + why);
     }
-    runningGroup.store(pid);
+    const std::size_t slot = NoteGroup(pid);
     if (stopping.load()) {
         ::kill(-pid, SIGKILL);
         Park();
@@ -204,7 +224,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     }
     if (stopping.load())
         Park();
-    runningGroup.store(0);
+    ForgetGroup(slot);
     if (stopped)
         throw ProcessStopped("'" + program + "' was stopped");
 
@@ -263,9 +283,11 @@ std::string LastWords(const std::string& file, std::size_t count,
 }
 
 void KillRunningChild() noexcept {
-    const pid_t group = runningGroup.load();
-    if (group > 0)
-        ::kill(-group, SIGKILL);
+    for (const std::atomic<pid_t>& slot : runningGroups) {
+        const pid_t group = slot.load();
+        if (group > 0)
+            ::kill(-group, SIGKILL);
+    }
 }
 
 void StopChildren() noexcept {

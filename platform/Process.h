@@ -91,8 +91,9 @@ std::string LastWords(const std::string& file, std::size_t count,
 
 namespace tevrano::platform {
 
-// Ends the process group of the child that RunProcess is waiting for, if any. Safe to call
-// from a signal handler, so that an interrupted program leaves no child running.
+// Ends the process groups of the children that RunProcess is waiting for, on any thread, if
+// any. Safe to call from a signal handler, so that an interrupted program leaves no child
+// running.
 void KillRunningChild() noexcept;
 
 // Ends this program by `sig` as the signal itself would have, for a program that caught it to
@@ -101,7 +102,7 @@ void KillRunningChild() noexcept;
 void EndBySignal(int sig);
 
 // For a program that is about to end because of a signal, called from any thread: ends the
-// running child's process group, and from now on RunProcess starts no child and does not
+// running children's process groups, and from now on RunProcess starts no child and does not
 // return (the calling thread waits there until the program ends), so that nothing acts on the
 // ended child while the program cleans up.
 void StopChildren() noexcept;

@@ -17,7 +17,7 @@
 #include <filesystem>
 
 #include "app/AppInfo.h"
-#include "office/Office.h"
+#include "office/OfficePool.h"
 #include "platform/Process.h"
 #include "platform/SingleCopyLock.h"
 #include "preview/OpeningPage.h"
@@ -210,8 +210,9 @@ int RunWizard(const CommandLine& line, char* program, int& caught) {
         return 1;
     }
     messages.SetOwner(window.get());
-    // The office starts now, in the background, so that the first conversion finds it
-    // running; it ends with the wizard, and dies with it however the wizard ends.
+    // The first office starts now, in the background, so that the first conversion finds it
+    // running; the pool's others start when a long deck comes. They end with the wizard, and
+    // die with it however the wizard ends.
     platform::SharedOffice().StartInBackground();
 
     // Only the holder of the lock listens; without a lock there is no single copy to hand to.
@@ -227,7 +228,7 @@ int RunWizard(const CommandLine& line, char* program, int& caught) {
                          TakeHandedOverPresentation(*window, messages, presentation);
                      });
     const int status = application.exec();
-    platform::SharedOffice().End();
+    platform::SharedPool().End();
     signalNotifier.reset();
     if (stopFd >= 0) {
         ::close(stopFd);

@@ -1,100 +1,204 @@
 #include "cli/Batch.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <iostream>
-#include <map>
+#include <mutex>
+#include <thread>
 
 #include "cli/RunFolder.h"
 #include "cli/TerminalHost.h"
+#include "office/OfficePool.h"
+#include "office/OfficeScope.h"
+#include "platform/Process.h"
 #include "support/FileSystem.h"
+#include "support/Text.h"
 
 namespace tevrano::cli {
 namespace {
 
-// The path as given, made absolute against the current folder (AbsolutePath); nothing else is
-// changed, except that trailing "/" of a folder are dropped.
-std::string Absolute(std::string path, bool folder) {
-    path = tevrano::AbsolutePath(path);
-    while (folder && path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
+using Clock = std::chrono::steady_clock;
+
+struct Tally {
+    std::mutex mutex;  // also keeps the result lines whole
+    int converted = 0;
+    int failed = 0;
+    int skipped = 0;
+};
+
+// Prints the result line of a presentation, adds it to the report and counts it.
+void Conclude(const Job& job, const ReportLine& outcome, const BatchOptions& options,
+              Tally& tally) {
+    HoldIfInterrupted();
+    std::string line;
+    if (outcome.status == "converted")
+        line = "converted: " + EscapedForLine(job.given) + " -> " + EscapedForLine(job.output) +
+               "/output.swf";
+    else
+        line = outcome.status + ": " + EscapedForLine(job.given) + ": " +
+               EscapedForLine(outcome.cause);
+    std::lock_guard lock(tally.mutex);
+    std::cout << line << "\n";
+    std::cout.flush();
+    if (options.report != nullptr && !options.report->Add(outcome))
+        PrintLine("tevrano-convert: the report could not be written: " +
+                  std::string(std::strerror(errno)));
+    if (outcome.status == "converted")
+        ++tally.converted;
+    else if (outcome.status == "failed")
+        ++tally.failed;
+    else
+        ++tally.skipped;
+}
+
+// Converts one presentation of the batch into its folder, made when missing.
+ReportLine ConvertOne(const Job& job, std::size_t count, const BatchOptions& options,
+                      const tevrano::ConversionSettings& settings) {
+    const std::string prefix =
+        "[" + std::to_string(job.number) + "/" + std::to_string(count) + "] ";
+    PrintLine("tevrano-convert: " + prefix + job.presentation + " into " + job.output);
+    ReportLine outcome{job.given, job.output, "failed", {}, std::nullopt, 0};
+    if (!job.failure.empty()) {
+        outcome.cause = job.failure;
+        return outcome;
+    }
+    outcome.status = "skipped";
+    outcome.cause = job.skip.empty() && options.resume ? UpToDate(job) : job.skip;
+    if (!outcome.cause.empty())
+        return outcome;
+    outcome.status = "failed";
+    const bool made = ::mkdir(job.output.c_str(), 0777) == 0;
+    if (!made && errno != EEXIST) {
+        outcome.cause = "Cannot make the folder '" + job.output + "': " + std::strerror(errno);
+    } else if (const std::string why = WhyNotOurFolder(job.output); !why.empty()) {
+        outcome.cause = "'" + job.output + "': " + why;
+    }
+    if (!outcome.cause.empty()) {
+        PrintLine(prefix + outcome.cause);
+        return outcome;
+    }
+    TerminalHost host(job.presentation, job.output, options.speed, prefix);
+    const bool done = tevrano::RunConversion(host, settings).Completed();
+    if (host.slides() > 0)
+        outcome.slides = host.slides();
+    if (done) {
+        outcome.status = "converted";
+        return outcome;
+    }
+    outcome.cause =
+        host.firstMessage().empty() ? "the conversion did not complete" : host.firstMessage();
+    // A failed presentation leaves nothing new behind: not even the folder made for it.
+    if (made)
+        (void)::rmdir(job.output.c_str());
+    return outcome;
 }
 
 }  // namespace
 
-std::variant<std::vector<Job>, int> Jobs(const CommandLine& c) {
-    auto notAFile = [](const std::string& given, const std::string& why) {
-        return Refuse("Please choose a PowerPoint file for convert!", "'" + given + "': " + why);
+std::string UpToDate(const Job& job) {
+    const std::string movie = job.output + "/output.swf";
+    const std::string page = job.output + "/" + BaseNameOfPath(job.presentation) + ".htm";
+    struct stat deck {};
+    struct stat made {};
+    struct stat shown {};
+    if (::stat(job.presentation.c_str(), &deck) != 0 || ::stat(movie.c_str(), &made) != 0 ||
+        ::stat(page.c_str(), &shown) != 0 || !S_ISREG(made.st_mode) || !S_ISREG(shown.st_mode))
+        return {};
+    const auto newer = made.st_mtim.tv_sec != deck.st_mtim.tv_sec
+                           ? made.st_mtim.tv_sec > deck.st_mtim.tv_sec
+                           : made.st_mtim.tv_nsec > deck.st_mtim.tv_nsec;
+    if (!newer)
+        return {};
+    return "its movie '" + movie + "' is newer than it (--resume)";
+}
+
+std::string WhyNotOurFolder(const std::string& folder) {
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0)
+        return std::strerror(errno);
+    if (S_ISLNK(st.st_mode))
+        return "it is a link, not a folder of its own";
+    if (!S_ISDIR(st.st_mode))
+        return WhyNotAFolder(folder);
+    if (st.st_uid != ::geteuid()) {
+        std::string owner = "uid " + std::to_string(st.st_uid);
+        char buffer[4096];
+        passwd entry{};
+        passwd* found = nullptr;
+        if (::getpwuid_r(st.st_uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
+            owner = "'" + std::string(found->pw_name) + "' (" + owner + ")";
+        return "the folder belongs to another user, " + owner;
+    }
+    return {};
+}
+
+int ConvertAll(const std::vector<Job>& jobs, const BatchOptions& options) {
+    const auto began = Clock::now();
+    // The largest presentations first, so that the last ones to end are short.
+    std::vector<const Job*> order;
+    for (const Job& job : jobs)
+        order.push_back(&job);
+    auto sizeOf = [](const Job* job) -> long long {
+        struct stat st {};
+        return job->failure.empty() && job->skip.empty() &&
+                       ::stat(job->presentation.c_str(), &st) == 0
+                   ? static_cast<long long>(st.st_size)
+                   : -1;
     };
-    std::vector<Job> jobs;
-    if (!c.batch) {
-        const Job job{c.names[0], Absolute(c.names[0], false), Absolute(c.names[1], true)};
-        if (const std::string why = tevrano::WhyNotAFile(job.presentation); !why.empty())
-            return notAFile(c.names[0], why);
-        if (const std::string why = tevrano::WhyNotAFolder(job.output); !why.empty())
-            return Refuse("Must choose a folder for output.", "'" + c.names[1] + "': " + why);
-        jobs.push_back(job);
-        return jobs;
+    if (options.jobs > 1) {
+        std::stable_sort(order.begin(), order.end(),
+                         [&](const Job* a, const Job* b) { return sizeOf(a) > sizeOf(b); });
     }
-    const std::string root = Absolute(c.into, true);
-    if (const std::string why = tevrano::WhyNotAFolder(root); !why.empty())
-        return Refuse("Must choose a folder for output.", "'" + c.into + "': " + why);
-    std::map<std::string, std::string> byName;  // folder name -> presentation as given
-    for (const std::string& name : c.names) {
-        Job job{name, Absolute(name, false), {}};
-        if (const std::string why = tevrano::WhyNotAFile(job.presentation); !why.empty())
-            return notAFile(name, why);
-        const std::string base = tevrano::BaseNameOfPath(job.presentation);
-        if (base.empty())
-            return Usage("'" + name + "' has no name for a folder (it begins with a dot)");
-        const auto [it, fresh] = byName.emplace(base, name);
-        if (!fresh)
-            return Usage("'" + it->second + "' and '" + name + "' would both go to '" +
-                         (root == "/" ? "" : root) + "/" + base + "'");
-        job.output = (root == "/" ? "" : root) + "/" + base;
-        jobs.push_back(job);
-    }
-    return jobs;
-}
-
-bool ConvertOneOfMany(const Job& job, std::size_t number, std::size_t count,
-                      const std::string& speed, const tevrano::ConversionSettings& settings) {
-    std::cerr << "tevrano-convert: [" << number << "/" << count << "] " << job.presentation
-              << " into " << job.output << "\n";
-    std::string failure;
-    bool done = false;
-    if (::mkdir(job.output.c_str(), 0755) != 0 && errno != EEXIST) {
-        failure = "Cannot make the folder '" + job.output + "': " + std::strerror(errno);
-        std::cerr << failure << "\n";
-    } else if (const std::string why = tevrano::WhyNotAFolder(job.output); !why.empty()) {
-        failure = "'" + job.output + "': " + why;
-        std::cerr << failure << "\n";
-    } else {
-        TerminalHost host(job.presentation, job.output, speed);
-        done = tevrano::RunConversion(host, settings).Completed();
-        failure =
-            host.firstMessage().empty() ? "the conversion did not complete" : host.firstMessage();
-    }
+    // Without a run folder of its own the batch converts one deck after the other in the
+    // user's interpreter folder, under its lock.
+    const int workers =
+        options.runTemp.empty() ? 1 : std::clamp(options.jobs, 1, std::max<int>(1, jobs.size()));
+    std::atomic<std::size_t> next{0};
+    Tally tally;
+    auto work = [&](int worker) {
+        tevrano::ConversionSettings settings = options.settings;
+        settings.pageOnlyWithMovie = true;
+        std::string temp;
+        if (!options.runTemp.empty()) {
+            temp = options.runTemp + "/worker-" + std::to_string(worker);
+            (void)::mkdir(temp.c_str(), 0700);
+            settings.folders.scriptDir = temp + "/php";
+        }
+        platform::OfficePool::Lease lease = platform::SharedPool().Take();
+        const platform::StopScope scope(std::stop_token{}, temp);
+        for (std::size_t i; (i = next++) < order.size();) {
+            const Job& job = *order[i];
+            const std::string prefix =
+                "[" + std::to_string(job.number) + "/" + std::to_string(jobs.size()) + "] ";
+            const platform::OfficeScope offices(
+                &lease.office(),
+                [prefix](const platform::RangeWritten& range) { PrintRange(range, prefix); });
+            const auto start = Clock::now();
+            ReportLine outcome = ConvertOne(job, jobs.size(), options, settings);
+            outcome.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            Conclude(job, outcome, options, tally);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int k = 1; k <= workers; ++k)
+        threads.emplace_back(work, k);
+    for (std::thread& t : threads)
+        t.join();
     HoldIfInterrupted();
-    if (done)
-        std::cout << "converted: " << job.given << " -> " << job.output << "/output.swf\n";
-    else
-        std::cout << "failed: " << job.given << ": " << failure << "\n";
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f",
+                  std::chrono::duration<double>(Clock::now() - began).count());
+    std::cout << "summary: " << tally.converted << " converted, " << tally.failed << " failed, "
+              << tally.skipped << " skipped, of " << jobs.size() << " in " << seconds << " s\n";
     std::cout.flush();
-    return done;
-}
-
-int ConvertAll(const std::vector<Job>& jobs, const std::string& speed,
-               const tevrano::ConversionSettings& settings) {
-    int status = 0;
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-        if (!ConvertOneOfMany(jobs[i], i + 1, jobs.size(), speed, settings))
-            status = 1;
-    }
-    return status;
+    return tally.failed == 0 ? 0 : 1;
 }
 
 }  // namespace tevrano::cli

@@ -1,35 +1,39 @@
-// The presentations of a run and where each goes (the plan, checked before anything runs), and
-// the run of a batch (--into ROOT), one result line per presentation on standard output.
+// The run of a batch (--into ROOT): up to N presentations at once, each worker with its own
+// office of the pool and its own interpreter folder in the run's temporary folder, so that
+// the workers never wait for each other's lock. One result line per presentation on standard
+// output as it ends ("converted: DECK -> FOLDER/output.swf", "failed: DECK: message (cause)",
+// "skipped: DECK: cause"), then a summary line; names in them are escaped as `ls -b` writes
+// them, so that no name can split or forge a line.
 #pragma once
 
-#include <cstddef>
 #include <string>
-#include <variant>
 #include <vector>
 
-#include "cli/CommandLine.h"
+#include "cli/BatchPlan.h"
+#include "cli/Report.h"
 #include "convert/ConversionDriver.h"
 
 namespace tevrano::cli {
 
-// One presentation of the run and where it goes.
-struct Job {
-    std::string given;         // as on the command line
-    std::string presentation;  // absolute
-    std::string output;        // absolute folder
+struct BatchOptions {
+    std::string speed;
+    tevrano::ConversionSettings settings;  // its interpreter folder is each worker's own
+    int jobs = 1;                          // how many presentations at once
+    bool resume = false;                   // skip those whose movie is newer than them
+    Report* report = nullptr;              // where each outcome is added too, when given
+    std::string runTemp;                   // the run's temporary folder
 };
 
-// The jobs of the command line, all checked before anything runs, or an exit status.
-std::variant<std::vector<Job>, int> Jobs(const CommandLine& c);
+// Converts every presentation of the plan, going on after a failure; 0 when every one was
+// converted or skipped, 1 otherwise.
+int ConvertAll(const std::vector<Job>& jobs, const BatchOptions& options);
 
-// Converts one presentation of a batch into its folder, made when missing, and prints its
-// result line. True when the movie and the page were written.
-bool ConvertOneOfMany(const Job& job, std::size_t number, std::size_t count,
-                      const std::string& speed, const tevrano::ConversionSettings& settings);
+// The cause for skipping a presentation of --resume: its folder holds its page and a movie
+// newer than it; empty text when it is to be converted.
+std::string UpToDate(const Job& job);
 
-// Converts every presentation of a batch in turn, going on after a failure; 0 when every
-// movie and page was written, 1 otherwise.
-int ConvertAll(const std::vector<Job>& jobs, const std::string& speed,
-               const tevrano::ConversionSettings& settings);
+// Why a presentation's folder in the batch's root may not be written (it is a link, no
+// folder, or another user's); empty text when it may.
+std::string WhyNotOurFolder(const std::string& folder);
 
 }  // namespace tevrano::cli

@@ -10,18 +10,34 @@ namespace {
 constexpr const char* kUsage =
     "Usage: tevrano-convert PRESENTATION OUTPUT_FOLDER [--speed N] [--web-player] [--preview]\n"
     "                       [--video [FILE]] [--hold SECONDS]\n"
-    "       tevrano-convert --into ROOT [--speed N] [--web-player] [--video] [--hold SECONDS]\n"
-    "                       PRESENTATION...\n"
+    "       tevrano-convert --into ROOT [options] [--list FILE] [PRESENTATION...]\n"
     "\n"
     "Converts a presentation (.ppt) into the slideshow movie \"output.swf\" and the page\n"
     "\"<name>.htm\" that shows it, both in OUTPUT_FOLDER. With --into, converts each\n"
     "presentation into ROOT/<name>/ (made when missing; <name> is the file name up to its\n"
-    "first dot, and two presentations with one name are refused), goes on after one fails,\n"
-    "and prints one result line per presentation. LibreOffice Impress (soffice) and the PHP\n"
-    "interpreter (php) must be on PATH; one LibreOffice serves every presentation.\n"
+    "first dot, and two presentations with one name are refused), several at once, goes on\n"
+    "after one fails, prints one result line per presentation as it ends and then a summary\n"
+    "line; a presentation that fails leaves nothing new in its folder. LibreOffice Impress\n"
+    "(soffice) and the PHP interpreter (php) must be on PATH; a few LibreOffice processes\n"
+    "serve every presentation, and a long one is written by several of them at once.\n"
     "\n"
     "Options:\n"
     "  --into ROOT        convert every PRESENTATION into a folder of its own in ROOT\n"
+    "  --list FILE        also the presentations named in FILE (\"-\": standard input), one a\n"
+    "                     line, as `ls -b` writes names (\"\\n\" for a line break, \"\\\\\" for\n"
+    "                     a backslash); blank lines and lines that begin with \"#\" are left\n"
+    "                     out; a name that is no presentation fails, one listed twice is\n"
+    "                     converted once\n"
+    "  --shard I/N        only share I of N of the presentations (I from 0 to N-1), each\n"
+    "                     always in the same share, for runs on several machines\n"
+    "  --resume           skip a presentation whose folder holds its page and a movie newer\n"
+    "                     than the presentation\n"
+    "  --report FILE      add one JSON object a line to FILE for every presentation as it\n"
+    "                     ends: deck, folder, status (converted, failed, skipped), cause,\n"
+    "                     slides, seconds\n"
+    "  --jobs N           convert up to N presentations at once (default: the offices)\n"
+    "  --offices K        run up to K LibreOffice processes (default: one for two of the\n"
+    "                     cores this program may use, at most 4)\n"
     "  --speed N          frames per transition and per wait, from 20 to 90 (default 50)\n"
     "  --time-limit SECS  how long LibreOffice may work on one presentation before it is\n"
     "                     ended and started again once (default 300)\n"
@@ -40,8 +56,10 @@ constexpr const char* kUsage =
     "  --help             show this text and exit\n"
     "  --                 end of options: the names after it may begin with \"-\"\n"
     "\n"
-    "Exit status: 0 when every movie and page (and video) was written, 1 when a conversion\n"
-    "failed, 2 for a wrong command line.\n";
+    "Exit status: 0 when every movie and page (and video) was written (with --into: of\n"
+    "every presentation not skipped), 1 when a conversion failed, 2 for a wrong command\n"
+    "line.\n";
+
 
 // The video formats by the extension of a file name; other video extensions, so that a
 // FILE of another kind is refused rather than read as a presentation.
@@ -60,6 +78,17 @@ bool IsOtherVideoName(const std::string& name) {
             return true;
     }
     return false;
+}
+
+constexpr int kMostOffices = 16;
+constexpr int kMostJobs = 64;
+
+// A whole number of a few digits, nothing else.
+std::optional<int> WholeNumber(const std::string& text) {
+    if (text.empty() || text.size() > 6 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoi(text);
 }
 
 }  // namespace
@@ -119,6 +148,43 @@ std::variant<CommandLine, int> Parse(int argc, char** argv) {
             if (!seconds || *seconds <= 0 || *seconds > 24 * 3600)
                 return Usage("--time-limit takes seconds, more than 0 and at most a day");
             c.timeLimit = *seconds;
+        } else if (!optionsEnd && (is(a, "--offices") || is(a, "--jobs"))) {
+            const bool offices = is(a, "--offices");
+            const std::string option = offices ? "--offices" : "--jobs";
+            if (auto status = value(i, a, option, text))
+                return *status;
+            const int most = offices ? kMostOffices : kMostJobs;
+            const std::optional<int> count = WholeNumber(text);
+            if (!count || *count < 1 || *count > most)
+                return Usage(option + " takes a whole number from 1 to " + std::to_string(most));
+            (offices ? c.offices : c.jobs) = *count;
+        } else if (!optionsEnd && (is(a, "--list") || is(a, "--report"))) {
+            const bool list = is(a, "--list");
+            const std::string option = list ? "--list" : "--report";
+            if (auto status = value(i, a, option, text))
+                return *status;
+            if (text.empty())
+                return Usage(option + " needs a file");
+            (list ? c.list : c.report) = text;
+        } else if (!optionsEnd && is(a, "--shard")) {
+            if (auto status = value(i, a, "--shard", text))
+                return *status;
+            const auto slash = text.find('/');
+            const std::optional<int> index =
+                slash == std::string::npos ? std::nullopt : WholeNumber(text.substr(0, slash));
+            const std::optional<int> count =
+                slash == std::string::npos ? std::nullopt : WholeNumber(text.substr(slash + 1));
+            if (!index || !count)
+                return Usage("--shard takes I/N, two whole numbers: share I of N, from 0");
+            if (*count < 1)
+                return Usage("--shard " + text + ": there must be one share at least");
+            if (*index >= *count) {
+                return Usage("--shard " + text + ": the shares of " + std::to_string(*count) +
+                             " are 0 to " + std::to_string(*count - 1));
+            }
+            c.shard = Shard{*index, *count};
+        } else if (!optionsEnd && a == "--resume") {
+            c.resume = true;
         } else if (!optionsEnd && a == "--web-player") {
             c.webPlayer = true;
         } else if (!optionsEnd && a == "--preview") {
@@ -150,8 +216,15 @@ std::variant<CommandLine, int> Parse(int argc, char** argv) {
             c.names.push_back(a);
         }
     }
-    if (c.batch && c.names.empty())
-        return Usage("expected at least one PRESENTATION after --into ROOT");
+    for (const auto& [given, option] :
+         {std::pair{c.list.has_value(), "--list"}, std::pair{c.shard.has_value(), "--shard"},
+          std::pair{c.resume, "--resume"}, std::pair{c.report.has_value(), "--report"},
+          std::pair{c.jobs.has_value(), "--jobs"}}) {
+        if (given && !c.batch)
+            return Usage(std::string(option) + " goes with --into ROOT");
+    }
+    if (c.batch && c.names.empty() && !c.list)
+        return Usage("expected at least one PRESENTATION (or --list FILE) after --into ROOT");
     if (c.batch && c.preview)
         return Usage("--preview shows one presentation; it does not go with --into");
     if (!c.batch && c.names.size() != 2)

@@ -8,6 +8,13 @@
 
 namespace tevrano::cli {
 
+// One share of a list spread over several runs (--shard I/N): share `index` of `count`,
+// counted from 0.
+struct Shard {
+    int index = 0;
+    int count = 1;
+};
+
 struct CommandLine {
     std::vector<std::string> names;
     bool batch = false;  // --into ROOT: names are the presentations
@@ -19,6 +26,12 @@ struct CommandLine {
     bool video = false;
     std::string videoFile;  // as given; empty: "<base name>.mp4" in the output folder
     double hold = 3;        // seconds
+    std::optional<int> offices;         // --offices K
+    std::optional<int> jobs;            // --jobs N
+    std::optional<std::string> list;    // --list FILE, "-" for standard input
+    std::optional<Shard> shard;         // --shard I/N
+    bool resume = false;                // --resume
+    std::optional<std::string> report;  // --report FILE
 };
 
 // What the command line asks for, or an exit status when it is wrong or asked for help.

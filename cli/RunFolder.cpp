@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "office/Office.h"
+#include "office/OfficePool.h"
 #include "platform/Process.h"
 #include "support/ReplaceFile.h"
 #include "support/TempFolder.h"

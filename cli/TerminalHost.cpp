@@ -2,39 +2,58 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <iostream>
+#include <string>
 
 #include "cli/RunFolder.h"
+#include "support/Text.h"
 
 namespace tevrano::cli {
+
+void PrintLine(const std::string& line) {
+    std::cerr << (EscapedForLine(line) + "\n");
+    std::cerr.flush();
+}
+
+void PrintRange(const platform::RangeWritten& range, const std::string& prefix) {
+    HoldIfInterrupted();
+    char seconds[64];
+    std::snprintf(seconds, sizeof seconds, " (%.2f s to %.2f s)", range.began, range.ended);
+    PrintLine("tevrano-convert: " + prefix + "LibreOffice " + std::to_string(range.office) +
+              " wrote slides " + std::to_string(range.range.first) + " to " +
+              std::to_string(range.range.last) + " of " + std::to_string(range.slides) + seconds);
+}
 
 void TerminalHost::ShowMessage(const std::string& text, const std::string& cause) {
     HoldIfInterrupted();
     if (firstMessage_.empty())
         firstMessage_ = cause.empty() ? text : text + " (" + cause + ")";
-    std::cerr << text << "\n";
+    PrintLine(prefix_ + text);
     if (!cause.empty())
-        std::cerr << "cause: " << cause << "\n";
-    std::cerr.flush();
+        PrintLine(prefix_ + "cause: " + cause);
 }
 
 void TerminalHost::SetStageCaption(const std::string& caption) {
     HoldIfInterrupted();
-    std::cerr << caption << "\n";
+    PrintLine(prefix_ + caption);
 }
 
 void TerminalHost::Progress(const tevrano::ConversionProgress& progress) {
     HoldIfInterrupted();
-    // The frames of the video: on a terminal one line rewritten, elsewhere a line each.
+    if (progress.phase == tevrano::ConversionPhase::Exporting)
+        slides_ = progress.slideCount;
+    // The frames of the video: on a terminal, for one presentation, one line rewritten;
+    // elsewhere a line each.
     const bool frame = progress.phase == tevrano::ConversionPhase::Video && progress.slideCount > 0;
     static const bool terminal = ::isatty(STDERR_FILENO) == 1;
-    if (frame && terminal) {
-        std::cerr << "\rtevrano-convert: " << progress.description << "\x1b[K"
-                  << (progress.slide == progress.slideCount ? "\n" : "");
-    } else {
-        std::cerr << "tevrano-convert: " << progress.description << "\n";
+    if (frame && terminal && prefix_.empty()) {
+        std::cerr << ("\rtevrano-convert: " + EscapedForLine(progress.description) + "\x1b[K" +
+                      (progress.slide == progress.slideCount ? "\n" : ""));
+        std::cerr.flush();
+        return;
     }
-    std::cerr.flush();
+    PrintLine("tevrano-convert: " + prefix_ + progress.description);
 }
 
 }  // namespace tevrano::cli

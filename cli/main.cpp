@@ -2,26 +2,29 @@
 //
 //   tevrano-convert PRESENTATION OUTPUT_FOLDER [--speed N] [--web-player] [--preview]
 //                   [--video [FILE]] [--hold SECONDS]
-//   tevrano-convert --into ROOT [--speed N] [--web-player] [--video] [--hold SECONDS]
-//                   PRESENTATION...
+//   tevrano-convert --into ROOT [options] [--list FILE] [PRESENTATION...]
 //
 // Writes "output.swf" and "<presentation's base name>.htm" into OUTPUT_FOLDER, or for each
 // presentation into ROOT/<base name>/ (with --web-player also "<base name>.player.htm" and
 // Ruffle in "ruffle/"; with --video also "<base name>.mp4", or FILE, with its poster and
-// its page). Progress and messages go to standard error; the paths of the movie
-// and the page, or one result line per presentation, to standard output. One LibreOffice
-// serves every presentation of a run. --preview then shows the page in the browser through
-// the preview server until Enter is pressed.
+// its page). Progress and messages go to standard error; the paths of the movie and the
+// page, or one result line per presentation and a summary, to standard output. The pool's
+// LibreOffice processes serve every presentation of a run; a batch converts several at once.
+// --preview then shows the page in the browser through the preview server until Enter is
+// pressed.
 // Exit status: 0 when every movie and page was written, 1 when a conversion failed, 2 for a
 // wrong command line.
 //
-// The command line (CommandLine.h), the plan of the run and a batch (Batch.h), the run's
-// temporary folder and the signals that end it (RunFolder.h), the host in the terminal
-// (TerminalHost.h) and the preview (Preview.h) each have a file of their own.
+// The command line (CommandLine.h), the plan of the run (BatchPlan.h), a batch (Batch.h) and
+// its report (Report.h), the run's temporary folder and the signals that end it
+// (RunFolder.h), the host in the terminal (TerminalHost.h) and the preview (Preview.h) each
+// have a file of their own.
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -30,6 +33,7 @@
 #include <vector>
 
 #include "cli/Batch.h"
+#include "cli/BatchPlan.h"
 #include "cli/CommandLine.h"
 #include "cli/Preview.h"
 #include "cli/RunFolder.h"
@@ -39,11 +43,14 @@
 #include "convert/SpeedRule.h"
 #include "convert/VideoPage.h"
 #include "convert/WebPlayer.h"
-#include "office/Office.h"
+#include "office/DeckExport.h"
+#include "office/OfficePool.h"
+#include "office/OfficeScope.h"
 #include "platform/ProgramFolder.h"
 #include "preview/OpeningPage.h"
 #include "support/FileSystem.h"
 #include "support/TempFolder.h"
+#include "support/Text.h"
 
 namespace {
 
@@ -78,6 +85,16 @@ int main(int argc, char** argv) {
         case tevrano::SpeedVerdict::Accepted:
             break;
     }
+    // A report that cannot be written is refused before anything runs.
+    std::unique_ptr<Report> report;
+    if (command.report) {
+        std::string why;
+        report = Report::Open(*command.report, why);
+        if (!report) {
+            return Refuse("Cannot write the report.",
+                          "'" + tevrano::EscapedForLine(*command.report) + "': " + why);
+        }
+    }
     if (command.timeLimit) {
         tevrano::platform::SetOfficeTimeLimit(
             std::chrono::milliseconds(static_cast<long long>(*command.timeLimit * 1000.0 + 0.5)));
@@ -111,13 +128,18 @@ int main(int argc, char** argv) {
     tevrano::RunFolder runFolder("tevrano-convert-");
     UseAsTemporaryFolder(runFolder.path());
     std::thread(WatchSignals, stopSignals, runFolder.path()).detach();
-    // The office starts while the kit is staged; every presentation of the run uses it.
-    tevrano::platform::Office& office = tevrano::platform::SharedOffice();
-    office.StartInBackground();
+    // The offices start while the kit is staged; every presentation of the run uses them. A
+    // batch worker has an office of its own.
+    tevrano::platform::OfficePool& offices = tevrano::platform::SharedPool();
+    const int jobCount = command.jobs.value_or(command.offices.value_or(offices.Size()));
+    offices.SetSize(
+        std::max(command.offices.value_or(offices.Size()), command.batch ? jobCount : 1));
+    offices.StartAll();
 
     if (command.batch) {
-        const int status = ConvertAll(jobs, speed, settings);
-        office.End();
+        const int status = ConvertAll(jobs, BatchOptions{speed, settings, jobCount, command.resume,
+                                                         report.get(), runFolder.path()});
+        offices.End();
         runFolder.Remove();
         return status;
     }
@@ -125,8 +147,10 @@ int main(int argc, char** argv) {
     const std::string& presentation = jobs.front().presentation;
     const std::string& output = jobs.front().output;
     TerminalHost host(presentation, output, speed);
+    const tevrano::platform::OfficeScope scope(
+        nullptr, [](const tevrano::platform::RangeWritten& range) { PrintRange(range); });
     const tevrano::ConversionOutcome outcome = tevrano::RunConversion(host, settings);
-    office.End();
+    offices.End();
     runFolder.Remove();
     HoldIfInterrupted();
     if (!outcome.Completed())

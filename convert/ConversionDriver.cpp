@@ -165,7 +165,8 @@ void RealConversionSteps::MakeVideo(const std::string& presentationPath,
 }
 
 ConversionOutcome RunConversion(ConversionHost& host, ConversionSteps& steps,
-                                const std::string& lockFile, std::stop_token stop) {
+                                const std::string& lockFile, std::stop_token stop,
+                                bool pageOnlyWithMovie) {
     ConversionOutcome outcome;
     // The processes that the phases start end on a stop, and the phases look at it.
     const platform::StopScope scope(stop);
@@ -252,8 +253,10 @@ ConversionOutcome RunConversion(ConversionHost& host, ConversionSteps& steps,
 
     try {
         ThrowIfStopped();
-        steps.WritePage(presentation, output);
-        outcome.pageWritten = true;
+        if (outcome.built || !pageOnlyWithMovie) {
+            steps.WritePage(presentation, output);
+            outcome.pageWritten = true;
+        }
     } catch (const std::exception& e) {
         if (stop.stop_requested())
             return stopped();
@@ -286,7 +289,7 @@ ConversionOutcome RunConversion(ConversionHost& host, const ConversionSettings& 
                                 std::stop_token stop) {
     RealConversionSteps steps(settings, host);
     return RunConversion(host, steps, ScriptDirLockFile(settings.folders.scriptDir),
-                         std::move(stop));
+                         std::move(stop), settings.pageOnlyWithMovie);
 }
 
 }  // namespace tevrano

@@ -56,6 +56,10 @@ struct ConversionSettings {
     std::string ruffleFolder;
     // Also make the video, its poster and its page (ConversionVideo.h) from the movie.
     VideoRequest video;
+    // Write the page (and the web player) only with a new movie, so that a failed conversion
+    // leaves nothing new in the output folder (a batch); otherwise the page is also written
+    // after a failed export or build, as the wizard does.
+    bool pageOnlyWithMovie = false;
 };
 
 // The phases as this platform does them: staging, LibreOffice export, script builder,
@@ -116,8 +120,11 @@ struct ConversionOutcome {
 // anything new out of the output folder: the movie and the page that were there stay as
 // they were. The stopped run shows no message, leaves the busy pointer off, does what
 // ConversionSteps::Discard does and reports `stopped`.
+// With `pageOnlyWithMovie`, the page is written only when the movie was (see
+// ConversionSettings).
 ConversionOutcome RunConversion(ConversionHost& host, ConversionSteps& steps,
-                                const std::string& lockFile = {}, std::stop_token stop = {});
+                                const std::string& lockFile = {}, std::stop_token stop = {},
+                                bool pageOnlyWithMovie = false);
 
 // The same with the real phases and the lock beside ScriptDir.
 ConversionOutcome RunConversion(ConversionHost& host, const ConversionSettings& settings,

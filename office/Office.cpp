@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -29,7 +30,7 @@ std::chrono::milliseconds StartLimit() {
     return std::min(OfficeTimeLimit(), kLongestStart);
 }
 
-// Kills a process group and waits until its leader is gone; for the shared office at the end.
+// Kills a process group and waits until its leader is gone; for an office at a signal's end.
 void KillAndWait(pid_t pid) noexcept {
     if (pid <= 0)
         return;
@@ -44,9 +45,9 @@ void KillAndWait(pid_t pid) noexcept {
     }
 }
 
-Office* sharedOffice = nullptr;
 // Set when the program is about to end because of a signal: no office starts any more.
 std::atomic<bool> closing{false};
+void (*endAtExit)() = nullptr;
 
 // Where a thread that would work with the office waits for the end of a closing program, so
 // that it reports nothing about the office it lost.
@@ -57,10 +58,52 @@ void WaitForTheEndIfClosing() {
         std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
-// An office that was ended while it wrote `pdf` leaves the file's lock beside it
-// (".~lock.<name>#"), on which the next office's write of the same file fails, and its
-// scratch files there ("lu", its process id, a few more letters or digits, ".tmp"). Both go,
-// and what it wrote of the PDF. No other office writes into that folder meanwhile.
+// A presentation of one empty slide, in the flat OpenDocument format.
+constexpr const char* kTinyDeck =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+    "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+    "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" office:version=\"1.3\" "
+    "office:mimetype=\"application/vnd.oasis.opendocument.presentation\">"
+    "<office:master-styles><style:master-page style:name=\"Default\"/></office:master-styles>"
+    "<office:body><office:presentation><draw:page draw:name=\"s1\" "
+    "draw:master-page-name=\"Default\"/></office:presentation></office:body>"
+    "</office:document>\n";
+
+// What a new office sets up at its first load and its first PDF (the presentation module, the
+// PDF export, fonts) is set up on a tiny presentation, before any real one. Whether that
+// worked matters little: the real work finds out anyway.
+void WarmUp(OfficeConnection& connection, const std::string& folder) {
+    const std::string deck = folder + "/warm-up.fodp";
+    const std::string pdf = folder + "/warm-up.pdf";
+    {
+        std::ofstream out(deck, std::ios::binary);
+        out << kTinyDeck;
+    }
+    try {
+        connection.Load(deck)->WritePdf(pdf);
+    } catch (const DocumentRefused&) {
+    }
+    std::error_code ec;
+    fs::remove(deck, ec);
+    fs::remove(pdf, ec);
+}
+
+// Where the office's private folder goes: the temporary-folder root, unless its path holds
+// "$" or "\\", which the office reads as the start of one of its own path variables or an
+// escape in the paths it is given (a TMPDIR holding "$(" makes it abort as it loads a
+// document); then /tmp, or /var/tmp when /tmp cannot be written.
+std::string OfficeFolderRoot() {
+    const std::string root = TemporaryFolderRoot();
+    if (root.find_first_of("$\\") == std::string::npos)
+        return root;
+    return ::access("/tmp", W_OK | X_OK) == 0 ? "/tmp" : "/var/tmp";
+}
+
+}  // namespace
+
+// The lock is ".~lock.<name>#"; the scratch files are "lu", the process id, a few more
+// letters or digits, ".tmp".
 void RemoveWhatALostOfficeLeft(const std::string& pdf, pid_t pid) {
     const fs::path target(pdf);
     const fs::path folder = target.parent_path();
@@ -81,19 +124,6 @@ void RemoveWhatALostOfficeLeft(const std::string& pdf, pid_t pid) {
     for (const fs::path& file : left)
         fs::remove(file, ec);
 }
-
-// Where the office's private folder goes: the temporary-folder root, unless its path holds
-// "$" or "\\", which the office reads as the start of one of its own path variables or an
-// escape in the paths it is given (a TMPDIR holding "$(" makes it abort as it loads a
-// document); then /tmp, or /var/tmp when /tmp cannot be written.
-std::string OfficeFolderRoot() {
-    const std::string root = TemporaryFolderRoot();
-    if (root.find_first_of("$\\") == std::string::npos)
-        return root;
-    return ::access("/tmp", W_OK | X_OK) == 0 ? "/tmp" : "/var/tmp";
-}
-
-}  // namespace
 
 Office::Office(Options options) : options_(std::move(options)) {}
 
@@ -146,13 +176,16 @@ void Office::StartNow() {
         process.KeepExtensionsAs(extensions);  // the next profiles start with it
     std::unique_ptr<OfficeConnection> connection;
     WithinLimit(
-        deadline, [&] { connection = std::make_unique<OfficeConnection>(process.pipeName()); },
+        deadline,
+        [&] {
+            connection = std::make_unique<OfficeConnection>(process.pipeName());
+            WarmUp(*connection, folder_);
+        },
         late);
-    if (this == sharedOffice) {
-        // Registered once the UNO run-time is set up, so that the shared office is ended
-        // before the run-time's own objects go, whoever ends the program.
+    if (endAtExit != nullptr) {
+        // Registered once the UNO run-time is set up.
         static std::once_flag atExit;
-        std::call_once(atExit, [] { std::atexit([] { sharedOffice->End(); }); });
+        std::call_once(atExit, [] { std::atexit(endAtExit); });
     }
     lock.lock();
     connection_ = std::move(connection);
@@ -220,8 +253,14 @@ void Office::WithinLimit(Clock::time_point deadline, const std::function<void()>
     finish();
 }
 
-void Office::MakePdf(const std::string& presentation, const std::string& pdf) {
-    std::lock_guard work(work_);
+bool Office::Started() {
+    std::lock_guard lock(state_);
+    return starting_.valid() || (process_ && process_->Running());
+}
+
+void Office::Go(const std::string& presentation, const std::function<void(OfficeDocument&)>& work,
+                pid_t* lost) {
+    std::lock_guard hold(work_);
     aborted_.store(false);
     // A stop of the calling job ends the office: what it does for the job cannot be called
     // back any other way.
@@ -229,41 +268,52 @@ void Office::MakePdf(const std::string& presentation, const std::string& pdf) {
     if (stop.stop_requested())
         throw OfficeStopped("the conversion was stopped");
     const std::stop_callback onStop(stop, [this] { Abort(); });
+    try {
+        WaitForStart();
+        WithinLimit(
+            Clock::now() + OfficeTimeLimit(),
+            [&] {
+                const std::unique_ptr<OfficeDocument> document = connection_->Load(presentation);
+                work(*document);
+            },
+            "LibreOffice did not finish within " + DescribeOfficeTimeLimit() + " and was stopped");
+    } catch (const OfficeLost& e) {
+        WaitForTheEndIfClosing();
+        std::string why = e.what();
+        const bool timedOut = dynamic_cast<const OfficeTimedOut*>(&e) != nullptr;
+        {
+            std::lock_guard lock(state_);
+            if (process_) {
+                if (lost != nullptr)
+                    *lost = process_->pid();
+                if (!process_->Running() && !timedOut && !aborted_.load())
+                    why += " (LibreOffice " + process_->howItEnded() + ")";
+            }
+        }
+        Drop();
+        if (aborted_.load()) {
+            StartInBackground();
+            throw OfficeStopped("the conversion was stopped");
+        }
+        if (timedOut)
+            throw OfficeTimedOut(why);
+        throw OfficeLost(why);
+    }
+}
+
+void Office::MakePdf(const std::string& presentation, const std::string& pdf) {
     for (int attempt = 1;; ++attempt) {
+        pid_t lost = -1;
         try {
-            WaitForStart();
-            WithinLimit(
-                Clock::now() + OfficeTimeLimit(),
-                [&] { connection_->ExportPdf(presentation, pdf); },
-                "LibreOffice did not finish within " + DescribeOfficeTimeLimit() +
-                    " and was stopped");
+            Go(
+                presentation, [&](OfficeDocument& document) { document.WritePdf(pdf); }, &lost);
             return;
-        } catch (const DocumentRefused&) {
+        } catch (const OfficeStopped&) {
             throw;
-        } catch (const OfficeLost& e) {
-            WaitForTheEndIfClosing();
-            std::string why = e.what();
-            const bool timedOut = dynamic_cast<const OfficeTimedOut*>(&e) != nullptr;
-            pid_t lost = -1;
-            {
-                std::lock_guard lock(state_);
-                if (process_) {
-                    lost = process_->pid();
-                    if (!process_->Running() && !timedOut && !aborted_.load())
-                        why += " (LibreOffice " + process_->howItEnded() + ")";
-                }
-            }
-            Drop();
+        } catch (const OfficeLost&) {
             RemoveWhatALostOfficeLeft(pdf, lost);
-            if (aborted_.load()) {
-                StartInBackground();
-                throw OfficeStopped("the conversion was stopped");
-            }
-            if (attempt == 2) {
-                if (timedOut)
-                    throw OfficeTimedOut(why);
-                throw OfficeLost(why);
-            }
+            if (attempt == 2)
+                throw;
         }
     }
 }
@@ -351,26 +401,15 @@ void Office::End() {
     ending_ = false;
 }
 
-Office& SharedOffice() {
-    static Office* office = [] {
-        sharedOffice = new Office();
-        return sharedOffice;
-    }();
-    return *office;
-}
-
-void EndSharedOfficeNow() noexcept {
-    closing.store(true);
-    if (sharedOffice == nullptr)
-        return;
-    KillAndWait(sharedOffice->Pid());
+void Office::KillNow() noexcept {
+    KillAndWait(pid_.load());
     // The killed office's sockets stay behind it: they go too, found by the office's folder
     // (the lock is held only for moments, never while the office works).
     std::string folder;
     for (int i = 0; i < 20 && folder.empty(); ++i) {
-        std::unique_lock lock(sharedOffice->state_, std::try_to_lock);
+        std::unique_lock lock(state_, std::try_to_lock);
         if (lock.owns_lock()) {
-            folder = sharedOffice->folder_;
+            folder = folder_;
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -379,6 +418,14 @@ void EndSharedOfficeNow() noexcept {
         RemoveSocketsOfOffices(folder, ::getpid());
     } catch (...) {
     }
+}
+
+void StopStartingOffices() noexcept {
+    closing.store(true);
+}
+
+void EndOfficesAtExit(void (*end)()) {
+    endAtExit = end;
 }
 
 void SweepLeftovers() {

@@ -7,6 +7,8 @@
 #include <com/sun/star/connection/XConnection.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>
+#include <com/sun/star/drawing/XDrawPages.hpp>
+#include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
@@ -34,6 +36,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace tevrano::platform {
@@ -223,10 +226,73 @@ OfficeConnection::~OfficeConnection() {
     }
 }
 
-void OfficeConnection::ExportPdf(const std::string& presentation, const std::string& pdf) {
-    const rtl::OUString in = UrlOf(presentation);
-    const rtl::OUString out = UrlOf(pdf);
+namespace {
+
+// The failures of the office's own run-time as this connection's kinds: a dropped connection
+// or a failed office is the office lost, anything else the document's fault.
+template <typename Work>
+auto Translated(const Work& work) -> decltype(work()) {
     try {
+        return work();
+    } catch (const css::lang::DisposedException& e) {
+        throw OfficeLost("LibreOffice dropped the connection (" + Utf8(e.Message) + ")");
+    } catch (const css::uno::RuntimeException& e) {
+        throw OfficeLost("LibreOffice failed (" + Utf8(e.Message) + ")");
+    } catch (const css::uno::Exception& e) {
+        throw DocumentRefused("LibreOffice: " + Utf8(e.Message));
+    }
+}
+
+}  // namespace
+
+struct OfficeDocument::Model {
+    Reference<css::lang::XComponent> document;
+};
+
+OfficeDocument::OfficeDocument(std::unique_ptr<Model> model) : model_(std::move(model)) {}
+
+OfficeDocument::~OfficeDocument() {
+    try {
+        Reference<css::util::XCloseable> closeable(model_->document, UNO_QUERY);
+        if (closeable.is())
+            closeable->close(true);
+        else
+            model_->document->dispose();
+    } catch (const css::uno::Exception&) {
+    }
+}
+
+void OfficeDocument::WritePdf(const std::string& pdf, int first, int last) {
+    const rtl::OUString out = UrlOf(pdf);
+    Translated([&] {
+        std::vector<css::beans::PropertyValue> options = {
+            Property("ExportHiddenSlides", css::uno::Any(true)),
+        };
+        if (first > 0) {
+            options.push_back(Property("PageRange", css::uno::Any(Text(std::to_string(first) + "-" +
+                                                                       std::to_string(last)))));
+        }
+        css::uno::Sequence<css::beans::PropertyValue> filterData(
+            static_cast<sal_Int32>(options.size()));
+        std::copy(options.begin(), options.end(), filterData.getArray());
+        const auto store = Properties({
+            Property("FilterName", css::uno::Any(rtl::OUString("impress_pdf_Export"))),
+            Property("FilterData", css::uno::Any(filterData)),
+            Property("Overwrite", css::uno::Any(true)),
+        });
+        Reference<css::frame::XStorable> storable(model_->document, UNO_QUERY_THROW);
+        try {
+            storable->storeToURL(out, store);
+        } catch (const css::io::IOException& e) {
+            throw DocumentRefused("LibreOffice could not write it as a PDF (" + Utf8(e.Message) +
+                                  ")");
+        }
+    });
+}
+
+std::unique_ptr<OfficeDocument> OfficeConnection::Load(const std::string& presentation) {
+    const rtl::OUString in = UrlOf(presentation);
+    return Translated([&] {
         rtl::Reference<Refuser> refuser(new Refuser);
         const auto load = Properties({
             Property("Hidden", css::uno::Any(true)),
@@ -239,59 +305,32 @@ void OfficeConnection::ExportPdf(const std::string& presentation, const std::str
             Property("InteractionHandler",
                      css::uno::Any(Reference<css::task::XInteractionHandler>(refuser.get()))),
         });
-        Reference<css::lang::XComponent> document;
+        auto model = std::make_unique<OfficeDocument::Model>();
         std::string why;
         try {
-            document = bridge_->desktop->loadComponentFromURL(in, "_blank", 0, load);
+            model->document = bridge_->desktop->loadComponentFromURL(in, "_blank", 0, load);
         } catch (const css::io::IOException& e) {
             why = Utf8(e.Message);
         } catch (const css::lang::IllegalArgumentException& e) {
             why = Utf8(e.Message);
         }
-        if (!document.is())
+        if (!model->document.is())
             throw DocumentRefused(refuser->Why(presentation) +
                                   (why.empty() ? std::string() : " (" + why + ")"));
         // From here on the document is closed on every path.
-        struct Closer {
-            Reference<css::lang::XComponent> document;
-            ~Closer() {
-                try {
-                    Reference<css::util::XCloseable> closeable(document, UNO_QUERY);
-                    if (closeable.is())
-                        closeable->close(true);
-                    else
-                        document->dispose();
-                } catch (const css::uno::Exception&) {
-                }
-            }
-        } closer{document};
-
-        Reference<css::lang::XServiceInfo> info(document, UNO_QUERY);
+        std::unique_ptr<OfficeDocument> document(new OfficeDocument(std::move(model)));
+        const Reference<css::lang::XComponent>& loaded = document->model_->document;
+        Reference<css::lang::XServiceInfo> info(loaded, UNO_QUERY);
         if (!info.is() || !info->supportsService("com.sun.star.presentation.PresentationDocument"))
             throw DocumentRefused("LibreOffice read it, but not as a presentation");
+        Reference<css::drawing::XDrawPagesSupplier> pages(loaded, UNO_QUERY_THROW);
+        document->slides_ = static_cast<int>(pages->getDrawPages()->getCount());
+        return document;
+    });
+}
 
-        const auto filterData = Properties({
-            Property("ExportHiddenSlides", css::uno::Any(true)),
-        });
-        const auto store = Properties({
-            Property("FilterName", css::uno::Any(rtl::OUString("impress_pdf_Export"))),
-            Property("FilterData", css::uno::Any(filterData)),
-            Property("Overwrite", css::uno::Any(true)),
-        });
-        Reference<css::frame::XStorable> storable(document, UNO_QUERY_THROW);
-        try {
-            storable->storeToURL(out, store);
-        } catch (const css::io::IOException& e) {
-            throw DocumentRefused("LibreOffice could not write it as a PDF (" + Utf8(e.Message) +
-                                  ")");
-        }
-    } catch (const css::lang::DisposedException& e) {
-        throw OfficeLost("LibreOffice dropped the connection (" + Utf8(e.Message) + ")");
-    } catch (const css::uno::RuntimeException& e) {
-        throw OfficeLost("LibreOffice failed (" + Utf8(e.Message) + ")");
-    } catch (const css::uno::Exception& e) {
-        throw DocumentRefused("LibreOffice: " + Utf8(e.Message));
-    }
+void OfficeConnection::ExportPdf(const std::string& presentation, const std::string& pdf) {
+    Load(presentation)->WritePdf(pdf);
 }
 
 void OfficeConnection::Terminate() noexcept {

@@ -1,5 +1,6 @@
 // A connection to a running LibreOffice over its pipe, through UNO (the C++ binding of the
-// LibreOffice SDK), and the one job done over it: a presentation into a PDF.
+// LibreOffice SDK), and the one job done over it: a presentation into PDFs, of all its slides
+// or of ranges of them.
 //
 // This is the only place that speaks UNO. The UNO run-time of this program is set up once,
 // from the office installation it was built against, at the first connection.
@@ -12,6 +13,29 @@
 
 namespace tevrano::platform {
 
+// A presentation loaded in the office, hidden and read-only, without running its macros;
+// closed when this object goes. Its connection must outlive it.
+class OfficeDocument {
+  public:
+    ~OfficeDocument();
+    OfficeDocument(const OfficeDocument&) = delete;
+    OfficeDocument& operator=(const OfficeDocument&) = delete;
+
+    // How many slides it has, hidden ones included.
+    int SlideCount() const { return slides_; }
+    // Writes its slides `first` to `last` (counted from 1, hidden ones included) as a PDF at
+    // `pdf`; every slide when `first` is 0. Throws DocumentRefused when the office cannot write
+    // it and OfficeLost when the office ended or dropped the connection meanwhile.
+    void WritePdf(const std::string& pdf, int first = 0, int last = 0);
+
+  private:
+    friend class OfficeConnection;
+    struct Model;
+    explicit OfficeDocument(std::unique_ptr<Model> model);
+    std::unique_ptr<Model> model_;
+    int slides_ = 0;
+};
+
 class OfficeConnection {
   public:
     // Connects to the office listening on `pipeName`. Throws OfficeLost when that fails.
@@ -21,10 +45,11 @@ class OfficeConnection {
     OfficeConnection(const OfficeConnection&) = delete;
     OfficeConnection& operator=(const OfficeConnection&) = delete;
 
-    // Loads the presentation at `presentation` hidden and read-only, without running its
-    // macros, writes all of its slides, hidden ones included, as a PDF to `pdf`, and closes
-    // it. Throws DocumentRefused for the document's own faults and OfficeLost when the office
-    // ended or dropped the connection meanwhile.
+    // Loads the presentation at `presentation`. Throws DocumentRefused for the document's own
+    // faults (it cannot be read, is encrypted, is no presentation) and OfficeLost when the
+    // office ended or dropped the connection meanwhile.
+    std::unique_ptr<OfficeDocument> Load(const std::string& presentation);
+    // Loads the presentation, writes all of its slides as a PDF to `pdf`, and closes it.
     void ExportPdf(const std::string& presentation, const std::string& pdf);
 
     // Asks the office to end; whether it did is for the caller to see. Never throws.

@@ -1,24 +1,23 @@
-// A presentation opened by the "powerpoint.application" objects (PowerPoint.h): its PDF in the
-// session's folder, open for its page count and sizes, and the pictures being made of its
-// pages.
+// A presentation opened by the "powerpoint.application" objects (PowerPoint.h): its slides as
+// the offices write them into PDFs in the session's folder, and the pictures being made of
+// them.
 #pragma once
 
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "office/PageRenderer.h"
+#include "office/DeckPdfs.h"
 #include "office/SlidePictures.h"
 
 namespace tevrano::platform::powerpoint {
 
 struct Deck {
     std::string fullName;
-    std::string pdfPath;
-    std::unique_ptr<PageRenderer> pages;
+    std::string given;  // the name that Open was given, for messages
+    std::shared_ptr<DeckPdfs> pdfs;
+    int count = 0;
     std::unique_ptr<SlidePictures> pictures;
-    std::vector<std::string> titles;  // a slide's, from its page name (PageNames), or none
-    int Count() const { return pages->PageCount(); }
+    int Count() const { return count; }
 };
 
 }  // namespace tevrano::platform::powerpoint

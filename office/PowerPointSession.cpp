@@ -93,37 +93,18 @@ std::shared_ptr<Deck> ConvertToPdf(Session& session, const std::string& fileName
     if (ec)
         fail("Cannot read '" + fileName + "': " + ec.message());
 
-    const std::string pdfPath = outFolder + "/presentation.pdf";
+    auto deck = std::make_shared<Deck>();
+    deck->fullName = path;
+    deck->given = fileName;
     try {
-        session.office->MakePdf(input, pdfPath);
+        deck->pdfs = session.office->Export(input, outFolder);
+        deck->count = deck->pdfs->SlideCount();
     } catch (const DocumentRefused& e) {
         fail("Cannot open '" + fileName + "' as a presentation: " + e.what());
     } catch (const OfficeLost& e) {
         fail("Cannot open '" + fileName + "': " + e.what());
     }
-
-    fs::remove_all(inFolder, ec);
-
-    // The outcome is judged by the PDF written.
-    struct stat pdf {};
-    std::string why;
-    if (::stat(pdfPath.c_str(), &pdf) != 0)
-        why = "LibreOffice wrote no PDF";
-    else if (pdf.st_size == 0)
-        why = "LibreOffice wrote an empty PDF";
-    auto deck = std::make_shared<Deck>();
-    deck->fullName = path;
-    deck->pdfPath = pdfPath;
-    if (why.empty()) {
-        try {
-            deck->pages = std::make_unique<PageRenderer>(pdfPath);
-            deck->titles = deck->pages->PageNames();
-        } catch (const AutomationError& e) {
-            why = e.what();
-        }
-    }
-    if (!why.empty())
-        fail("Cannot open '" + fileName + "' as a presentation: " + why);
+    // The copy stays while the offices may load it again, until the session ends.
     return deck;
 }
 

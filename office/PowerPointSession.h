@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "office/PdfMaker.h"
+#include "office/DeckPdfs.h"
 #include "office/PowerPointDeck.h"
 
 namespace tevrano::platform::powerpoint {
 
 struct Session {
-    std::shared_ptr<PdfMaker> office;
+    std::shared_ptr<DeckExporter> office;
     std::string tempFolder;
     int opened = 0;
     bool quit = false;
@@ -27,7 +27,7 @@ struct Session {
 };
 
 // Opens the presentation at `fileName` in the session: a read-only copy under a plain name in
-// the session's folder, made into a PDF by the office. Throws automation::AutomationError
+// the session's folder, made into PDFs by the offices. Throws automation::AutomationError
 // when the presentation cannot be opened.
 std::shared_ptr<Deck> ConvertToPdf(Session& session, const std::string& fileName);
 

@@ -1,50 +1,69 @@
 #include "office/SlidePictures.h"
 
-#include <sched.h>
-
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "office/JpegWriter.h"
-#include "office/PageRenderer.h"
+#include "platform/Capacity.h"
 
 namespace tevrano::platform {
+namespace {
 
-SlidePictures::SlidePictures(std::string pdfPath, int pageCount, int width, int height, int workers)
-    : pdfPath_(std::move(pdfPath)),
-      pageCount_(pageCount),
+// How many decks have their pictures drawn now, in this process.
+std::atomic<int> drawing{0};
+// How many pictures of a deck in ranges may wait for their turn (some 60 KB each).
+constexpr int kAheadInRanges = 64;
+
+}  // namespace
+
+SlidePictures::SlidePictures(std::shared_ptr<DeckPdfs> pdfs, int width, int height, int workers)
+    : pdfs_(std::move(pdfs)),
+      pageCount_(pdfs_->SlideCount()),
       width_(width),
       height_(height),
-      ahead_(2 * std::max(workers, 1)) {
+      // Slides that come in ranges may be drawn further ahead, while the ranges before them are
+      // still being written.
+      ahead_(pdfs_->InRanges() ? std::max(2 * std::max(workers, 1), kAheadInRanges)
+                               : 2 * std::max(workers, 1)),
+      taken_(static_cast<std::size_t>(std::max(pageCount_, 0)) + 1, false) {
+    ++drawing;
     PageRenderer::PrepareForThreads();
     for (int i = 0; i < std::max(workers, 1); ++i)
         workers_.emplace_back([this] { Work(); });
 }
+
+SlidePictures::SlidePictures(std::string pdfPath, int pageCount, int width, int height, int workers)
+    : SlidePictures(SinglePdf(std::move(pdfPath), pageCount), width, height, workers) {}
 
 SlidePictures::~SlidePictures() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
+    stop_.request_stop();
     changed_.notify_all();
     for (std::thread& t : workers_)
         t.join();
+    --drawing;
 }
 
 int SlidePictures::WorkersFor(int pageCount) {
-    int cores = 0;
-    cpu_set_t set;
-    if (::sched_getaffinity(0, sizeof set, &set) == 0)
-        cores = CPU_COUNT(&set);
-    if (cores <= 0)
-        cores = static_cast<int>(std::thread::hardware_concurrency());
+    const int cores = ProcessCapacity().cores / (drawing.load() + 1);
     return std::clamp(std::min(cores, pageCount), 1, 64);
 }
 
-SlidePictures::Done SlidePictures::Make(PageRenderer& renderer, int index) const {
+SlidePictures::Done SlidePictures::Make(Renderer& renderer, int index) const {
     Done done;
     try {
-        const RgbPicture picture = renderer.Render(index, width_, height_);
+        const PdfPage where = pdfs_->Page(index, stop_.get_token());
+        if (!renderer.pages || renderer.pdf != where.pdf) {
+            renderer.pages.reset();
+            renderer.pages = std::make_unique<PageRenderer>(where.pdf);
+            renderer.pdf = where.pdf;
+        }
+        const RgbPicture picture = renderer.pages->Render(where.page, width_, height_);
         done.jpeg =
             EncodeJpeg(picture.pixels.data(), picture.width, picture.height, picture.stride());
     } catch (...) {
@@ -53,31 +72,47 @@ SlidePictures::Done SlidePictures::Make(PageRenderer& renderer, int index) const
     return done;
 }
 
-void SlidePictures::Work() {
-    std::unique_ptr<PageRenderer> renderer;
-    std::exception_ptr openFailure;
-    try {
-        renderer = std::make_unique<PageRenderer>(pdfPath_);
-    } catch (...) {
-        openFailure = std::current_exception();
+std::optional<int> SlidePictures::NextToDraw(bool& waiting) {
+    waiting = false;
+    while (next_ <= pageCount_ && taken_[static_cast<std::size_t>(next_)])
+        ++next_;
+    const int held = static_cast<int>(done_.size() + drawing_.size());
+    for (int i = next_; i <= pageCount_; ++i) {
+        if (taken_[static_cast<std::size_t>(i)])
+            continue;
+        // Past the last slide asked for, only while few pictures are held.
+        if (i > asked_ && held >= ahead_)
+            break;
+        if (pdfs_->PageIfWritten(i))
+            return i;
+        waiting = true;  // its PDF is still being written
     }
+    return std::nullopt;
+}
+
+void SlidePictures::Work() {
+    Renderer renderer;
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(
-            lock, [&] { return stopping_ || (next_ <= pageCount_ && next_ <= asked_ + ahead_); });
         if (stopping_)
             return;
-        const int index = next_++;
-        drawing_.push_back(index);
+        bool waiting = false;
+        const std::optional<int> index = NextToDraw(waiting);
+        if (!index) {
+            // Slides whose PDFs are still being written are looked at again shortly.
+            if (waiting)
+                changed_.wait_for(lock, std::chrono::milliseconds(10));
+            else
+                changed_.wait(lock);
+            continue;
+        }
+        taken_[static_cast<std::size_t>(*index)] = true;
+        drawing_.push_back(*index);
         lock.unlock();
-        Done done;
-        if (renderer)
-            done = Make(*renderer, index);
-        else
-            done.failure = openFailure;
+        Done done = Make(renderer, *index);
         lock.lock();
-        drawing_.erase(std::find(drawing_.begin(), drawing_.end(), index));
-        done_[index] = std::move(done);
+        drawing_.erase(std::find(drawing_.begin(), drawing_.end(), *index));
+        done_[*index] = std::move(done);
         changed_.notify_all();
     }
 }
@@ -85,16 +120,18 @@ void SlidePictures::Work() {
 std::string SlidePictures::Take(int index) {
     std::unique_lock lock(mutex_);
     asked_ = std::max(asked_, index);
-    const bool coming = index >= next_ ||
-                        std::find(drawing_.begin(), drawing_.end(), index) != drawing_.end() ||
-                        done_.count(index) != 0;
-    if (index > next_ + ahead_ || !coming) {
-        // Out of turn (or again): drawn here, and the workers go on from past it.
-        if (index >= next_)
-            next_ = index + 1;
+    const bool inRange = index >= 1 && index <= pageCount_;
+    const bool coming =
+        inRange && (!taken_[static_cast<std::size_t>(index)] ||
+                    std::find(drawing_.begin(), drawing_.end(), index) != drawing_.end() ||
+                    done_.count(index) != 0);
+    if (!coming || index > next_ + ahead_) {
+        // Out of turn (or again): drawn here; the workers go on with the others.
+        if (inRange)
+            taken_[static_cast<std::size_t>(index)] = true;
         lock.unlock();
         changed_.notify_all();
-        PageRenderer renderer(pdfPath_);
+        Renderer renderer;
         Done done = Make(renderer, index);
         if (done.failure)
             std::rethrow_exception(done.failure);

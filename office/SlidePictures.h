@@ -1,43 +1,57 @@
 // The pictures of a presentation's slides, drawn and compressed ahead of the exports that
 // ask for them by workers side by side.
 //
-//   SlidePictures pictures(pdfPath, pageCount, 720, 540, SlidePictures::WorkersFor(pageCount));
-//   for (int i = 1; i <= pageCount; ++i)
-//       WritePicture(name(i), pictures.Take(i));   // waits for page i when it is not done
+//   SlidePictures pictures(pdfs, 720, 540, SlidePictures::WorkersFor(pdfs->SlideCount()));
+//   for (int i = 1; i <= pdfs->SlideCount(); ++i)
+//       WritePicture(name(i), pictures.Take(i));   // waits for slide i when it is not done
 //
-// Each worker has a PDF document of its own (PageRenderer) and takes the next page not yet
-// taken, in ascending order; it stays at most a few pages ahead of the last page asked for,
-// so that the pictures held at any time are few, whatever the page count. A page that is asked
-// for out of turn is drawn at once; one asked for again is drawn again. The pictures are the
-// bytes that one PageRenderer and EncodeJpeg give, whichever worker made them.
+// The slides' pages come from the deck's PDFs (DeckPdfs.h), one of every slide or one for each
+// range that an office wrote. Each worker has a PDF document of its own (PageRenderer) and
+// takes the lowest slide not yet taken whose PDF is written, so that a range's slides are
+// drawn as soon as it is there, whichever range comes first. Past the last slide asked for,
+// the workers go on only while a few pictures are held, so that the pictures held at any time
+// are few, whatever the slide count. A slide asked for out of turn is drawn at once; one asked for
+// again is drawn again. The pictures are the bytes that one PageRenderer and EncodeJpeg give,
+// whichever worker made them and whichever PDF held the page.
 #pragma once
 
 #include <condition_variable>
 #include <exception>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "office/DeckPdfs.h"
+#include "office/PageRenderer.h"
 
 namespace tevrano::platform {
 
 class SlidePictures {
   public:
-    // Starts `workers` workers (at least one) on the PDF at `pdfPath` for pictures of
+    // Starts `workers` workers (at least one) on the slides of `pdfs` for pictures of
     // `width` x `height` pixels.
+    SlidePictures(std::shared_ptr<DeckPdfs> pdfs, int width, int height, int workers);
+    // The same on the `pageCount` pages of one PDF.
     SlidePictures(std::string pdfPath, int pageCount, int width, int height, int workers);
-    // Stops the workers; a page being drawn is finished first.
+    // Stops the workers; a page being drawn is finished first, a worker waiting for a PDF
+    // waits no longer.
     ~SlidePictures();
     SlidePictures(const SlidePictures&) = delete;
     SlidePictures& operator=(const SlidePictures&) = delete;
 
-    // How many workers serve `pageCount` pages here: one per core that this process may run
-    // on, at most one per page.
+    // How many workers serve `pageCount` pages here: the cores that this process may use
+    // (platform/Capacity.h), shared with the other decks whose pictures are being drawn at the
+    // same time, at most one per page.
     static int WorkersFor(int pageCount);
 
     bool Draws(int width, int height) const { return width == width_ && height == height_; }
-    // The JPEG picture of page `index` (from 1). Throws what drawing or compressing it threw.
+    // The JPEG picture of slide `index` (from 1). Throws what waiting for its PDF, drawing or
+    // compressing it threw.
     std::string Take(int index);
     // How many pictures are held or being made now, that no Take has had yet (for tests).
     std::size_t Pending();
@@ -47,19 +61,29 @@ class SlidePictures {
         std::string jpeg;
         std::exception_ptr failure;
     };
+    // A worker's open PDF.
+    struct Renderer {
+        std::string pdf;
+        std::unique_ptr<PageRenderer> pages;
+    };
     void Work();
-    Done Make(class PageRenderer& renderer, int index) const;
+    // The lowest slide that no one has taken whose PDF is written, within reach; `waiting`
+    // says whether slides within reach wait for their PDFs.
+    std::optional<int> NextToDraw(bool& waiting);
+    Done Make(Renderer& renderer, int index) const;
 
-    const std::string pdfPath_;
+    const std::shared_ptr<DeckPdfs> pdfs_;
     const int pageCount_;
     const int width_;
     const int height_;
-    const int ahead_;  // how many pages past the last one asked for the workers may take
+    const int ahead_;  // how many pictures the workers may hold past the last slide asked for
+    std::stop_source stop_;
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    int next_ = 1;   // the next page a worker takes
-    int asked_ = 0;  // the last page asked for
+    int next_ = 1;   // the lowest slide that no one has taken
+    int asked_ = 0;  // the last slide asked for
+    std::vector<bool> taken_;
     bool stopping_ = false;
     std::map<int, Done> done_;
     std::vector<int> drawing_;

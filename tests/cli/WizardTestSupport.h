@@ -10,7 +10,7 @@
 #include "../support/TestProcess.h"
 #include "app/MessageSink.h"
 #include "app/frmMain.h"
-#include "office/Office.h"
+#include "office/OfficePool.h"
 
 namespace tevrano {
 namespace {
@@ -33,7 +33,7 @@ struct Home {
         for (const char* d : {"data", "config", "runtime", "tmp"})
             std::filesystem::create_directories(root / d);
     }
-    ~Home() { platform::SharedOffice().End(); }
+    ~Home() { platform::SharedPool().End(); }
     Home(const Home&) = delete;
     Home& operator=(const Home&) = delete;
     std::string ScriptDir() const { return root / "data/tevrano/php"; }

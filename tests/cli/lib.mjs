@@ -57,10 +57,11 @@ export function makeHome() {
 
 // Runs a program; resolves to {status, signal, stdout, stderr}. `onStderr(stderr, child)` sees
 // the error output as it comes; `watch(child, stderr)` is called every 20 ms while it runs;
-// `stdin` is its standard input (none by default).
-export function run(program, args, {env = process.env, cwd, onStderr, watch, stdin = 'ignore'} = {}) {
+// `stdin` is its standard input (none by default); `input`, when given, is written to it.
+export function run(program, args, {env = process.env, cwd, onStderr, watch, stdin = 'ignore', input} = {}) {
     return new Promise((resolve, reject) => {
-        const child = spawn(program, args, {env, cwd, stdio: [stdin, 'pipe', 'pipe']});
+        const child = spawn(program, args, {env, cwd, stdio: [input === undefined ? stdin : 'pipe', 'pipe', 'pipe']});
+        if (input !== undefined) child.stdin.end(input);
         let stdout = '';
         let stderr = '';
         child.stdout.on('data', (d) => { stdout += d; });

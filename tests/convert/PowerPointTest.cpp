@@ -10,16 +10,21 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <set>
+#include <stop_token>
 #include <thread>
 
 #include "JpegDecode.h"
 #include "TestUtil.h"
 #include "convert/SlideExport.h"
+#include "office/DeckPdfs.h"
 #include "office/JpegWriter.h"
 #include "office/PageRenderer.h"
 #include "office/PictureFit.h"
 #include "office/SlidePictures.h"
+#include "platform/Capacity.h"
 
 namespace tevrano {
 namespace {
@@ -79,7 +84,7 @@ std::string TwoPagePdf() {
 
 // `count` pages, each a band of its own colour at its own height, so that pictures of
 // different pages differ.
-std::string ManyPagePdf(int count) {
+std::vector<test::PdfPage> ManyPages(int count) {
     std::vector<test::PdfPage> pages;
     for (int i = 0; i < count; ++i) {
         const double shade = (i % 5) / 4.0;
@@ -87,7 +92,10 @@ std::string ManyPagePdf(int count) {
                          std::to_string(shade) + " 0.2 " + std::to_string(1 - shade) + " rg 0 " +
                              std::to_string(20 * i) + " 720 60 re f"});
     }
-    return test::MakePdf(pages);
+    return pages;
+}
+std::string ManyPagePdf(int count) {
+    return test::MakePdf(ManyPages(count));
 }
 
 class PowerPoint : public ::testing::Test {
@@ -385,6 +393,104 @@ TEST_F(PowerPoint, PicturesMadeSideBySideAreThoseOfOneRendererInAnyOrder) {
         EXPECT_EQ(ReadFile(scriptDir + "/" + std::to_string(i) + ".jpg"), expected[i]) << i;
 }
 
+// A deck in ranges of its own PDFs, each written when the test says so, or failed.
+class RangedPdfs : public platform::DeckPdfs {
+  public:
+    struct Range {
+        int first;
+        int last;
+        std::string pdf;
+    };
+    explicit RangedPdfs(std::vector<Range> ranges) : ranges_(std::move(ranges)) {}
+    int SlideCount() const override { return ranges_.back().last; }
+    void Write(std::size_t range) {
+        {
+            std::lock_guard lock(mutex_);
+            written_.insert(range);
+        }
+        changed_.notify_all();
+    }
+    void Fail(std::size_t range) {
+        {
+            std::lock_guard lock(mutex_);
+            failed_.insert(range);
+        }
+        changed_.notify_all();
+    }
+    platform::PdfPage Page(int index, std::stop_token stop) override {
+        std::unique_lock lock(mutex_);
+        const std::size_t r = RangeOf(index);
+        changed_.wait(lock, stop, [&] { return written_.count(r) || failed_.count(r); });
+        if (failed_.count(r))
+            throw platform::OfficeLost("LibreOffice ended (signal 9)");
+        if (!written_.count(r))
+            throw platform::OfficeStopped("stopped");
+        return {ranges_[r].pdf, index - ranges_[r].first + 1};
+    }
+    std::optional<platform::PdfPage> PageIfWritten(int index) override {
+        std::lock_guard lock(mutex_);
+        const std::size_t r = RangeOf(index);
+        if (!written_.count(r) && !failed_.count(r))
+            return std::nullopt;
+        return platform::PdfPage{ranges_[r].pdf, index - ranges_[r].first + 1};
+    }
+    std::string Title(int) override { return {}; }
+
+  private:
+    std::size_t RangeOf(int index) const {
+        std::size_t r = 0;
+        while (r + 1 < ranges_.size() && index > ranges_[r].last)
+            ++r;
+        return r;
+    }
+    std::vector<Range> ranges_;
+    std::mutex mutex_;
+    std::condition_variable_any changed_;
+    std::set<std::size_t> written_;
+    std::set<std::size_t> failed_;
+};
+
+// A deck written in ranges by several offices: a range's slides are drawn as soon as its PDF is
+// there, whichever range comes first, and each picture is the one a renderer makes of the
+// whole deck's PDF; a range that the offices could not write fails its own slides only.
+TEST_F(PowerPoint, PicturesOfARangeAreDrawnWhenItIsWrittenAndAreThoseOfTheWholeDeck) {
+    constexpr int kPages = 13;
+    const std::vector<test::PdfPage> pages = ManyPages(kPages);
+    WriteFile(work / "whole.pdf", test::MakePdf(pages));
+    std::vector<RangedPdfs::Range> ranges = {
+        {1, 5, work / "a.pdf"}, {6, 9, work / "b.pdf"}, {10, 13, work / "c.pdf"}};
+    for (const RangedPdfs::Range& r : ranges) {
+        WriteFile(r.pdf, test::MakePdf(std::vector<test::PdfPage>(pages.begin() + r.first - 1,
+                                                                  pages.begin() + r.last)));
+    }
+    std::vector<std::string> expected(kPages + 1);
+    const platform::PageRenderer whole(work / "whole.pdf");
+    for (int i = 1; i <= kPages; ++i) {
+        const platform::RgbPicture p = whole.Render(i, 720, 540);
+        expected[i] = platform::EncodeJpeg(p.pixels.data(), p.width, p.height, p.stride());
+    }
+    for (int workers : {1, 4}) {
+        const auto pdfs = std::make_shared<RangedPdfs>(ranges);
+        platform::SlidePictures pictures(pdfs, 720, 540, workers);
+        pdfs->Write(2);  // the last range is written first
+        for (int i = 0; i < 200 && pictures.Pending() < static_cast<std::size_t>(workers); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_GE(pictures.Pending(), static_cast<std::size_t>(workers))
+            << "its slides are drawn before the first range is there";
+        pdfs->Write(0);
+        for (int i = 1; i <= 5; ++i)
+            EXPECT_EQ(pictures.Take(i), expected[i]) << "slide " << i;
+        pdfs->Fail(1);
+        for (int i = 6; i <= 9; ++i)
+            EXPECT_THROW(pictures.Take(i), platform::OfficeLost) << "slide " << i;
+        for (int i = 10; i <= kPages; ++i)
+            EXPECT_EQ(pictures.Take(i), expected[i]) << "slide " << i;
+    }
+    // Pictures that nobody waits for any more: their workers stop waiting for the PDF.
+    const auto pdfs = std::make_shared<RangedPdfs>(ranges);
+    { platform::SlidePictures pictures(pdfs, 720, 540, 4); }
+}
+
 TEST_F(PowerPoint, ThePicturesHeldAheadAreFewWhateverThePageCount) {
     const std::string pdf = work / "long.pdf";
     WriteFile(pdf, ManyPagePdf(300));
@@ -440,9 +546,7 @@ TEST(FitRectangle, KeepsTheSlideProportionsAndFillsOnlyWhenTheyMatchThePicture) 
 }
 
 TEST(SlidePictureWorkers, OnePerCoreThisProcessMayUseAtMostOnePerPage) {
-    cpu_set_t set;
-    ASSERT_EQ(::sched_getaffinity(0, sizeof set, &set), 0);
-    const int cores = CPU_COUNT(&set);
+    const int cores = platform::ProcessCapacity().cores;
     EXPECT_EQ(platform::SlidePictures::WorkersFor(1), 1);
     EXPECT_EQ(platform::SlidePictures::WorkersFor(1000), std::min(cores, 64));
     EXPECT_EQ(platform::SlidePictures::WorkersFor(0), 1);

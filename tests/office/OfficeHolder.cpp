@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "office/Office.h"
+#include "office/OfficePool.h"
 
 int main() {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);

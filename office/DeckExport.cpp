@@ -1,0 +1,431 @@
+#include "office/DeckExport.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <vector>
+
+#include "platform/Process.h"
+
+namespace tevrano::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Leaves an office's go at a deck that needs nothing more of it.
+struct NothingLeft {};
+
+// One deck's export: the plan, the PDFs written, and the offices at work on it. Shared by the
+// threads of the offices, so that it lasts as long as the last of them.
+class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_from_this<DeckJob> {
+  public:
+    DeckJob(OfficePool& pool, std::string presentation, std::string folder, RangeObserver observer)
+        : pool_(pool),
+          presentation_(std::move(presentation)),
+          folder_(std::move(folder)),
+          poolSize_(pool.Size()),
+          observer_(std::move(observer)),
+          began_(Clock::now()) {}
+
+    int SlideCount() const override {
+        std::lock_guard lock(mutex_);
+        return count_.value_or(0);
+    }
+
+    PdfPage Page(int index, std::stop_token stop) override {
+        std::unique_lock lock(mutex_);
+        std::optional<PdfPage> page;
+        changed_.wait(lock, stop, [&] {
+            page = Find(index);
+            return page || failure_ || ended_ || Complete();
+        });
+        if (page)
+            return *page;
+        if (stop.stop_requested())
+            throw OfficeStopped("no picture is wanted any more");
+        if (failure_)
+            std::rethrow_exception(failure_);
+        if (Complete())
+            throw DocumentRefused("LibreOffice wrote no page for the slide " +
+                                  std::to_string(index));
+        throw OfficeStopped("the export of the presentation was ended");
+    }
+
+    std::optional<PdfPage> PageIfWritten(int index) override {
+        std::lock_guard lock(mutex_);
+        return Find(index);
+    }
+
+    std::string Title(int index) override {
+        std::lock_guard lock(mutex_);
+        const auto i = static_cast<std::size_t>(index - 1);
+        return index >= 1 && i < titles_.size() ? titles_[i] : std::string();
+    }
+
+    bool WantsHelp() override { return wantsHelp_.load(); }
+
+    void Help(Office& office, int number) override {
+        {
+            std::lock_guard lock(mutex_);
+            ++members_;
+        }
+        Member(office, number);
+    }
+
+    // Members on their way: `reserved` are counted before their threads start, so that none
+    // can find itself the last one too early; once it is known that `count` came, the count
+    // is set right.
+    void Reserve(int reserved) {
+        std::lock_guard lock(mutex_);
+        members_ += reserved;
+    }
+    void Enlisted(int reserved, int count) {
+        {
+            std::lock_guard lock(mutex_);
+            members_ += count - reserved;
+            if (!Abandoned(std::nullopt))
+                return;
+        }
+        changed_.notify_all();
+    }
+
+    // The work of one office on the deck; the member was enlisted before.
+    void Member(Office& office, int number) {
+        std::optional<OfficeLost> lastLoss;
+        for (int go = 1; go <= 2 && Wanted(); ++go) {
+            std::optional<SlideRange> held;
+            std::string pdf;
+            pid_t lost = -1;
+            {
+                std::lock_guard lock(mutex_);
+                atWork_.insert(&office);
+            }
+            try {
+                office.Go(
+                    presentation_,
+                    [&](OfficeDocument& document) {
+                        Counted(document.SlideCount());
+                        while ((held = Take())) {
+                            pdf = PathFor(number, *held);
+                            const double began = Seconds();
+                            document.WritePdf(pdf, held->whole ? 0 : held->first,
+                                              held->whole ? 0 : held->last);
+                            Written(*held, pdf, number, began);
+                            held.reset();
+                        }
+                    },
+                    &lost);
+                Leave(office, std::nullopt);
+                return;
+            } catch (const NothingLeft&) {
+                Leave(office, std::nullopt);
+                return;
+            } catch (const OfficeStopped&) {
+                Fail(std::current_exception());
+                Leave(office, std::nullopt);
+                return;
+            } catch (const OfficeLost& e) {
+                if (held) {
+                    RemoveWhatALostOfficeLeft(pdf, lost);
+                    GiveBack(*held, std::current_exception());
+                }
+                lastLoss = e;
+                {
+                    std::lock_guard lock(mutex_);
+                    atWork_.erase(&office);
+                }
+            } catch (...) {
+                // The document refused, or a PDF that does not hold what was asked for.
+                Fail(std::current_exception());
+                Leave(office, std::nullopt);
+                return;
+            }
+        }
+        Leave(office, lastLoss);
+    }
+
+    // Waits until the first PDF is written; throws what failed the deck.
+    void WaitForFirst() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return written_.count(1) != 0 || failure_ || ended_; });
+        if (written_.count(1) != 0 && !failure_)
+            return;
+        lock.unlock();
+        ThrowFailure();
+    }
+
+    // Ends the work on the deck, and ends the offices that write ranges of it, or all the
+    // offices at work on it for a stop.
+    void End(bool stop) {
+        std::vector<Office*> abort;
+        {
+            std::lock_guard lock(mutex_);
+            if (!ended_ && !failure_ && stop)
+                failure_ = std::make_exception_ptr(OfficeStopped("the conversion was stopped"));
+            const bool complete = !plan_ || !plan_->Left();
+            ended_ = true;
+            wantsHelp_.store(false);
+            if (stop || !complete)
+                abort.assign(atWork_.begin(), atWork_.end());
+        }
+        changed_.notify_all();
+        for (Office* office : abort)
+            office->Abort();
+    }
+
+    // Failures for the caller of Export: rethrown as they are.
+    void ThrowFailure() {
+        std::exception_ptr failure;
+        {
+            std::lock_guard lock(mutex_);
+            failure = failure_;
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+        throw OfficeStopped("the export of the presentation was ended");
+    }
+
+    // The work of an office that joins the deck, for the pool to run.
+    std::function<void(Office&, int)> Joiner() {
+        std::weak_ptr<DeckJob> self = weak_from_this();
+        return [self](Office& office, int number) {
+            if (auto job = self.lock())
+                job->Member(office, number);
+        };
+    }
+
+    // Ties a stop of the calling job to this deck.
+    void StopWith(const std::stop_token& stop) {
+        std::weak_ptr<DeckJob> self = weak_from_this();
+        onStop_.emplace(stop, [self] {
+            if (auto job = self.lock())
+                job->End(true);
+        });
+    }
+
+  private:
+    struct Written_ {
+        int last;
+        std::string pdf;
+    };
+
+    // Every slide is written.
+    bool Complete() const {
+        if (!count_ || !plan_ || plan_->Left())
+            return false;
+        int done = 0;
+        for (const auto& [first, written] : written_)
+            done += written.last - first + 1;
+        return done >= *count_;
+    }
+
+    std::optional<PdfPage> Find(int index) const {
+        auto it = written_.upper_bound(index);
+        if (it == written_.begin())
+            return std::nullopt;
+        --it;
+        if (index > it->second.last)
+            return std::nullopt;
+        return PdfPage{it->second.pdf, index - it->first + 1};
+    }
+
+    double Seconds() const { return std::chrono::duration<double>(Clock::now() - began_).count(); }
+
+    // True while a go at the deck may be of use.
+    bool Wanted() {
+        std::lock_guard lock(mutex_);
+        return !ended_ && !failure_ && (!plan_ || plan_->Left());
+    }
+
+    void Counted(int slides) {
+        std::lock_guard lock(mutex_);
+        if (ended_ || failure_)
+            throw NothingLeft{};
+        if (!count_) {
+            count_ = slides;
+            plan_.emplace(slides, poolSize_);
+            wantsHelp_.store(plan_->Shared() && plan_->Left());
+            if (plan_->Shared()) {
+                // A long deck: the offices that nobody uses join in, those that do not run are
+                // started for it, and those that come free later are asked to. They count
+                // from now on, so that the first ranges leave them their share.
+                members_ += pool_.Recruit(Joiner(), true);
+                pool_.AskForHelp(weak_from_this());
+            }
+            changed_.notify_all();
+        } else if (*count_ != slides && plan_->Shared()) {
+            throw NothingLeft{};  // this office reads the deck otherwise: it stays out
+        }
+    }
+
+    std::optional<SlideRange> Take() {
+        std::lock_guard lock(mutex_);
+        if (ended_ || failure_)
+            return std::nullopt;
+        // Every office enlisted takes part, also one that is still loading the deck.
+        std::optional<SlideRange> range = plan_->Next(members_);
+        wantsHelp_.store(plan_->Shared() && plan_->Left());
+        return range;
+    }
+
+    std::string PathFor(int number, const SlideRange& range) const {
+        const std::string folder = folder_ + "/office-" + std::to_string(number);
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (range.whole)
+            return folder + "/presentation.pdf";
+        return folder + "/slides-" + std::to_string(range.first) + "-" +
+               std::to_string(range.last) + ".pdf";
+    }
+
+    void Written(const SlideRange& range, const std::string& pdf, int number, double began) {
+        // The outcome is judged by the PDF written.
+        WrittenPdf facts = ReadWrittenPdf(pdf);
+        const int pages = facts.pages;
+        if (!range.whole && pages != range.Count()) {
+            throw DocumentRefused("LibreOffice wrote " + std::to_string(pages) +
+                                  " pages for the slides " + std::to_string(range.first) + " to " +
+                                  std::to_string(range.last));
+        }
+        RangeWritten note;
+        {
+            std::lock_guard lock(mutex_);
+            if (range.whole)
+                count_ = pages;  // a whole deck's slides are its PDF's pages
+            written_[range.first] = Written_{range.whole ? pages : range.last, pdf};
+            titles_.resize(static_cast<std::size_t>(*count_));
+            for (std::size_t i = 0; i < facts.titles.size(); ++i) {
+                const std::size_t slide = static_cast<std::size_t>(range.first - 1) + i;
+                if (slide < titles_.size())
+                    titles_[slide] = std::move(facts.titles[i]);
+            }
+            note.range = range;
+            note.slides = *count_;
+        }
+        changed_.notify_all();
+        if (observer_) {
+            note.office = number;
+            note.began = began;
+            note.ended = Seconds();
+            if (range.whole)
+                note.range.last = note.slides;
+            observer_(note);
+        }
+    }
+
+    void GiveBack(const SlideRange& range, std::exception_ptr why) {
+        bool failed = false;
+        {
+            std::lock_guard lock(mutex_);
+            failed = !plan_->GiveBack(range);
+            wantsHelp_.store(plan_->Shared() && plan_->Left());
+        }
+        if (failed)
+            Fail(why);
+        else
+            changed_.notify_all();
+    }
+
+    void Fail(std::exception_ptr why) {
+        {
+            std::lock_guard lock(mutex_);
+            if (ended_ || failure_)
+                return;
+            failure_ = why;
+            wantsHelp_.store(false);
+        }
+        changed_.notify_all();
+        End(false);
+    }
+
+    // An office is done with the deck.
+    void Leave(Office& office, const std::optional<OfficeLost>& lastLoss) {
+        {
+            std::lock_guard lock(mutex_);
+            atWork_.erase(&office);
+            --members_;
+            if (!Abandoned(lastLoss))
+                return;
+        }
+        changed_.notify_all();
+    }
+
+    // When no office is left at work and slides are, the deck fails with the last loss.
+    bool Abandoned(const std::optional<OfficeLost>& lastLoss) {
+        const bool left = !count_ || !plan_ || plan_->Left();
+        if (members_ > 0 || !left || ended_ || failure_)
+            return false;
+        failure_ = lastLoss ? std::make_exception_ptr(*lastLoss)
+                            : std::make_exception_ptr(OfficeLost("no LibreOffice could write it"));
+        wantsHelp_.store(false);
+        return true;
+    }
+
+    OfficePool& pool_;
+    const std::string presentation_;
+    const std::string folder_;
+    const int poolSize_;
+    const RangeObserver observer_;
+    const Clock::time_point began_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable_any changed_;
+    std::optional<int> count_;
+    std::optional<RangePlan> plan_;
+    std::map<int, Written_> written_;  // by first slide
+    std::vector<std::string> titles_;  // of the slides written, by slide
+    std::exception_ptr failure_;
+    bool ended_ = false;
+    int members_ = 0;  // offices enlisted and not yet gone
+    std::set<Office*> atWork_;
+    std::atomic<bool> wantsHelp_{false};
+    std::optional<std::stop_callback<std::function<void()>>> onStop_;
+};
+
+// The deck as the presentation objects hold it: when they let go of it, the work on it ends.
+class HeldDeck : public DeckPdfs {
+  public:
+    explicit HeldDeck(std::shared_ptr<DeckJob> job) : job_(std::move(job)) {}
+    ~HeldDeck() override { job_->End(false); }
+    int SlideCount() const override { return job_->SlideCount(); }
+    PdfPage Page(int index, std::stop_token stop) override {
+        return job_->Page(index, std::move(stop));
+    }
+    std::optional<PdfPage> PageIfWritten(int index) override { return job_->PageIfWritten(index); }
+    bool InRanges() const override { return true; }
+    std::string Title(int index) override { return job_->Title(index); }
+
+  private:
+    std::shared_ptr<DeckJob> job_;
+};
+
+}  // namespace
+
+std::shared_ptr<DeckPdfs> PoolExporter::Export(const std::string& presentation,
+                                               const std::string& folder) {
+    const std::stop_token stop = CurrentStop();
+    if (stop.stop_requested())
+        throw OfficeStopped("the conversion was stopped");
+    auto job = std::make_shared<DeckJob>(pool_, presentation, folder, observer_);
+    const auto held = std::make_shared<HeldDeck>(job);
+    job->StopWith(stop);
+    const auto member = job->Joiner();
+    const int size = pool_.Size();
+    job->Reserve(1 + size);
+    Office& own = own_;
+    const int ownNumber = pool_.NumberOf(own_);
+    pool_.Run(own_, [member, &own, ownNumber] { member(own, ownNumber); });
+    // The offices that run now load the deck too: should it be long, they are ready for it.
+    job->Enlisted(size, pool_.Recruit(member, false));
+    job->WaitForFirst();
+    return held;
+}
+
+}  // namespace tevrano::platform

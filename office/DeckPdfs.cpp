@@ -1,0 +1,69 @@
+#include "office/DeckPdfs.h"
+
+#include <sys/stat.h>
+
+#include "office/AutomationError.h"
+#include "office/PageRenderer.h"
+
+namespace tevrano::platform {
+namespace {
+
+class WholePdf : public DeckPdfs {
+  public:
+    WholePdf(std::string pdf, int pages, std::vector<std::string> titles)
+        : pdf_(std::move(pdf)), pages_(pages), titles_(std::move(titles)) {}
+    int SlideCount() const override { return pages_; }
+    std::string Title(int index) override {
+        return index >= 1 && index <= static_cast<int>(titles_.size())
+                   ? titles_[static_cast<std::size_t>(index - 1)]
+                   : std::string();
+    }
+    PdfPage Page(int index, std::stop_token) override { return {pdf_, index}; }
+    std::optional<PdfPage> PageIfWritten(int index) override { return PdfPage{pdf_, index}; }
+
+  private:
+    std::string pdf_;
+    int pages_;
+    std::vector<std::string> titles_;
+};
+
+class WholeExporter : public DeckExporter {
+  public:
+    explicit WholeExporter(std::shared_ptr<PdfMaker> office) : office_(std::move(office)) {}
+    std::shared_ptr<DeckPdfs> Export(const std::string& presentation,
+                                     const std::string& folder) override {
+        const std::string pdf = folder + "/presentation.pdf";
+        office_->MakePdf(presentation, pdf);
+        WrittenPdf written = ReadWrittenPdf(pdf);
+        return SinglePdf(pdf, written.pages, std::move(written.titles));
+    }
+
+  private:
+    std::shared_ptr<PdfMaker> office_;
+};
+
+}  // namespace
+
+std::shared_ptr<DeckPdfs> SinglePdf(std::string pdf, int pages, std::vector<std::string> titles) {
+    return std::make_shared<WholePdf>(std::move(pdf), pages, std::move(titles));
+}
+
+std::shared_ptr<DeckExporter> WholeDeckExporter(std::shared_ptr<PdfMaker> office) {
+    return std::make_shared<WholeExporter>(std::move(office));
+}
+
+WrittenPdf ReadWrittenPdf(const std::string& pdf) {
+    struct stat st {};
+    if (::stat(pdf.c_str(), &st) != 0)
+        throw DocumentRefused("LibreOffice wrote no PDF");
+    if (st.st_size == 0)
+        throw DocumentRefused("LibreOffice wrote an empty PDF");
+    try {
+        const PageRenderer pages(pdf);
+        return {pages.PageCount(), pages.PageNames()};
+    } catch (const automation::AutomationError& e) {
+        throw DocumentRefused(e.what());
+    }
+}
+
+}  // namespace tevrano::platform

@@ -1,0 +1,69 @@
+// A presentation's slides as PDFs, as the presentation objects (PowerPoint.h) read them: one
+// PDF of every slide, or one PDF for each range of slides when several offices wrote them at
+// once (DeckExport.h).
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "office/OfficeErrors.h"
+#include "office/PdfMaker.h"
+
+namespace tevrano::platform {
+
+// Where a slide is: a page of a PDF.
+struct PdfPage {
+    std::string pdf;
+    int page = 0;  // counted from 1 in that PDF
+};
+
+class DeckPdfs {
+  public:
+    virtual ~DeckPdfs() = default;
+    virtual int SlideCount() const = 0;
+    // The page of slide `index` (from 1), once its PDF is written; waits until then, or until
+    // a stop is asked through `stop` (OfficeStopped). Throws DocumentRefused or OfficeLost when
+    // the offices could not write it.
+    virtual PdfPage Page(int index, std::stop_token stop = {}) = 0;
+    // The page of slide `index` when its PDF is written now, else none; never waits.
+    virtual std::optional<PdfPage> PageIfWritten(int index) = 0;
+    // True when the slides come in several PDFs, each at its own time.
+    virtual bool InRanges() const { return false; }
+    // The title of slide `index` as the office names its page in the PDF's outline (PageNames),
+    // once its PDF is written; empty before, or when the office named no pages.
+    virtual std::string Title(int index) = 0;
+};
+
+// The pages of one PDF, with the titles of its pages (none: empty titles).
+std::shared_ptr<DeckPdfs> SinglePdf(std::string pdf, int pages,
+                                    std::vector<std::string> titles = {});
+
+// What the presentation objects need of the offices.
+class DeckExporter {
+  public:
+    virtual ~DeckExporter() = default;
+    // Has the presentation at `presentation` (a private copy) written as PDFs into the empty
+    // folder `folder`; returns once the slide count is known and the PDF of the first slide is
+    // written, which is all the outcome is judged by. Throws DocumentRefused when the office
+    // cannot read the presentation, OfficeLost (OfficeTimedOut, OfficeStopped) when the
+    // office failed or was stopped.
+    virtual std::shared_ptr<DeckPdfs> Export(const std::string& presentation,
+                                             const std::string& folder) = 0;
+};
+
+// An exporter that has `office` write one PDF of every slide (a stand-in office in tests).
+std::shared_ptr<DeckExporter> WholeDeckExporter(std::shared_ptr<PdfMaker> office);
+
+// What a PDF that an office wrote holds, for the outcome: its page count and the titles of its
+// pages. Throws DocumentRefused saying what is wrong when it is missing, empty or cannot be
+// read.
+struct WrittenPdf {
+    int pages = 0;
+    std::vector<std::string> titles;  // one a page, or none
+};
+WrittenPdf ReadWrittenPdf(const std::string& pdf);
+
+}  // namespace tevrano::platform

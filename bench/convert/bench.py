@@ -15,18 +15,26 @@ figures are medians. Peak memory (VmHWM) of every process is sampled from /proc 
 Decks: a 105-slide deck that LibreOffice makes from tests/cli/fixtures/37625.ppt (made once,
 kept in build/bench/, never in git) and the 29-slide fixture itself.
 
-Measured, with the targets:
-  cold      first conversion, office not running, all cores        <= 0.75 x by hand
-  cold-2    the same, both held to two cores (taskset -c 0,1)       <= 1.00 x by hand
-  warm      a conversion with the office already running            <= 0.35 x by hand
-            (the second deck of a batch of two)
-  batch     a batch of 10 decks                                     <= 0.40 x the sum by hand
-  memory    peak of every process for the 105-slide deck            <= 300 MiB
+Measured, with the targets (judged on the 105-slide deck, and the batch):
+  cold      first conversion, offices not running, all cores       <= 0.30 x by hand
+  cold-2    the same, both held to two cores (taskset -c 0,1)       <= 0.85 x by hand
+  warm      a conversion with the offices already running           <= 0.20 x by hand
+            (the second deck of a batch of two, one deck at a time)
+  batch     a batch of 10 decks, several at once                    <= 0.15 x the sum by hand
+  memory    peak of any one process of ours                         <= 300 MiB
+            peak of all of them together (their resident sizes
+            summed at each sample)                                  <= 1.5 GiB
+
+Besides the phases of a conversion, the ranges of slides that each LibreOffice wrote and when
+(the converter's "LibreOffice N wrote slides A to B" lines) show how many offices worked on a
+deck at once.
 
     bench/convert/bench.py [--bin build/bin] [--runs 3] [--only cold,cold-2,warm,batch]
+                           [--offices K]
 """
 import argparse
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -38,8 +46,11 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 FIXTURES = os.path.join(ROOT, 'tests', 'cli', 'fixtures')
 TWO_CORES = ['taskset', '-c', '0,1']
-TARGETS = {'cold': 0.75, 'cold-2': 1.0, 'warm': 0.35, 'batch': 0.4}
+TARGETS = {'cold': 0.30, 'cold-2': 0.85, 'warm': 0.20, 'batch': 0.15}
 MEMORY_TARGET_MIB = 300
+TOTAL_MEMORY_TARGET_MIB = 1536
+LONG_DECK = 'deck-105.ppt'
+RANGE = re.compile(r'LibreOffice (\d+) wrote slides (\d+) to (\d+) of (\d+) \(([\d.]+) s to ([\d.]+) s\)')
 
 
 class MemoryWatch:
@@ -48,6 +59,7 @@ class MemoryWatch:
     def __init__(self, pid):
         self.root = pid
         self.peaks = {}  # (pid, name) -> kB
+        self.total = 0   # the highest sum of the resident sizes at one sample, kB
         self._stop = False
         self._thread = threading.Thread(target=self._run, daemon=True)
         self._thread.start()
@@ -69,6 +81,7 @@ class MemoryWatch:
     def _sample(self):
         kids = self._children()
         todo = [self.root]
+        now = 0
         while todo:
             pid = todo.pop()
             todo.extend(kids.get(pid, []))
@@ -77,10 +90,12 @@ class MemoryWatch:
                     fields = dict(line.split(':', 1) for line in f if ':' in line)
                 name = fields['Name'].strip()
                 hwm = int(fields.get('VmHWM', '0 kB').split()[0])
+                now += int(fields.get('VmRSS', '0 kB').split()[0])
                 key = (pid, name)
                 self.peaks[key] = max(self.peaks.get(key, 0), hwm)
             except (OSError, KeyError, ValueError):
                 pass
+        self.total = max(self.total, now)
 
     def _run(self):
         while not self._stop:
@@ -118,12 +133,16 @@ def run_watched(args, env=None):
     watch.stop()
     if proc.returncode != 0:
         sys.exit(f'{args[0]} failed ({proc.returncode}):\n{out}\n' + '\n'.join(l for _, l in stamped))
-    return took, watch.by_name(), stamped
+    peaks = watch.by_name()
+    peaks[TOTAL] = watch.total
+    return took, peaks, stamped
 
+
+TOTAL = 'all together'
 
 PHASES = [
     ('staging', 'Staging'),
-    ('office: open + PDF', 'Opening'),
+    ('office: open + first PDF', 'Opening'),
     ('pictures', 'Exporting slide 1 of'),
     ('script', 'Writing the script'),
     ('interpreter', 'Running the interpreter'),
@@ -133,17 +152,35 @@ PHASES = [
 ]
 
 
-def phases(stamped, begin, end, total=None):
-    """Seconds per phase between the lines at `begin` and `end` (indices into stamped; the
-    end of the run at `total` seconds when `end` is past the last line)."""
-    lines = stamped[begin:end]
+def phases(lines, total):
+    """Seconds per phase of the (time, line) pairs of one conversion, which ends at `total`
+    seconds; and under 'ranges' the ranges each office wrote: (office, first, last, began,
+    ended) in seconds since the export began, and under 'offices at once' how many offices
+    wrote at the same time at the most."""
     marks = [(name, next((t for t, l in lines if prefix in l), None)) for name, prefix in PHASES]
-    stop = stamped[end][0] if end < len(stamped) else total
     out = {}
     for i, (name, at) in enumerate(marks):
-        nxt = marks[i + 1][1] if i + 1 < len(marks) else stop
+        nxt = marks[i + 1][1] if i + 1 < len(marks) else total
         out[name] = (nxt - at) if at is not None and nxt is not None else float('nan')
+    ranges = []
+    for _, l in lines:
+        m = RANGE.search(l)
+        if m:
+            ranges.append((int(m[1]), int(m[2]), int(m[3]), float(m[5]), float(m[6])))
+    out['ranges'] = ranges
+    events = sorted([(r[3], 1) for r in ranges] + [(r[4], -1) for r in ranges])
+    most = now = 0
+    for _, step in events:
+        now += step
+        most = max(most, now)
+    out['offices at once'] = most
     return out
+
+
+def of_deck(stamped, number, count):
+    """The (time, line) pairs of deck `number` of a batch of `count` (its "[n/N]" lines)."""
+    tag = f'[{number}/{count}] '
+    return [(t, l) for t, l in stamped if tag in l]
 
 
 def fresh_home(base):
@@ -198,10 +235,11 @@ def long_deck(slides):
 
 
 class Bench:
-    def __init__(self, converter, base, runs):
+    def __init__(self, converter, base, runs, options=()):
         self.converter = converter
         self.base = base
         self.runs = runs
+        self.options = list(options)
         self.profile = os.path.join(base, 'hand-profile')
         self.fast = fast_profile(base)
         self.memory = {}  # deck -> {name: kB}
@@ -214,23 +252,23 @@ class Bench:
     def ours_single(self, deck, prefix=()):
         home, env = fresh_home(self.base)
         out = tempfile.mkdtemp(prefix='out-', dir=self.base)
-        took, mem, stamped = run_watched([*prefix, self.converter, deck, out], env=env)
+        took, mem, stamped = run_watched([*prefix, self.converter, *self.options, deck, out], env=env)
         shutil.rmtree(home)
         shutil.rmtree(out)
         self.keep_memory(deck, mem)
-        return took, phases(stamped, 0, len(stamped), took)
+        return took, phases(stamped, took)
 
-    def ours_batch(self, decks, key):
+    def ours_batch(self, decks, key, options=()):
         """One batch: (whole seconds, [(seconds, phases) per deck]); its peaks go under `key`."""
         home, env = fresh_home(self.base)
         root = tempfile.mkdtemp(prefix='root-', dir=self.base)
-        took, mem, stamped = run_watched([self.converter, '--into', root, *decks], env=env)
-        starts = [i for i, (_, l) in enumerate(stamped) if f'/{len(decks)}] ' in l]
+        took, mem, stamped = run_watched([self.converter, *self.options, *options, '--into', root, *decks],
+                                         env=env)
         per = []
-        for k, begin in enumerate(starts):
-            end = starts[k + 1] if k + 1 < len(starts) else len(stamped)
-            done = next(t for t, l in stamped[begin:end] if 'Convert complete!' in l)
-            per.append((done - stamped[begin][0], phases(stamped, begin, end)))
+        for number in range(1, len(decks) + 1):
+            lines = of_deck(stamped, number, len(decks))
+            done = next(t for t, l in lines if 'Convert complete!' in l)
+            per.append((done - lines[0][0], phases(lines, done)))
         shutil.rmtree(home)
         shutil.rmtree(root)
         self.keep_memory(key, mem)
@@ -258,7 +296,8 @@ class Bench:
             copies.append(copy)
         ours, hand, fast, runs = [], [], [], []
         for _ in range(self.runs):
-            _, per = self.ours_batch(copies, deck)
+            # One deck at a time: the second finds every office running and free.
+            _, per = self.ours_batch(copies, deck, ['--jobs', '1'])
             ours.append(per[1][0])
             runs.append(per[1][1])
             self.hands(deck, hand, fast)
@@ -278,7 +317,16 @@ def report_phases(runs):
     for name, _ in PHASES:
         values = [r[name] for r in runs if r[name] == r[name]]
         if values:
-            print(f'      {name:22s} {med(values):7.3f}')
+            print(f'      {name:24s} {med(values):7.3f}')
+    # The ranges of the run whose time was the median one.
+    ranged = [r for r in runs if r['ranges']]
+    if ranged:
+        at_once = [r['offices at once'] for r in ranged]
+        print(f'      offices writing at once  {", ".join(str(n) for n in at_once)} (each run)')
+        shown = sorted(ranged, key=lambda r: sum(v for k, v in r.items() if k in dict(PHASES)))[len(ranged) // 2]
+        print('      ranges of one run (office: slides, seconds since the export began):')
+        for office, first, last, began, ended in sorted(shown['ranges'], key=lambda r: r[3]):
+            print(f'        {office}: {first:4d}-{last:<4d} {began:5.2f} to {ended:5.2f}')
 
 
 def report(title, target, ours, hand, fast, runs=None):
@@ -308,6 +356,7 @@ def main():
     ap.add_argument('--bin', default=os.path.join(ROOT, 'build', 'bin'))
     ap.add_argument('--runs', type=int, default=3)
     ap.add_argument('--only', default='cold,cold-2,warm,batch')
+    ap.add_argument('--offices', type=int, help='run the converter with --offices K')
     a = ap.parse_args()
     only = set(a.only.split(','))
     converter = os.path.join(a.bin, 'tevrano-convert')
@@ -321,18 +370,20 @@ def main():
     base = tempfile.mkdtemp(prefix='tevrano-bench-convert-')
     met = True
     try:
-        bench = Bench(converter, base, a.runs)
+        bench = Bench(converter, base, a.runs, ['--offices', str(a.offices)] if a.offices else [])
         by_hand(decks[1], base, bench.profile)  # makes the profile of "hand", headless
         by_hand(decks[1], base, bench.fast)
-        print(f'runs: {a.runs}   cores: {len(os.sched_getaffinity(0))}   load: {os.getloadavg()[0]:.1f}')
+        print(f'runs: {a.runs}   cores: {len(os.sched_getaffinity(0))}   load: {os.getloadavg()[0]:.1f}'
+              f'   offices: {a.offices or "default"}')
         for deck in decks:
             print(f'\n{os.path.basename(deck)}')
+            judged = os.path.basename(deck) == LONG_DECK
             if 'cold' in only:
-                met &= report('cold, all cores', TARGETS['cold'], *bench.cold(deck))
+                met &= report('cold, all cores', TARGETS['cold'], *bench.cold(deck)) or not judged
             if 'cold-2' in only:
-                met &= report('cold, two cores', TARGETS['cold-2'], *bench.cold(deck, TWO_CORES))
+                met &= report('cold, two cores', TARGETS['cold-2'], *bench.cold(deck, TWO_CORES)) or not judged
             if 'warm' in only:
-                met &= report('office running', TARGETS['warm'], *bench.warm(deck))
+                met &= report('offices running', TARGETS['warm'], *bench.warm(deck)) or not judged
         if 'batch' in only:
             ten = [os.path.join(FIXTURES, d) for d in (
                 'SampleShow.ppt', 'basic_test_ppt_file.ppt', 'WithMaster.ppt', '42474-1.ppt', '60003.ppt',
@@ -343,13 +394,17 @@ def main():
                 ten.append(copy)
             print(f'\nbatch of {len(ten)} decks ({", ".join(os.path.basename(d) for d in ten)})')
             met &= report('batch', TARGETS['batch'], *bench.batch(ten))
-        print('\npeak memory (VmHWM, MiB) of every process of ours, by deck:')
+        print(f'\npeak memory (VmHWM, MiB) of every process of ours, and of all together, by deck '
+              f'(targets: {MEMORY_TARGET_MIB} a process, {TOTAL_MEMORY_TARGET_MIB} together):')
         for deck, peaks in bench.memory.items():
-            worst = max(peaks.values()) / 1024
-            ok = worst <= MEMORY_TARGET_MIB
-            met &= ok or os.path.basename(deck) != 'deck-105.ppt'
-            shown = ', '.join(f'{k} {v / 1024:.0f}' for k, v in sorted(peaks.items(), key=lambda kv: -kv[1]))
-            print(f'  {os.path.basename(deck)}: {shown}')
+            each = {k: v for k, v in peaks.items() if k != TOTAL}
+            worst = max(each.values()) / 1024
+            together = peaks.get(TOTAL, 0) / 1024
+            ok = worst <= MEMORY_TARGET_MIB and together <= TOTAL_MEMORY_TARGET_MIB
+            met &= ok
+            shown = ', '.join(f'{k} {v / 1024:.0f}' for k, v in sorted(each.items(), key=lambda kv: -kv[1]))
+            print(f'  {os.path.basename(deck)}: {shown}; all together {together:.0f}'
+                  f'{"" if ok else "  (MISSED)"}')
         print(f'\nall targets {"met" if met else "NOT met"}')
     finally:
         shutil.rmtree(base, ignore_errors=True)

@@ -5,9 +5,10 @@
 # (the video) with its programs (which check videos in the tests), the fonts that slides are
 # shown in, the X server for window tests (and a window manager for the pictures of docs/),
 # Graphviz for the layout picture, Chromium, the packaging tools with the desktop files'
-# validators and the shared MIME database, and the npm packages (Ruffle, which ships with the
-# programs, and the browser tests' tools). Safe to run again: it installs only what is missing
-# and asks nothing.
+# validators and the shared MIME database, YAML's parser and debootstrap for the checks of the
+# container image and the cluster jobs (docs/scale/check.py), and the npm packages (Ruffle,
+# which ships with the programs, and the browser tests' tools). Safe to run again: it installs
+# only what is missing and asks nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,6 +25,7 @@ packages=(
   fonts-crosextra-caladea fonts-noto-cjk
   chromium
   desktop-file-utils shared-mime-info appstream lintian dpkg-dev fakeroot man-db
+  python3-yaml debootstrap
 )
 # Node.js may come from elsewhere with its own npm: ask for Debian's only when missing.
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {describe, test} from 'node:test';
 import {
-    CONVERTER, DECKS, FIXTURES, convert, expectedFrames, expectedPage, makeHome, officePipeName,
+    CONVERTER, DECKS, FIXTURES, convert, expectedFrames, expectedPage, flatDeck, makeHome, officePipeName,
     officeSocketsOf, processes, removeDir, run, strayOffices, tempDir, walkSwf,
 } from './lib.mjs';
 
@@ -120,24 +120,36 @@ describe('batch conversion', {concurrency: 3}, () => {
         }
     });
 
-    test('a long deck gives the same movie through one office and through the pool', async () => {
+    test('a long deck gives the same movie through one office and through the pool, hidden slides in their place', async () => {
         const home = makeHome();
-        const out = [tempDir(), tempDir()];
-        const deck = path.join(FIXTURES, '37625.ppt');
+        const work = tempDir();
+        // A flat deck of 40 coloured slides, every seventh one hidden, beside a real one.
+        const flat = path.join(work, 'flat.odp');
+        fs.writeFileSync(flat, flatDeck(Array.from({length: 40}, (_, i) => ({
+            colour: `#${(i * 6).toString(16).padStart(2, '0')}40${(255 - i * 6).toString(16).padStart(2, '0')}`,
+            hidden: i % 7 === 3,
+        }))));
+        const cases = [[path.join(FIXTURES, '37625.ppt'), 29], [flat, 40]];
         try {
-            const one = await convert(['--offices', '1', deck, out[0]], {env: home.env});
-            assert.equal(one.status, 0, one.stderr);
-            const pool = await convert(['--offices', '3', deck, out[1]], {env: home.env});
-            assert.equal(pool.status, 0, pool.stderr);
-            assert.match(one.stderr, /LibreOffice 1 wrote slides 1 to 29 of 29/);
-            const ranges = [...pool.stderr.matchAll(/LibreOffice \d wrote slides (\d+) to (\d+) of 29/g)];
-            assert.ok(ranges.length > 1, `in ranges: ${pool.stderr}`);
-            assert.deepEqual(fs.readFileSync(path.join(out[1], 'output.swf')), fs.readFileSync(path.join(out[0], 'output.swf')));
-            const exported = [...pool.stderr.matchAll(/Exporting slide (\d+) of 29/g)].map((m) => Number(m[1]));
-            assert.deepEqual(exported, Array.from({length: 29}, (_, i) => i + 1), 'the progress counts the slides in order');
+            for (const [deck, slides] of cases) {
+                const out = [path.join(work, 'one'), path.join(work, 'pool')];
+                out.forEach((o) => fs.mkdirSync(o, {recursive: true}));
+                const one = await convert(['--offices', '1', deck, out[0]], {env: home.env});
+                assert.equal(one.status, 0, one.stderr);
+                const pool = await convert(['--offices', '3', deck, out[1]], {env: home.env});
+                assert.equal(pool.status, 0, pool.stderr);
+                assert.match(one.stderr, new RegExp(`LibreOffice 1 wrote slides 1 to ${slides} of ${slides}`));
+                const ranges = [...pool.stderr.matchAll(new RegExp(`LibreOffice \\d wrote slides (\\d+) to (\\d+) of ${slides}`, 'g'))];
+                assert.ok(ranges.length > 1, `in ranges: ${pool.stderr}`);
+                assert.deepEqual(fs.readFileSync(path.join(out[1], 'output.swf')), fs.readFileSync(path.join(out[0], 'output.swf')), deck);
+                assert.equal(walkSwf(fs.readFileSync(path.join(out[1], 'output.swf'))).pictures.length, slides);
+                const exported = [...pool.stderr.matchAll(new RegExp(`Exporting slide (\\d+) of ${slides}`, 'g'))].map((m) => Number(m[1]));
+                assert.deepEqual(exported, Array.from({length: slides}, (_, i) => i + 1), 'the progress counts the slides in order');
+                out.forEach(removeDir);
+            }
         } finally {
             removeDir(home.root);
-            out.forEach(removeDir);
+            removeDir(work);
         }
     });
 

@@ -19,7 +19,10 @@ async function convertAll(converter) {
     try {
         const r = await run(converter, ['--into', root, ...decks.map((d) => path.join(FIXTURES, d))],
             {env: home.env});
-        const lines = r.stdout.split('\n').filter(Boolean).map((l) => l.replaceAll(root, 'ROOT'));
+        // The decks convert side by side: their lines come as each ends, then a summary with
+        // the time the run took.
+        const lines = r.stdout.split('\n').filter(Boolean).map((l) => l.replaceAll(root, 'ROOT'))
+            .map((l) => l.replace(/^(summary: .*) in [\d.]+ s$/, '$1')).sort();
         const movies = {};
         for (const name of fs.readdirSync(root)) {
             const movie = path.join(root, name, 'output.swf');

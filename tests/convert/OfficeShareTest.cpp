@@ -21,10 +21,9 @@ TEST(OfficeShare, OneOfficeForTwoCoresAtMostFourAndNoMoreThanTheMemoryHolds) {
         std::optional<std::uint64_t> memory;
         int offices;
     } cases[] = {
-        {1, std::nullopt, 1},  {2, std::nullopt, 1},  {3, std::nullopt, 1},
-        {4, std::nullopt, 2},  {7, std::nullopt, 3},  {8, std::nullopt, 4},
-        {15, std::nullopt, 4}, {64, std::nullopt, 4}, {15, 24 * kGiB, 4},
-        {15, 1 * kGiB, 1},     {15, 2 * kGiB, 4},     {15, kGiB / 2, 1},
+        {1, std::nullopt, 1},    {2, std::nullopt, 1}, {3, std::nullopt, 1},  {4, std::nullopt, 2},
+        {7, std::nullopt, 3},    {8, std::nullopt, 4}, {15, std::nullopt, 4}, {64, std::nullopt, 4},
+        {15, 24 * kGiB, 4},      {15, 1 * kGiB, 1},    {15, 2 * kGiB, 4},     {15, kGiB / 2, 1},
         {8, kGiB + kGiB / 2, 3},
     };
     for (const auto& c : cases) {

@@ -60,7 +60,6 @@ constexpr const char* kUsage =
     "every presentation not skipped), 1 when a conversion failed, 2 for a wrong command\n"
     "line.\n";
 
-
 // The video formats by the extension of a file name; other video extensions, so that a
 // FILE of another kind is refused rather than read as a presentation.
 bool EndsWith(const std::string& name, const char* extension) {

@@ -24,8 +24,8 @@ struct CommandLine {
     bool webPlayer = false;
     bool preview = false;
     bool video = false;
-    std::string videoFile;  // as given; empty: "<base name>.mp4" in the output folder
-    double hold = 3;        // seconds
+    std::string videoFile;              // as given; empty: "<base name>.mp4" in the output folder
+    double hold = 3;                    // seconds
     std::optional<int> offices;         // --offices K
     std::optional<int> jobs;            // --jobs N
     std::optional<std::string> list;    // --list FILE, "-" for standard input

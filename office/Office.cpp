@@ -174,6 +174,12 @@ void Office::StartNow() {
     }
     if (process.Restarted() && !extensions.empty())
         process.KeepExtensionsAs(extensions);  // the next profiles start with it
+    // An office can be ended while this program writes to it over its pipe (a stop, a time
+    // limit, the program's end): that write must fail as a write, not end the program with
+    // SIGPIPE. The processes this program starts get the default back (platform/Process.h,
+    // OfficeProcess.h).
+    static std::once_flag ignorePipeSignal;
+    std::call_once(ignorePipeSignal, [] { ::signal(SIGPIPE, SIG_IGN); });
     std::unique_ptr<OfficeConnection> connection;
     WithinLimit(
         deadline,

@@ -184,6 +184,8 @@ int ConvertAll(const std::vector<Job>& jobs, const BatchOptions& options) {
             ReportLine outcome = ConvertOne(job, jobs.size(), options, settings);
             outcome.seconds = std::chrono::duration<double>(Clock::now() - start).count();
             Conclude(job, outcome, options, tally);
+            // A long deck that another worker converts gets this office's help first.
+            platform::SharedPool().LendToLongDecks(lease);
         }
     };
     std::vector<std::thread> threads;

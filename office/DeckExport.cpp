@@ -63,6 +63,12 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
         return Find(index);
     }
 
+    // The offices at work on the deck while ranges of it are left to write.
+    int Writers() const {
+        std::lock_guard lock(mutex_);
+        return plan_ && plan_->Shared() && plan_->Left() ? members_ : 0;
+    }
+
     std::string Title(int index) override {
         std::lock_guard lock(mutex_);
         const auto i = static_cast<std::size_t>(index - 1);
@@ -400,6 +406,7 @@ class HeldDeck : public DeckPdfs {
     }
     std::optional<PdfPage> PageIfWritten(int index) override { return job_->PageIfWritten(index); }
     bool InRanges() const override { return true; }
+    int Writers() const override { return job_->Writers(); }
     std::string Title(int index) override { return job_->Title(index); }
 
   private:

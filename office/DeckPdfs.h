@@ -32,6 +32,8 @@ class DeckPdfs {
     virtual std::optional<PdfPage> PageIfWritten(int index) = 0;
     // True when the slides come in several PDFs, each at its own time.
     virtual bool InRanges() const { return false; }
+    // How many offices may be writing its PDFs while its pictures are drawn.
+    virtual int Writers() const { return 0; }
     // The title of slide `index` as the office names its page in the PDF's outline (PageNames),
     // once its PDF is written; empty before, or when the office named no pages.
     virtual std::string Title(int index) = 0;

@@ -215,6 +215,29 @@ void OfficePool::AskForHelp(std::weak_ptr<HelpWanted> wanted) {
         wanted_.push_back(std::move(wanted));
 }
 
+void OfficePool::LendToLongDecks(const Lease& lease) {
+    for (;;) {
+        std::shared_ptr<HelpWanted> wanted;
+        {
+            std::lock_guard lock(mutex_);
+            if (ending_)
+                return;
+            for (auto it = wanted_.begin(); it != wanted_.end() && !wanted;) {
+                wanted = it->lock();
+                if (!wanted || !wanted->WantsHelp()) {
+                    wanted.reset();
+                    it = wanted_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        if (!wanted)
+            return;
+        wanted->Help(lease.office(), lease.number());
+    }
+}
+
 OfficePool& SharedPool() {
     static OfficePool* pool = [] {
         auto* made = new OfficePool(DefaultOfficeCount(ProcessCapacity()));

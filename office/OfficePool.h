@@ -94,6 +94,10 @@ class OfficePool {
     int Recruit(const std::function<void(Office&, int)>& job, bool start);
     // Has `wanted` help on every office that comes free while it lives and wants help.
     void AskForHelp(std::weak_ptr<HelpWanted> wanted);
+    // Lends the leased office to the long decks that want help now, one after the other, on
+    // the calling thread; returns once none does. A batch worker does so between its decks,
+    // so that a long deck does not end alone after the short ones.
+    void LendToLongDecks(const Lease& lease);
 
   private:
     struct Slot {

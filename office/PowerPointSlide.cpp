@@ -51,7 +51,8 @@ void SlideObject::Export(const std::string& fileName, const std::string& filter,
         if (!deck_->pictures || !deck_->pictures->Draws(width, height)) {
             deck_->pictures.reset();
             deck_->pictures = std::make_unique<SlidePictures>(
-                deck_->pdfs, width, height, SlidePictures::WorkersFor(deck_->Count()));
+                deck_->pdfs, width, height,
+                SlidePictures::WorkersFor(deck_->Count(), deck_->pdfs->Writers()));
         }
         WritePicture(fileName, deck_->pictures->Take(index_));
     } catch (const DocumentRefused& e) {

@@ -49,8 +49,8 @@ SlidePictures::~SlidePictures() {
     --drawing;
 }
 
-int SlidePictures::WorkersFor(int pageCount) {
-    const int cores = ProcessCapacity().cores / (drawing.load() + 1);
+int SlidePictures::WorkersFor(int pageCount, int writers) {
+    const int cores = std::max(ProcessCapacity().cores - writers, 1) / (drawing.load() + 1);
     return std::clamp(std::min(cores, pageCount), 1, 64);
 }
 

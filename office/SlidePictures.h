@@ -45,9 +45,10 @@ class SlidePictures {
     SlidePictures& operator=(const SlidePictures&) = delete;
 
     // How many workers serve `pageCount` pages here: the cores that this process may use
-    // (platform/Capacity.h), shared with the other decks whose pictures are being drawn at the
-    // same time, at most one per page.
-    static int WorkersFor(int pageCount);
+    // (platform/Capacity.h) but those left to `writers` offices that write the deck's PDFs
+    // meanwhile, shared with the other decks whose pictures are being drawn at the same time,
+    // at most one per page.
+    static int WorkersFor(int pageCount, int writers = 0);
 
     bool Draws(int width, int height) const { return width == width_ && height == height_; }
     // The JPEG picture of slide `index` (from 1). Throws what waiting for its PDF, drawing or

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -549,6 +550,8 @@ TEST(SlidePictureWorkers, OnePerCoreThisProcessMayUseAtMostOnePerPage) {
     const int cores = platform::ProcessCapacity().cores;
     EXPECT_EQ(platform::SlidePictures::WorkersFor(1), 1);
     EXPECT_EQ(platform::SlidePictures::WorkersFor(1000), std::min(cores, 64));
+    // Cores left to the offices that write the deck's PDFs meanwhile.
+    EXPECT_EQ(platform::SlidePictures::WorkersFor(1000, 4), std::clamp(cores - 4, 1, 64));
     EXPECT_EQ(platform::SlidePictures::WorkersFor(0), 1);
 }
 

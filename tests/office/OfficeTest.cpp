@@ -822,6 +822,53 @@ TEST_F(OfficePoolTest, ALongDeckIsWrittenBySeveralOfficesAndItsPicturesAreThoseO
     pool.End();
 }
 
+// A batch worker lends its office, between its decks, to a long deck that another worker's
+// office writes alone, in halves: the second half is written by the lent office.
+TEST_F(OfficePoolTest, AnOfficeLentBetweenDecksWritesAPartOfAnotherWorkersLongDeck) {
+    std::string slides;
+    for (int i = 1; i <= 100; ++i) {
+        slides += "<draw:page draw:name=\"s" + std::to_string(i) +
+                  "\" draw:master-page-name=\"Default\"><draw:frame svg:x=\"2cm\" svg:y=\"2cm\" "
+                  "svg:width=\"20cm\" svg:height=\"3cm\"><draw:text-box><text:p>Slide " +
+                  std::to_string(i) + "</text:p></draw:text-box></draw:frame></draw:page>";
+    }
+    const std::string deck = work / "hundred.fodp";
+    Write(deck,
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document "
+          "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+          "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+          "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+          "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
+          "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.3\" "
+          "office:mimetype=\"application/vnd.oasis.opendocument.presentation\">"
+          "<office:master-styles><style:master-page style:name=\"Default\"/></office:master-styles>"
+          "<office:body><office:presentation>" +
+              slides + "</office:presentation></office:body></office:document>\n");
+    platform::OfficePool pool(2);
+    pool.StartAll();
+    const platform::OfficePool::Lease own = pool.Take();
+    const platform::OfficePool::Lease other = pool.Take();  // another worker's, busy
+    ASSERT_NE(own.number(), other.number());
+    RangeLog log;  // the own office's first half waits until another office writes one
+    std::atomic<bool> exported{false};
+    // The other worker ends its deck a moment later and lends its office.
+    std::thread worker([&] {
+        while (!exported && log.Ranges().empty())
+            std::this_thread::sleep_for(5ms);
+        pool.LendToLongDecks(other);
+    });
+    EXPECT_EQ(
+        ExportWith(std::make_shared<platform::PoolExporter>(pool, own.office(), log.Observer()),
+                   deck, work / "lent"),
+        UpTo(100));
+    exported = true;
+    worker.join();
+    EXPECT_EQ(log.Slides(), UpTo(100));
+    EXPECT_EQ(log.Offices(), (std::set<int>{own.number(), other.number()}))
+        << "the lent office wrote a part";
+    pool.End();
+}
+
 // One office of the pool killed as it writes a range: the range is written again, the deck
 // converts with the pictures of one office, and the killed office is started again.
 TEST_F(OfficePoolTest, AnOfficeKilledInTheMiddleOfARangeHasTheRangeWrittenAgain) {

@@ -90,13 +90,15 @@ describe('the video page, opened from disk', {skip: !MAKE_SHOW && 'MAKE_SHOW is 
                 await page.keyboard.press('PageDown');
                 await expectHalt(page, show, 3);
                 // Full screen, and back; the halt stays.
-                const pressed = () => page.getAttribute('#fullscreen', 'aria-pressed');
+                // The button follows the fullscreenchange event, which comes a moment after the
+                // document's fullscreenElement changes: wait for both.
+                const fullScreenShown = (on) => page.waitForFunction((want) =>
+                    (document.fullscreenElement === document.documentElement) === want &&
+                    document.getElementById('fullscreen').getAttribute('aria-pressed') === String(want), on);
                 await page.click('#fullscreen');
-                await page.waitForFunction(() => document.fullscreenElement === document.documentElement);
-                assert.equal(await pressed(), 'true');
+                await fullScreenShown(true);
                 await page.click('#fullscreen');
-                await page.waitForFunction(() => !document.fullscreenElement);
-                assert.equal(await pressed(), 'false');
+                await fullScreenShown(false);
                 await expectHalt(page, show, 3);
 
                 const own = new Set(['Show.video.htm', `Show.${format}`, 'Show.poster.jpg'].map(

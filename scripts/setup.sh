@@ -4,11 +4,11 @@
 # the PHP interpreter with its development files, the picture libraries, FFmpeg's libraries
 # (the video) with its programs (which check videos in the tests), the fonts that slides are
 # shown in, the X server for window tests (and a window manager for the pictures of docs/),
-# Graphviz for the layout picture, Chromium, the packaging tools with the desktop files'
-# validators and the shared MIME database, YAML's parser and debootstrap for the checks of the
-# container image and the cluster jobs (docs/scale/check.py), and the npm packages (Ruffle,
-# which ships with the programs, and the browser tests' tools). Safe to run again: it installs
-# only what is missing and asks nothing.
+# Graphviz for the layout picture, Chromium (and Firefox ESR, a second engine for the video's
+# page), the packaging tools with the desktop files' validators and the shared MIME database,
+# YAML's parser and debootstrap for the checks of the container image and the cluster jobs
+# (docs/scale/check.py), and the npm packages (Ruffle, which ships with the programs, and the
+# browser tests' tools). Safe to run again: it installs only what is missing and asks nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,7 +23,7 @@ packages=(
   xvfb xauth x11-utils xdotool imagemagick locales openbox graphviz
   fonts-dejavu-core fonts-liberation2 fonts-croscore fonts-crosextra-carlito
   fonts-crosextra-caladea fonts-noto-cjk
-  chromium
+  chromium firefox-esr
   desktop-file-utils shared-mime-info appstream lintian dpkg-dev fakeroot man-db
   python3-yaml debootstrap
 )

@@ -11,6 +11,7 @@
 //   pageState(page) -> what the page shows: counter, caption, spoken, paused, time
 //   waitForHalt(page, n, count) -> waits until the page holds slide n of count, paused, and
 //                   checks that it stays there; returns its state
+// A page is Playwright's (Chromium) or Puppeteer's (Firefox): both evaluate alike.
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
@@ -91,15 +92,17 @@ export function pageState(page) {
     });
 }
 
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
 export async function waitForHalt(page, n, count, {timeoutMs = 20000, also = async () => true} = {}) {
     let last;
-    for (const until = Date.now() + timeoutMs; Date.now() < until; await page.waitForTimeout(100)) {
+    for (const until = Date.now() + timeoutMs; Date.now() < until; await sleep(100)) {
         last = await pageState(page);
         if (last.paused && last.counter === `${n} / ${count}` && await also(last)) break;
     }
     assert.equal(last.counter, `${n} / ${count}`, `slide ${n}: ${JSON.stringify(last)}`);
     assert.ok(last.paused, `slide ${n} paused: ${JSON.stringify(last)}`);
-    await page.waitForTimeout(700);
+    await sleep(700);
     const later = await pageState(page);
     assert.equal(later.time, last.time, `still halted on slide ${n}`);
     return last;

@@ -1,7 +1,8 @@
 // The video's page in headless Chromium, opened from disk (a file: address): it halts at
 // every slide on the held frame, goes on at a key, a click or a tap, goes back one slide,
 // names the slide beside its counter and to screen readers, goes full screen and back, and
-// asks for nothing but its own files. The slideshow comes from make_show (MAKE_SHOW): one colour a slide, so that a pixel
+// asks for nothing but its own files. Then the same page in Firefox, a second engine with
+// decoders of its own: both videos play there, halt, go on and go back. The slideshow comes from make_show (MAKE_SHOW): one colour a slide, so that a pixel
 // of the stage says which frame is on show.
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
@@ -10,6 +11,7 @@ import os from 'node:os';
 import path from 'node:path';
 import {pathToFileURL} from 'node:url';
 import {describe, test} from 'node:test';
+import {launchFirefox} from '../player/lib/firefox.js';
 import {launchBrowser} from '../player/lib/player.js';
 import {decodePng} from '../player/lib/png.js';
 import {waitForHalt} from './lib.mjs';
@@ -35,7 +37,7 @@ async function colourOnStage(page) {
         const box = document.getElementById('video').getBoundingClientRect();
         return {x: Math.round(box.left + box.width * 0.95), y: Math.round(box.top + box.height * 0.6)};
     });
-    const shot = decodePng(await page.screenshot({clip: {x, y, width: 1, height: 1}}));
+    const shot = decodePng(Buffer.from(await page.screenshot({clip: {x, y, width: 1, height: 1}})));
     return [shot.data[0], shot.data[1], shot.data[2]];
 }
 
@@ -57,6 +59,22 @@ async function expectHalt(page, show, n) {
     assert.ok(state.time >= end - HOLD - 0.002 && state.time < end, `time ${state.time} in the hold before ${end}`);
 }
 
+// What a viewer does, each with the slide it leads to from the one before: from the first
+// slide on to the last, then back twice and on once. The space bar goes by its character,
+// which both Playwright and Puppeteer take.
+const STEPS = [['ArrowRight', 2], ['click', 3], [' ', 4], ['ArrowLeft', 3], ['PageUp', 2], ['PageDown', 3]];
+
+async function walk(page, show, steps) {
+    for (const [action, slide] of steps) {
+        if (action === 'click') {
+            await page.mouse.click(400, 250);
+        } else {
+            await page.keyboard.press(action);
+        }
+        await expectHalt(page, show, slide);
+    }
+}
+
 async function openPage(show, options) {
     const browser = await launchBrowser(options);
     const page = await browser.context.newPage();
@@ -73,22 +91,12 @@ describe('the video page, opened from disk', {skip: !MAKE_SHOW && 'MAKE_SHOW is 
             const {browser, page, requests} = await openPage(show, {width: 800, height: 600});
             try {
                 await expectHalt(page, show, 1);
-                await page.keyboard.press('ArrowRight');
-                await expectHalt(page, show, 2);
-                await page.mouse.click(400, 250);
-                await expectHalt(page, show, 3);
-                await page.keyboard.press('Space');
-                await expectHalt(page, show, 4);
+                await walk(page, show, STEPS.slice(0, 3));
                 // The last slide: going on stays there.
                 await page.keyboard.press('Enter');
                 await page.waitForTimeout(500);
                 await expectHalt(page, show, 4);
-                await page.keyboard.press('ArrowLeft');
-                await expectHalt(page, show, 3);
-                await page.keyboard.press('PageUp');
-                await expectHalt(page, show, 2);
-                await page.keyboard.press('PageDown');
-                await expectHalt(page, show, 3);
+                await walk(page, show, STEPS.slice(3));
                 // Full screen, and back; the halt stays.
                 // The button follows the fullscreenchange event, which comes a moment after the
                 // document's fullscreenElement changes: wait for both.
@@ -132,4 +140,24 @@ describe('the video page, opened from disk', {skip: !MAKE_SHOW && 'MAKE_SHOW is 
             fs.rmSync(show.dir, {recursive: true, force: true});
         }
     });
+});
+
+describe('the video page in Firefox, opened from disk', {skip: !MAKE_SHOW && 'MAKE_SHOW is not set'}, () => {
+    for (const format of ['mp4', 'webm']) {
+        test(`${format}: plays, halts at every slide, goes on at Right, a click, Space and PageDown, back at Left and PageUp`, async () => {
+            const show = makeShow(format);
+            const firefox = await launchFirefox({width: 800, height: 600});
+            try {
+                const {page} = firefox;
+                await page.goto(pathToFileURL(show.page).href);
+                const error = await page.evaluate(() => document.getElementById('video').error?.code ?? null);
+                assert.equal(error, null, `Firefox could not play the ${format} video`);
+                await expectHalt(page, show, 1);
+                await walk(page, show, STEPS);
+            } finally {
+                await firefox.close();
+                fs.rmSync(show.dir, {recursive: true, force: true});
+            }
+        });
+    }
 });

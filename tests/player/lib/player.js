@@ -29,6 +29,7 @@
 //       close() -> closes the browser and the server and deletes the profile folder.
 //
 //   findChromium() -> absolute path of the chromium executable on PATH (throws if absent).
+//   findOnPath(names) -> the first of the executables `names` on PATH (throws if none).
 //
 //   launchBrowser({width, height, mobile}) -> Promise<{context, close()}>
 //       Chromium alone, its window width x height; `mobile` makes it a phone's (a touch
@@ -127,8 +128,13 @@ export function serveFolder(dir, {mounts = {}, pages = {}} = {}) {
 }
 
 export function findChromium() {
+    return findOnPath(['chromium', 'chromium-browser']);
+}
+
+// The first of `names` that is an executable on PATH, as an absolute path (throws if none).
+export function findOnPath(names) {
     for (const d of (process.env.PATH || '').split(path.delimiter)) {
-        for (const name of ['chromium', 'chromium-browser']) {
+        for (const name of names) {
             const p = path.join(d || '.', name);
             try {
                 fs.accessSync(p, fs.constants.X_OK);
@@ -138,7 +144,7 @@ export function findChromium() {
             }
         }
     }
-    throw new Error('chromium is not on PATH');
+    throw new Error(`${names[0]} is not on PATH`);
 }
 
 export async function launchBrowser({width = 800, height = 600, mobile = false} = {}) {

@@ -18,30 +18,6 @@ std::string WithCrLf(const std::string& text) {
     return out;
 }
 
-std::string HtmlEscaped(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 void WriteWholeFile(const std::string& path, const std::string& bytes) {
     ReplaceFileWithBytes(path, bytes);
 }

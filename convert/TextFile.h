@@ -9,9 +9,6 @@ namespace tevrano {
 // without an end gets one.
 std::string WithCrLf(const std::string& text);
 
-// `text` as it goes into HTML text or a quoted attribute: &, <, > and " as entities.
-std::string HtmlEscaped(const std::string& text);
-
 // Creates or replaces the file with `bytes`, written under a temporary name in its folder and
 // renamed over the name (support/ReplaceFile.h): a failure (a full disk) leaves the earlier
 // file as it was, and a link at the name is replaced, never written through. An existing file

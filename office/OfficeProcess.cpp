@@ -178,22 +178,6 @@ std::string UserName(uid_t uid) {
     return "user " + std::to_string(uid);
 }
 
-// Text as it may stand in an XML element.
-std::string XmlText(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else
-            out += c;
-    }
-    return out;
-}
-
 // A new profile that names the pipe the office listens on, and that already knows the
 // office's version, as a profile that the office has used does: otherwise the office runs its
 // graphics self-tests for a new version at every start, well over a second of work that a
@@ -224,7 +208,7 @@ void PrepareProfile(const std::string& profile, const std::string& program,
            "<item oor:path=\"/org.openoffice.Setup/Office\"><prop "
            "oor:name=\"ooSetupConnectionURL\" "
            "oor:op=\"fuse\"><value>pipe,name="
-        << XmlText(pipeName) << ";urp;StarOffice.ComponentContext</value></prop></item>\n";
+        << HtmlEscaped(pipeName) << ";urp;StarOffice.ComponentContext</value></prop></item>\n";
     if (!version.empty()) {
         out << "<item oor:path=\"/org.openoffice.Setup/Product\"><prop "
                "oor:name=\"ooSetupLastVersion\" oor:op=\"fuse\"><value>"

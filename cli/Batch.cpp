@@ -1,6 +1,5 @@
 #include "cli/Batch.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,10 +58,9 @@ void Conclude(const Job& job, const ReportLine& outcome, const BatchOptions& opt
 }
 
 // Converts one presentation of the batch into its folder, made when missing.
-ReportLine ConvertOne(const Job& job, std::size_t count, const BatchOptions& options,
+// `prefix` ("[3/10] ") leads its lines.
+ReportLine ConvertOne(const Job& job, const std::string& prefix, const BatchOptions& options,
                       const tevrano::ConversionSettings& settings) {
-    const std::string prefix =
-        "[" + std::to_string(job.number) + "/" + std::to_string(count) + "] ";
     PrintLine("tevrano-convert: " + prefix + job.presentation + " into " + job.output);
     ReportLine outcome{job.given, job.output, "failed", {}, std::nullopt, 0};
     if (!job.failure.empty()) {
@@ -129,11 +127,8 @@ std::string WhyNotOurFolder(const std::string& folder) {
         return WhyNotAFolder(folder);
     if (st.st_uid != ::geteuid()) {
         std::string owner = "uid " + std::to_string(st.st_uid);
-        char buffer[4096];
-        passwd entry{};
-        passwd* found = nullptr;
-        if (::getpwuid_r(st.st_uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
-            owner = "'" + std::string(found->pw_name) + "' (" + owner + ")";
+        if (const std::string name = UserNameOf(st.st_uid); !name.empty())
+            owner = "'" + name + "' (" + owner + ")";
         return "the folder belongs to another user, " + owner;
     }
     return {};
@@ -142,20 +137,19 @@ std::string WhyNotOurFolder(const std::string& folder) {
 int ConvertAll(const std::vector<Job>& jobs, const BatchOptions& options) {
     const auto began = Clock::now();
     // The largest presentations first, so that the last ones to end are short.
-    std::vector<const Job*> order;
-    for (const Job& job : jobs)
-        order.push_back(&job);
-    auto sizeOf = [](const Job* job) -> long long {
+    // Each size is looked at once, so that the order holds even while a file grows.
+    std::vector<std::pair<long long, const Job*>> sized;  // -1: not converted, or not sorted
+    for (const Job& job : jobs) {
         struct stat st {};
-        return job->failure.empty() && job->skip.empty() &&
-                       ::stat(job->presentation.c_str(), &st) == 0
-                   ? static_cast<long long>(st.st_size)
-                   : -1;
-    };
-    if (options.jobs > 1) {
-        std::stable_sort(order.begin(), order.end(),
-                         [&](const Job* a, const Job* b) { return sizeOf(a) > sizeOf(b); });
+        const bool known = options.jobs > 1 && job.failure.empty() && job.skip.empty() &&
+                           ::stat(job.presentation.c_str(), &st) == 0;
+        sized.emplace_back(known ? static_cast<long long>(st.st_size) : -1, &job);
     }
+    std::stable_sort(sized.begin(), sized.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<const Job*> order;
+    for (const auto& entry : sized)
+        order.push_back(entry.second);
     // Without a run folder of its own the batch converts one deck after the other in the
     // user's interpreter folder, under its lock.
     const int workers =
@@ -181,7 +175,7 @@ int ConvertAll(const std::vector<Job>& jobs, const BatchOptions& options) {
                 &lease.office(),
                 [prefix](const platform::RangeWritten& range) { PrintRange(range, prefix); });
             const auto start = Clock::now();
-            ReportLine outcome = ConvertOne(job, jobs.size(), options, settings);
+            ReportLine outcome = ConvertOne(job, prefix, options, settings);
             outcome.seconds = std::chrono::duration<double>(Clock::now() - start).count();
             Conclude(job, outcome, options, tally);
             // A long deck that another worker converts gets this office's help first.

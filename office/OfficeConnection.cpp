@@ -329,10 +329,6 @@ std::unique_ptr<OfficeDocument> OfficeConnection::Load(const std::string& presen
     });
 }
 
-void OfficeConnection::ExportPdf(const std::string& presentation, const std::string& pdf) {
-    Load(presentation)->WritePdf(pdf);
-}
-
 void OfficeConnection::Terminate() noexcept {
     if (!bridge_ || !bridge_->desktop.is())
         return;

@@ -49,8 +49,6 @@ class OfficeConnection {
     // faults (it cannot be read, is encrypted, is no presentation) and OfficeLost when the
     // office ended or dropped the connection meanwhile.
     std::unique_ptr<OfficeDocument> Load(const std::string& presentation);
-    // Loads the presentation, writes all of its slides as a PDF to `pdf`, and closes it.
-    void ExportPdf(const std::string& presentation, const std::string& pdf);
 
     // Asks the office to end; whether it did is for the caller to see. Never throws.
     void Terminate() noexcept;

@@ -178,17 +178,21 @@ void OfficePool::Finished(std::size_t index) {
 void OfficePool::CameFree(std::size_t index) {
     if (ending_ || slots_[index].leased || slots_[index].jobs != 0)
         return;
-    for (auto it = wanted_.begin(); it != wanted_.end();) {
-        const std::shared_ptr<HelpWanted> wanted = it->lock();
-        if (!wanted || !wanted->WantsHelp()) {
-            it = wanted_.erase(it);
-            continue;
-        }
+    if (const std::shared_ptr<HelpWanted> wanted = FirstWanting()) {
         Office& office = *offices_[index];
         const int number = static_cast<int>(index) + 1;
         RunLocked(index, [wanted, &office, number] { wanted->Help(office, number); });
-        return;
     }
+}
+
+std::shared_ptr<HelpWanted> OfficePool::FirstWanting() {
+    while (!wanted_.empty()) {
+        std::shared_ptr<HelpWanted> wanted = wanted_.front().lock();
+        if (wanted && wanted->WantsHelp())
+            return wanted;
+        wanted_.erase(wanted_.begin());
+    }
+    return nullptr;
 }
 
 int OfficePool::Recruit(const std::function<void(Office&, int)>& job, bool start) {
@@ -222,15 +226,7 @@ void OfficePool::LendToLongDecks(const Lease& lease) {
             std::lock_guard lock(mutex_);
             if (ending_)
                 return;
-            for (auto it = wanted_.begin(); it != wanted_.end() && !wanted;) {
-                wanted = it->lock();
-                if (!wanted || !wanted->WantsHelp()) {
-                    wanted.reset();
-                    it = wanted_.erase(it);
-                } else {
-                    ++it;
-                }
-            }
+            wanted = FirstWanting();
         }
         if (!wanted)
             return;

@@ -106,6 +106,9 @@ class OfficePool {
     };
     void RunLocked(std::size_t index, std::function<void()> job);
     void CameFree(std::size_t index);
+    // The first long deck that wants help now; those before it that no longer do are dropped.
+    // With mutex_ held.
+    std::shared_ptr<HelpWanted> FirstWanting();
     void Finished(std::size_t index);
 
     Office::Options options_;

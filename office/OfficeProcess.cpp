@@ -1,7 +1,6 @@
 #include "office/OfficeProcess.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/random.h>
@@ -29,6 +28,7 @@
 #include <thread>
 
 #include "platform/Process.h"
+#include "support/FileSystem.h"
 #include "support/TempFolder.h"
 #include "support/Text.h"
 
@@ -170,12 +170,9 @@ std::string InstalledVersion(const std::string& program) {
 
 // "user NAME (UID)", or "user UID" for a user without a name.
 std::string UserName(uid_t uid) {
-    passwd entry{};
-    passwd* found = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
-        return std::string("user ") + found->pw_name + " (" + std::to_string(uid) + ")";
-    return "user " + std::to_string(uid);
+    const std::string name = UserNameOf(uid);
+    return name.empty() ? "user " + std::to_string(uid)
+                        : "user " + name + " (" + std::to_string(uid) + ")";
 }
 
 // A new profile that names the pipe the office listens on, and that already knows the

@@ -1,6 +1,7 @@
 #include "support/FileSystem.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,6 +105,15 @@ std::string WhyNotAFolder(const std::string& path) {
     if (why.empty() && type != S_IFDIR)
         why = "it is not a folder";
     return why;
+}
+
+std::string UserNameOf(uid_t uid) {
+    passwd entry{};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
+        return found->pw_name;
+    return {};
 }
 
 bool FileExists(const std::string& path) {

@@ -5,6 +5,8 @@
 // under the file's own name".
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -60,6 +62,9 @@ std::string WhyNotAFolder(const std::string& path);
 // absolute path and empty text stay as they are, and so does every path while the current
 // folder is unknown.
 std::string AbsolutePath(const std::string& path);
+
+// The login name of the user `uid`, or empty text when the system knows none.
+std::string UserNameOf(uid_t uid);
 
 // The text before the last "/", or empty text when there is none.
 std::string FolderOfPath(const std::string& path);

@@ -4,6 +4,7 @@
 
 #include "convert/VideoPage.h"
 #include "office/JpegWriter.h"
+#include "platform/Capacity.h"
 #include "platform/Process.h"
 #include "player/VideoRecorder.h"
 #include "support/FileSystem.h"
@@ -24,10 +25,11 @@ void CheckVideoRequest(const VideoRequest& request, const std::string& presentat
     const auto format = video::VideoFormatForPath(path);
     if (!format)
         throw video::VideoError("A video is an .mp4 or a .webm file, not '" + path + "'");
-    const auto slash = path.rfind('/');
-    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-    if (const std::string why = WhyNotAFolder(folder); slash != std::string::npos && !why.empty())
-        throw video::VideoError("Cannot write the video '" + path + "': " + why);
+    if (path.find('/') != std::string::npos) {
+        const std::string folder = FolderOfPath(path);
+        if (const std::string why = WhyNotAFolder(folder.empty() ? "/" : folder); !why.empty())
+            throw video::VideoError("Cannot write the video '" + path + "': " + why);
+    }
     video::CheckHold(request.hold);
     video::RequireVideoEncoder(*format);
 }
@@ -41,6 +43,8 @@ void MakeConversionVideo(const VideoRequest& request, const std::string& present
     settings.videoPath = path;
     settings.holdSeconds = request.hold;
     settings.slideTitles = titles;
+    // One drawing thread for each core this process may use (its affinity, its control group).
+    settings.drawingThreads = platform::ProcessCapacity().cores;
     const std::string what = "Encoding the video " + path + ": frame ";
     const video::Recording recording = video::RecordVideo(
         settings,

@@ -113,7 +113,7 @@ class Painter {
         for (size_t k = 0; k < art.fills.size(); ++k) {
             const detail::FillArt& f = art.fills[k];
             if (!f.bitmap) {
-                p_.fillPath(f.path, color.identity ? f.color : color.Apply(f.sourceColor));
+                p_.fillPath(f.path, color.Apply(f.sourceColor));
                 continue;
             }
             const detail::LazyImage* lazy = k < n.images.size() ? n.images[k].get() : nullptr;
@@ -275,10 +275,8 @@ void FrameRenderer::Draw(const PlayerFrame& frame, QImage& image) const {
     if (!frame.root_) {
         return;
     }
-    QTransform base =
-        QTransform::fromTranslate(-frame.movie_->stage.left(), -frame.movie_->stage.top()) *
-        QTransform::fromScale(1.0 / swf::kTwipsPerPixel, 1.0 / swf::kTwipsPerPixel);
-    Painter(p).List(*frame.root_, 0, frame.root_->nodes.size(), base, ColorXf{}, 0);
+    Painter(p).List(*frame.root_, 0, frame.root_->nodes.size(),
+                    detail::StageTransform(*frame.movie_), ColorXf{}, 0);
 }
 
 }  // namespace tevrano::player

@@ -553,13 +553,8 @@ struct MoviePlayer::State {
     std::vector<Hit> AllButtons() {
         std::vector<Hit> out;
         std::vector<std::pair<const Instance*, QTransform>> masks;
-        Buttons(*main, StageTransform(), masks, out);
+        Buttons(*main, detail::StageTransform(*movie), masks, out);
         return out;
-    }
-
-    QTransform StageTransform() const {
-        return QTransform::fromTranslate(-movie->stage.left(), -movie->stage.top()) *
-               QTransform::fromScale(1.0 / swf::kTwipsPerPixel, 1.0 / swf::kTwipsPerPixel);
     }
 
     // Whether the stage point lies in what the instance shows (its shapes and sprites; a
@@ -589,14 +584,11 @@ struct MoviePlayer::State {
                     if (!(r.states & (hit ? swf::Button::kHit : inst.buttonState))) {
                         continue;
                     }
-                    swf::PlaceOp op;
+                    // Only shapes are looked up as shapes: another character covers nothing.
                     Instance probe;
+                    probe.kind = Instance::Kind::Shape;
                     probe.character = r.character.get();
-                    probe.kind = dynamic_cast<const swf::Shape*>(probe.character)
-                                     ? Instance::Kind::Shape
-                                     : Instance::Kind::Nothing;
-                    if (probe.kind == Instance::Kind::Shape &&
-                        Covers(probe, detail::ToTransform(r.matrix) * toStage, p, hit)) {
+                    if (Covers(probe, detail::ToTransform(r.matrix) * toStage, p, hit)) {
                         return true;
                     }
                 }

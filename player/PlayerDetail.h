@@ -51,7 +51,6 @@ class LazyImage {
 struct FillArt {
     QPainterPath path;  // in the shape's twips, odd-even
     bool bitmap = false;
-    QColor color;             // solid fills
     swf::Color sourceColor;   // before a colour transform
     int slot = -1;            // bitmap fills: the picture's slot in the movie
     QTransform bitmapMatrix;  // picture pixels to the shape's twips
@@ -113,5 +112,8 @@ std::shared_ptr<ShapeArt> BuildShapeArt(const swf::Shape& shape, const Movie& mo
 
 // From the format's matrix (16.16 fixed point, twips).
 QTransform ToTransform(const swf::Matrix& m);
+// From the movie's twips to stage pixels, the stage's top-left corner at (0, 0): what a frame
+// is drawn through and what a press on the stage is tested against.
+QTransform StageTransform(const Movie& movie);
 
 }  // namespace tevrano::player::detail

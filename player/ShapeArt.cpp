@@ -11,6 +11,11 @@
 
 namespace tevrano::player::detail {
 
+QTransform StageTransform(const Movie& movie) {
+    return QTransform::fromTranslate(-movie.stage.left(), -movie.stage.top()) *
+           QTransform::fromScale(1.0 / swf::kTwipsPerPixel, 1.0 / swf::kTwipsPerPixel);
+}
+
 QTransform ToTransform(const swf::Matrix& m) {
     constexpr double k = 1.0 / 65536.0;
     return QTransform(m.a * k, m.b * k, m.c * k, m.d * k, m.tx, m.ty);
@@ -291,7 +296,6 @@ std::shared_ptr<ShapeArt> BuildShapeArt(const swf::Shape& shape, const Movie& mo
         f.path = Contours(fillEdges[i]);
         bounds = bounds.united(f.path.controlPointRect());
         if (style.type == swf::FillStyle::Type::Solid) {
-            f.color = QColor(style.color.r, style.color.g, style.color.b, style.color.a);
             f.sourceColor = style.color;
         } else {
             f.bitmap = true;

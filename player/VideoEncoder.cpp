@@ -13,11 +13,11 @@ extern "C" {
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "support/ReplaceFile.h"
+#include "support/Text.h"
 
 namespace tevrano::video {
 namespace {
@@ -171,9 +171,7 @@ std::optional<VideoFormat> VideoFormatForPath(const std::string& path) {
     const auto dot = path.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return std::nullopt;
-    std::string extension = path.substr(dot + 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string extension = AsciiLower(std::string_view(path).substr(dot + 1));
     if (extension == "mp4")
         return VideoFormat::Mp4H264;
     if (extension == "webm")

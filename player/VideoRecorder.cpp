@@ -117,11 +117,9 @@ Plan LayOut(MoviePlayer& player, const RecordingSettings& settings, const std::s
                 plan.steps = step;
                 break;
             }
-            if (last && frame->SamePicture(*last)) {
-                plan.frames.back().duration = 0;  // filled in below
-            } else {
+            // A step that shows the same picture lengthens the frame before it.
+            if (!last || !frame->SamePicture(*last))
                 plan.frames.push_back({step, now(), 0, false});
-            }
             ++moving;
             last = frame;
             if (player.Ended()) {

@@ -287,9 +287,9 @@ std::vector<Statement> decodeActions(const uint8_t* data, size_t size,
         stack.pop_back();
         return v;
     };
-    auto skip = [&](uint8_t code, size_t at) {
+    auto skip = [&](uint8_t code) {
         const char* name = actionName(code);
-        skipped.push_back(SkippedAction{code, name ? name : "unknown action " + hex(code), at});
+        skipped.push_back(SkippedAction{code, name ? name : "unknown action " + hex(code)});
     };
     size_t pos = 0;
     while (pos < size) {
@@ -360,7 +360,7 @@ std::vector<Statement> decodeActions(const uint8_t* data, size_t size,
                 std::optional<Literal> name = pop();
                 const std::string* n = name ? std::get_if<std::string>(&*name) : nullptr;
                 if (!value || !n) {
-                    skip(code, at);
+                    skip(code);
                     break;
                 }
                 s.kind = Statement::Kind::Assign;
@@ -372,7 +372,7 @@ std::vector<Statement> decodeActions(const uint8_t* data, size_t size,
             case ActionCode::Trace: {
                 std::optional<Literal> value = pop();
                 if (!value) {
-                    skip(code, at);
+                    skip(code);
                     break;
                 }
                 s.kind = Statement::Kind::Trace;
@@ -383,7 +383,7 @@ std::vector<Statement> decodeActions(const uint8_t* data, size_t size,
             default:
                 // What it does to the stack is not known: nothing pushed before it can be
                 // trusted any more.
-                skip(code, at);
+                skip(code);
                 stack.clear();
                 break;
         }

@@ -375,23 +375,35 @@ class Reader {
                 // The flags say what the file may do (network access, metadata); none of it
                 // changes how the movie plays here.
                 return;
-            case TagCode::DefineShape:
-                define(r, shape(r, 1), code);
+            case TagCode::DefineShape: {
+                const uint16_t id = r.u16();
+                define(id, shape(r, id, 1), code);
+            }
                 return;
-            case TagCode::DefineShape2:
-                define(r, shape(r, 2), code);
+            case TagCode::DefineShape2: {
+                const uint16_t id = r.u16();
+                define(id, shape(r, id, 2), code);
+            }
                 return;
-            case TagCode::DefineShape3:
-                define(r, shape(r, 3), code);
+            case TagCode::DefineShape3: {
+                const uint16_t id = r.u16();
+                define(id, shape(r, id, 3), code);
+            }
                 return;
-            case TagCode::DefineBitsJpeg2:
-                define(r, jpeg(r), code);
+            case TagCode::DefineBitsJpeg2: {
+                const uint16_t id = r.u16();
+                define(id, jpeg(r, id), code);
+            }
                 return;
-            case TagCode::DefineButton2:
-                define(r, button(r), code);
+            case TagCode::DefineButton2: {
+                const uint16_t id = r.u16();
+                define(id, button(r, id), code);
+            }
                 return;
-            case TagCode::DefineSprite:
-                define(r, sprite(r, bodyPos), code);
+            case TagCode::DefineSprite: {
+                const uint16_t id = r.u16();
+                define(id, sprite(r, id, bodyPos), code);
+            }
                 return;
             default:
                 break;
@@ -405,10 +417,9 @@ class Reader {
         skip(code, describe(code), where);
     }
 
-    // Registers what a definition tag read; a character that the model cannot hold comes
-    // as nullptr and is left out by its id.
-    void define(BitReader& r, std::shared_ptr<Character> c, uint16_t code) {
-        uint16_t id = static_cast<uint16_t>(r.data()[0] | (r.data()[1] << 8));
+    // Registers what a definition tag read, after its character id; a character that the
+    // model cannot hold comes as nullptr and is left out by its id.
+    void define(uint16_t id, std::shared_ptr<Character> c, uint16_t code) {
         if (characters_.count(id) || leftOut_.count(id)) {
             throw Error("character " + std::to_string(id) + " is defined twice");
         }
@@ -419,9 +430,9 @@ class Reader {
         }
     }
 
+    // The character `id`, or nullptr (the use skipped and named) when it was left out.
     std::shared_ptr<Character> lookup(uint16_t id, const std::string& user,
-                                      const std::string& where, bool& leftOut) {
-        leftOut = false;
+                                      const std::string& where) {
         if (auto it = characters_.find(id); it != characters_.end()) {
             return it->second;
         }
@@ -430,7 +441,6 @@ class Reader {
                  user + " of character " + std::to_string(id) + ", which was left out (" +
                      it->second + ")",
                  where);
-            leftOut = true;
             return nullptr;
         }
         throw Error(user + " of character " + std::to_string(id) + ", which is not defined");
@@ -486,9 +496,8 @@ class Reader {
             if (build.spriteId && id == build.spriteId) {
                 throw Error(build.name + " places itself");
             }
-            bool leftOut;
-            op.character = lookup(id, "a placement", where, leftOut);
-            if (leftOut) {
+            op.character = lookup(id, "a placement", where);
+            if (!op.character) {
                 return;
             }
         }
@@ -508,10 +517,10 @@ class Reader {
         timeline.nextDepth_ = std::min<uint32_t>(build.maxDepth + 1, 65536);
     }
 
-    std::shared_ptr<Character> sprite(BitReader& r, size_t bodyPos) {
+    std::shared_ptr<Character> sprite(BitReader& r, uint16_t id, size_t bodyPos) {
         auto s = std::make_shared<Sprite>();
         Build build;
-        build.spriteId = r.u16();
+        build.spriteId = id;
         build.name = "sprite " + std::to_string(build.spriteId);
         r.u16();  // frame count: counted as read
         tags(bodyPos + r.pos(), bodyPos + r.pos() + r.remaining(), build, false);
@@ -519,8 +528,7 @@ class Reader {
         return s;
     }
 
-    std::shared_ptr<Character> jpeg(BitReader& r) {
-        uint16_t id = r.u16();
+    std::shared_ptr<Character> jpeg(BitReader& r, uint16_t id) {
         const uint8_t* data = r.data() + r.pos();
         size_t n = r.remaining();
         // Older writers put an end-of-image and a start-of-image marker before the picture.
@@ -601,8 +609,7 @@ class Reader {
         return c;
     }
 
-    std::shared_ptr<Character> shape(BitReader& r, int version) {
-        uint16_t id = r.u16();
+    std::shared_ptr<Character> shape(BitReader& r, uint16_t id, int version) {
         std::string where = "character " + std::to_string(id);
         try {
             return shapeBody(r, version, where);
@@ -714,8 +721,7 @@ class Reader {
         return s;
     }
 
-    std::shared_ptr<Character> button(BitReader& r) {
-        uint16_t id = r.u16();
+    std::shared_ptr<Character> button(BitReader& r, uint16_t id) {
         std::string where = "character " + std::to_string(id);
         auto b = std::make_shared<Button>();
         r.u8();  // menu tracking: how a press on a menu button behaves, which nothing here uses
@@ -736,9 +742,8 @@ class Reader {
             rec.depth = r.u16();
             rec.matrix = r.matrix();
             rec.colorTransform = r.colorTransform(true);
-            bool leftOut;
-            rec.character = lookup(charId, "a button state", where, leftOut);
-            if (!leftOut) {
+            rec.character = lookup(charId, "a button state", where);
+            if (rec.character) {
                 b->records_.push_back(std::move(rec));
             }
         }
@@ -753,13 +758,10 @@ class Reader {
         for (;;) {
             uint16_t size = r.u16();
             uint16_t events = r.u16();
-            size_t length = size == 0 ? r.remaining() : size;
             if (size != 0 && size < 4) {
                 throw Error("a button action is shorter than its own header");
             }
-            if (size != 0) {
-                length = size - 4;
-            }
+            const size_t length = size == 0 ? r.remaining() : size - 4u;
             const uint8_t* code = r.bytes(length);
             b->actions_.push_back(Button::CondAction{actions(code, length, where), events});
             if (size == 0) {

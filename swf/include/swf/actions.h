@@ -49,8 +49,7 @@ class ActionScript {
 // An action the statements above cannot express, found while decoding.
 struct SkippedAction {
     uint8_t code = 0;
-    std::string name;   // "GetURL", or "unknown action 0xNN"
-    size_t offset = 0;  // from the start of the records
+    std::string name;  // "GetURL", or "unknown action 0xNN"
 };
 
 // The statements of compiled action records: what compile() writes for any version (two

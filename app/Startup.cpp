@@ -1,6 +1,5 @@
 #include "app/Startup.h"
 
-#include <pthread.h>
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -176,12 +175,7 @@ int RunWizard(const CommandLine& line, char* program, int& caught) {
     // SIGINT, SIGTERM and SIGHUP end the wizard as closing it would, without the question
     // about a running conversion: the event loop ends and everything is cleaned up on the
     // way out. They are taken in the event loop, blocked in every thread started from here.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaddset(&stopSignals, sig);
-    }
-    ::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    const sigset_t stopSignals = platform::BlockStopSignals();
     const int stopFd = ::signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK);
 
     // Qt sees no arguments but the program's name: none of its options can take the place

@@ -123,8 +123,7 @@ void frmMain::cmdPick_Click() {
 
 void frmMain::PickPresentation(const QString& fileName) {
     if (!HasOnlySpaces(fileName)) {
-        txtHelpFile->setText(fileName);
-        BaseName = QString::fromStdString(BaseNameOfPath(fileName.toStdString()));
+        txtHelpFile->setText(fileName);  // BaseName follows the box
         if (HasOnlySpaces(txtOutput->text()))
             txtOutput->setText(QString::fromStdString(FolderOfPath(fileName.toStdString())));
     }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "support/FileSystem.h"
 #include "support/Text.h"
 
 namespace tevrano::cli {
@@ -47,17 +48,7 @@ Report::~Report() {
 }
 
 bool Report::Add(const ReportLine& line) {
-    const std::string text = ReportText(line) + "\n";
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    return WriteAll(fd_, ReportText(line) + "\n");
 }
 
 }  // namespace tevrano::cli

@@ -1,6 +1,5 @@
 #include "cli/RunFolder.h"
 
-#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -26,15 +25,6 @@ std::atomic<bool> interrupted{false};
 void HoldIfInterrupted() {
     while (interrupted.load())
         std::this_thread::sleep_for(std::chrono::hours(1));
-}
-
-sigset_t BlockStopSignals() {
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP})
-        sigaddset(&stopSignals, sig);
-    ::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    return stopSignals;
 }
 
 void UseAsTemporaryFolder(const std::string& runFolder) {

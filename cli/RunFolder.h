@@ -13,10 +13,6 @@ namespace tevrano::cli {
 // ended.
 void HoldIfInterrupted();
 
-// Blocks SIGINT, SIGTERM and SIGHUP in this thread and in the threads it starts from now on,
-// and returns them, for WatchSignals.
-sigset_t BlockStopSignals();
-
 // Makes TMPDIR name the run's own folder (tevrano::RunFolder), so that LibreOffice's folders,
 // the interpreter's output and what LibreOffice itself leaves there all lie in it. An empty
 // folder (one that could not be made) changes nothing.

@@ -46,6 +46,7 @@
 #include "office/DeckExport.h"
 #include "office/OfficePool.h"
 #include "office/OfficeScope.h"
+#include "platform/Process.h"
 #include "platform/ProgramFolder.h"
 #include "preview/OpeningPage.h"
 #include "support/FileSystem.h"
@@ -101,7 +102,7 @@ int main(int argc, char** argv) {
     }
 
     // The signals that end a conversion are taken by a thread of their own, which cleans up.
-    const sigset_t stopSignals = BlockStopSignals();
+    const sigset_t stopSignals = tevrano::platform::BlockStopSignals();
 
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};

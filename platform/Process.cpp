@@ -295,6 +295,15 @@ void StopChildren() noexcept {
     KillRunningChild();
 }
 
+sigset_t BlockStopSignals() {
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&stopSignals, sig);
+    ::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    return stopSignals;
+}
+
 void EndBySignal(int sig) {
     ::signal(sig, SIG_DFL);
     sigset_t one;

@@ -1,6 +1,8 @@
 // Starting a hidden child process without a shell and waiting for it.
 #pragma once
 
+#include <signal.h>
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -95,6 +97,10 @@ namespace tevrano::platform {
 // any. Safe to call from a signal handler, so that an interrupted program leaves no child
 // running.
 void KillRunningChild() noexcept;
+
+// Blocks SIGINT, SIGTERM and SIGHUP in this thread and in the threads it starts from now on,
+// and returns them, for a thread (or a signalfd) that takes them.
+sigset_t BlockStopSignals();
 
 // Ends this program by `sig` as the signal itself would have, for a program that caught it to
 // clean up first: its default action is restored, it is unblocked in this thread and raised.

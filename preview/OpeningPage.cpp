@@ -88,17 +88,10 @@ QString OpeningPages::Write(const QUrl& url, QString* error) {
         "<title>Tevrano preview</title></head>\n"
         "<body><p><a href=\"" +
         target + "\">Show the preview</a></p></body></html>\n";
-    std::size_t done = 0;
-    while (done < page.size()) {
-        const ssize_t n = ::write(fd, page.data() + done, page.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int err = errno;
-            ::close(fd);
-            return fail("Cannot write the page '" + name + "': " + std::strerror(err));
-        }
-        done += static_cast<std::size_t>(n);
+    if (!WriteAll(fd, page)) {
+        const int err = errno;
+        ::close(fd);
+        return fail("Cannot write the page '" + name + "': " + std::strerror(err));
     }
     if (::close(fd) != 0)
         return fail("Cannot write the page '" + name + "': " + std::strerror(errno));

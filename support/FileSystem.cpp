@@ -107,6 +107,18 @@ std::string WhyNotAFolder(const std::string& path) {
     return why;
 }
 
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
 std::string UserNameOf(uid_t uid) {
     passwd entry{};
     passwd* found = nullptr;

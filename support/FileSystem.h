@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace tevrano {
 
@@ -62,6 +63,10 @@ std::string WhyNotAFolder(const std::string& path);
 // absolute path and empty text stay as they are, and so does every path while the current
 // folder is unknown.
 std::string AbsolutePath(const std::string& path);
+
+// Writes all of `bytes` to `fd`, going on after an interruption; false, with errno set, when
+// a write fails or writes nothing.
+bool WriteAll(int fd, std::string_view bytes);
 
 // The login name of the user `uid`, or empty text when the system knows none.
 std::string UserNameOf(uid_t uid);

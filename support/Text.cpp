@@ -1,5 +1,7 @@
 #include "support/Text.h"
 
+#include <QByteArray>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -266,21 +268,10 @@ std::optional<double> ReadNumber(std::string_view text) {
 }
 
 std::string PercentEncoded(std::string_view text, std::string_view keep) {
-    static constexpr const char* kHex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (const char byte : text) {
-        const auto c = static_cast<unsigned char>(byte);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || IsDigit(byte) || c == '-' ||
-            c == '.' || c == '_' || c == '~' || keep.find(byte) != std::string_view::npos) {
-            out += byte;
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
+    const auto bytes = [](std::string_view t) {
+        return QByteArray(t.data(), static_cast<qsizetype>(t.size()));
+    };
+    return bytes(text).toPercentEncoding(bytes(keep)).toStdString();
 }
 
 std::string HtmlEscaped(std::string_view text) {

@@ -10,14 +10,21 @@
 #include <cstring>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "cli/RunFolder.h"
 #include "cli/TerminalHost.h"
+#include "convert/ConversionLock.h"
+#include "convert/VideoPage.h"
+#include "convert/WebPlayer.h"
 #include "office/OfficePool.h"
 #include "office/OfficeScope.h"
 #include "platform/Process.h"
+#include "preview/RufflePage.h"
 #include "support/FileSystem.h"
+#include "support/ReplaceFile.h"
 #include "support/Text.h"
 
 namespace tevrano::cli {
@@ -30,7 +37,37 @@ struct Tally {
     int converted = 0;
     int failed = 0;
     int skipped = 0;
+    bool reportLost = false;                         // a line of the report was not written
+    std::vector<std::pair<int, std::string>> lines;  // of the failed list, by deck number
 };
+
+// Whether `path` is a regular file, with its facts in `st`.
+bool RegularFile(const std::string& path, struct stat& st) {
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Whether `a` was changed after `b`.
+bool Newer(const struct stat& a, const struct stat& b) {
+    return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec > b.st_mtim.tv_sec
+                                                : a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
+}
+
+// Writes the failed list: replaced whole, so that a later run reads this run's or the one
+// before's. False, with the reason said, when it cannot be written.
+bool WriteFailedList(const std::string& file, std::vector<std::pair<int, std::string>> lines) {
+    std::sort(lines.begin(), lines.end());
+    std::string text;
+    for (const auto& entry : lines)
+        text += entry.second + "\n";
+    try {
+        ReplaceFileWithBytes(tevrano::AbsolutePath(file), text);
+        return true;
+    } catch (const std::exception& e) {
+        PrintLine(std::string("tevrano-convert: the failed list could not be written: ") +
+                  e.what());
+        return false;
+    }
+}
 
 // Prints the result line of a presentation, adds it to the report and counts it.
 void Conclude(const Job& job, const ReportLine& outcome, const BatchOptions& options,
@@ -46,43 +83,70 @@ void Conclude(const Job& job, const ReportLine& outcome, const BatchOptions& opt
     std::lock_guard lock(tally.mutex);
     std::cout << line << "\n";
     std::cout.flush();
-    if (options.report != nullptr && !options.report->Add(outcome))
+    if (options.report != nullptr && !options.report->Add(outcome)) {
         PrintLine("tevrano-convert: the report could not be written: " +
                   std::string(std::strerror(errno)));
-    if (outcome.status == "converted")
+        tally.reportLost = true;
+    }
+    if (outcome.status == "converted") {
         ++tally.converted;
-    else if (outcome.status == "failed")
+    } else if (outcome.status == "failed") {
         ++tally.failed;
-    else
+        tally.lines.emplace_back(job.number, ListLine(job.presentation));
+    } else {
         ++tally.skipped;
+    }
 }
 
-// Converts one presentation of the batch into its folder, made when missing.
-// `prefix` ("[3/10] ") leads its lines.
+// Converts one presentation of the batch into its folder, made when missing, inside the
+// folder's lock. `prefix` ("[3/10] ") leads its lines.
 ReportLine ConvertOne(const Job& job, const std::string& prefix, const BatchOptions& options,
-                      const tevrano::ConversionSettings& settings) {
+                      tevrano::ConversionSettings settings) {
     PrintLine("tevrano-convert: " + prefix + job.presentation + " into " + job.output);
     ReportLine outcome{job.given, job.output, "failed", {}, std::nullopt, 0};
     if (!job.failure.empty()) {
         outcome.cause = job.failure;
         return outcome;
     }
-    outcome.status = "skipped";
-    outcome.cause = job.skip.empty() && options.resume ? UpToDate(job) : job.skip;
-    if (!outcome.cause.empty())
+    if (!job.skip.empty()) {
+        outcome.status = "skipped";
+        outcome.cause = job.skip;
         return outcome;
-    outcome.status = "failed";
-    const bool made = ::mkdir(job.output.c_str(), 0777) == 0;
-    if (!made && errno != EEXIST) {
-        outcome.cause = "Cannot make the folder '" + job.output + "': " + std::strerror(errno);
-    } else if (const std::string why = WhyNotOurFolder(job.output); !why.empty()) {
-        outcome.cause = "'" + job.output + "': " + why;
+    }
+    TerminalHost host(job.presentation, job.output, options.speed, prefix);
+    // A folder that another run removed between the two steps (its deck failed) is made again.
+    bool made = false;
+    std::optional<tevrano::ConversionLock> lock;
+    for (int attempt = 1; !lock && outcome.cause.empty(); ++attempt) {
+        made = ::mkdir(job.output.c_str(), 0777) == 0;
+        if (!made && errno != EEXIST) {
+            outcome.cause = "Cannot make the folder '" + job.output + "': " + std::strerror(errno);
+        } else if (const std::string why = WhyNotOurFolder(job.output); !why.empty()) {
+            outcome.cause = "'" + job.output + "': " + why;
+        } else {
+            try {
+                lock.emplace(tevrano::OutputFolderLockFile(job.output), true, host,
+                             std::stop_token{});
+            } catch (const tevrano::LockError& e) {
+                if (e.code() != ENOENT || attempt == 3)
+                    outcome.cause = e.what();
+            }
+        }
     }
     if (!outcome.cause.empty()) {
         PrintLine(prefix + outcome.cause);
         return outcome;
     }
-    TerminalHost host(job.presentation, job.output, options.speed, prefix);
+    // What a run killed in this folder left half written goes first, also for a deck skipped.
+    tevrano::RemoveLeftReplacements(job.output, BaseNameOfPath(job.presentation));
+    if (options.resume) {
+        outcome.cause = UpToDate(job, settings);
+        if (!outcome.cause.empty()) {
+            outcome.status = "skipped";
+            return outcome;
+        }
+    }
+    settings.outputFolderHeld = true;
     const bool done = tevrano::RunConversion(host, settings).Completed();
     if (host.slides() > 0)
         outcome.slides = host.slides();
@@ -93,6 +157,7 @@ ReportLine ConvertOne(const Job& job, const std::string& prefix, const BatchOpti
     outcome.cause =
         host.firstMessage().empty() ? "the conversion did not complete" : host.firstMessage();
     // A failed presentation leaves nothing new behind: not even the folder made for it.
+    lock.reset();
     if (made)
         (void)::rmdir(job.output.c_str());
     return outcome;
@@ -100,21 +165,47 @@ ReportLine ConvertOne(const Job& job, const std::string& prefix, const BatchOpti
 
 }  // namespace
 
-std::string UpToDate(const Job& job) {
+std::string UpToDate(const Job& job, const tevrano::ConversionSettings& settings) {
     const std::string movie = job.output + "/output.swf";
-    const std::string page = job.output + "/" + BaseNameOfPath(job.presentation) + ".htm";
     struct stat deck {};
     struct stat made {};
-    struct stat shown {};
-    if (::stat(job.presentation.c_str(), &deck) != 0 || ::stat(movie.c_str(), &made) != 0 ||
-        ::stat(page.c_str(), &shown) != 0 || !S_ISREG(made.st_mode) || !S_ISREG(shown.st_mode))
+    if (::stat(job.presentation.c_str(), &deck) != 0 || !RegularFile(movie, made) ||
+        !Newer(made, deck))
         return {};
-    const auto newer = made.st_mtim.tv_sec != deck.st_mtim.tv_sec
-                           ? made.st_mtim.tv_sec > deck.st_mtim.tv_sec
-                           : made.st_mtim.tv_nsec > deck.st_mtim.tv_nsec;
-    if (!newer)
-        return {};
+    std::vector<std::string> needed{tevrano::PlayerPagePath(job.presentation, job.output)};
+    if (settings.webPlayer) {
+        needed.push_back(tevrano::WebPlayerPagePath(job.presentation, job.output));
+        needed.push_back(job.output + "/" + std::string(preview::kRuffleFolderName) + "/ruffle.js");
+    }
+    if (settings.video.make) {
+        // A video older than the movie is of a conversion before.
+        const std::string video =
+            tevrano::VideoPathOf(settings.video, job.presentation, job.output);
+        struct stat recorded {};
+        if (!RegularFile(video, recorded) || Newer(made, recorded))
+            return {};
+        needed.push_back(tevrano::VideoPosterPath(video));
+        needed.push_back(tevrano::VideoPagePath(video));
+    }
+    for (const std::string& file : needed) {
+        struct stat st {};
+        if (!RegularFile(file, st))
+            return {};
+    }
     return "its movie '" + movie + "' is newer than it (--resume)";
+}
+
+std::string ListLine(const std::string& path) {
+    std::string line = EscapedForLine(path);
+    // Blanks at the end of a line are no part of the name unless escaped; a tab already is.
+    std::size_t blanks = 0;
+    while (blanks < line.size() && line[line.size() - 1 - blanks] == ' ')
+        ++blanks;
+    line.resize(line.size() - blanks);
+    for (std::size_t i = 0; i < blanks; ++i)
+        line += "\\ ";
+    // An absolute path never begins with a blank or "#", which would be left out.
+    return line;
 }
 
 std::string WhyNotOurFolder(const std::string& folder) {
@@ -194,7 +285,11 @@ int ConvertAll(const std::vector<Job>& jobs, const BatchOptions& options) {
     std::cout << "summary: " << tally.converted << " converted, " << tally.failed << " failed, "
               << tally.skipped << " skipped, of " << jobs.size() << " in " << seconds << " s\n";
     std::cout.flush();
-    return tally.failed == 0 ? 0 : 1;
+    const bool listed =
+        options.failedList.empty() || WriteFailedList(options.failedList, tally.lines);
+    if (tally.reportLost || !listed)
+        return kExitFailed;
+    return tally.failed == 0 ? kExitDone : kExitSomeFailed;
 }
 
 }  // namespace tevrano::cli

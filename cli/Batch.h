@@ -22,15 +22,25 @@ struct BatchOptions {
     bool resume = false;                   // skip those whose movie is newer than them
     Report* report = nullptr;              // where each outcome is added too, when given
     std::string runTemp;                   // the run's temporary folder
+    std::string failedList;                // where the failed ones are listed; empty: nowhere
 };
 
-// Converts every presentation of the plan, going on after a failure; 0 when every one was
-// converted or skipped, 1 otherwise.
+// Converts every presentation of the plan, going on after a failure, each inside the lock of
+// its folder (convert/ConversionLock.h: another run converting into it is waited for, and
+// --resume looks at the folder once that run is done). The exit status: kExitDone when every
+// one was converted or skipped, kExitSomeFailed when some failed, kExitFailed when a line of
+// the report or the failed list could not be written.
 int ConvertAll(const std::vector<Job>& jobs, const BatchOptions& options);
 
 // The cause for skipping a presentation of --resume: its folder holds its page and a movie
-// newer than it; empty text when it is to be converted.
-std::string UpToDate(const Job& job);
+// newer than it, and what else `settings` asks for: the web player (its page and Ruffle), the
+// video (no older than the movie), its poster and its page; empty text when it is to be
+// converted.
+std::string UpToDate(const Job& job, const tevrano::ConversionSettings& settings);
+
+// A line of a list (--list) that names `path`: escaped as `ls -b` writes it, so that
+// ReadList gives the path back.
+std::string ListLine(const std::string& path);
 
 // Why a presentation's folder in the batch's root may not be written (it is a link, no
 // folder, or another user's); empty text when it may.

@@ -119,6 +119,11 @@ std::variant<std::vector<Job>, int> Jobs(const CommandLine& c) {
             return Refuse("Must choose a folder for output.",
                           "'" + EscapedForLine(c.names[1]) + "': " + why);
         }
+        // As in a batch: a name that begins with a dot would give hidden files with no name.
+        if (BaseNameOfPath(job.presentation).empty()) {
+            return Usage("'" + EscapedForLine(c.names[0]) +
+                         "' has no name for the page (it begins with a dot)");
+        }
         jobs.push_back(job);
         return jobs;
     }
@@ -180,7 +185,13 @@ std::variant<std::vector<Job>, int> Jobs(const CommandLine& c) {
         const std::string line = where + ", line " + std::to_string(entry.line);
         const std::string key = SameFileKey(job.presentation);
         job.output = base.empty() ? std::string() : folders + "/" + base;
-        if (base.empty()) {
+        if (const auto nul = entry.name.find('\0'); nul != std::string::npos) {
+            // The system would take the name as ending there: another file, another folder.
+            job.output.clear();
+            job.failure = "its name holds the byte 0 (NUL, after '" +
+                          EscapedForLine(entry.name.substr(0, nul)) +
+                          "'), which no file name holds (" + line + ")";
+        } else if (base.empty()) {
             job.failure = "it has no name for a folder, as it begins with a dot (" + line + ")";
         } else if (const auto twin = byPresentation.find(key); twin != byPresentation.end()) {
             job.skip = "it is listed twice (" + line + "; first " + twin->second + ")";

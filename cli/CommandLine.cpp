@@ -12,17 +12,21 @@ constexpr const char* kUsage =
     "                       [--video [FILE]] [--hold SECONDS]\n"
     "       tevrano-convert --into ROOT [options] [--list FILE] [PRESENTATION...]\n"
     "\n"
-    "Converts a presentation (.ppt) into the slideshow movie \"output.swf\" and the page\n"
-    "\"<name>.htm\" that shows it, both in OUTPUT_FOLDER. With --into, converts each\n"
-    "presentation into ROOT/<name>/ (made when missing; <name> is the file name up to its\n"
-    "first dot, and two presentations with one name are refused), several at once, goes on\n"
-    "after one fails, prints one result line per presentation as it ends and then a summary\n"
-    "line; a presentation that fails leaves nothing new in its folder. LibreOffice Impress\n"
-    "(soffice) and the PHP interpreter (php) must be on PATH; a few LibreOffice processes\n"
-    "serve every presentation, and a long one is written by several of them at once.\n"
+    "Converts a presentation (.ppt, .pptx, .pps, .ppsx, .pot, .potx or .odp) into the\n"
+    "slideshow movie \"output.swf\" and the page \"<name>.htm\" that shows it, both in\n"
+    "OUTPUT_FOLDER, a folder that must exist. With --into, converts each presentation into\n"
+    "ROOT/<name>/ (ROOT must exist; the folder in it is made when missing; <name> is the file\n"
+    "name up to its first dot, and two presentations with one name are refused), several at\n"
+    "once, goes on after one fails, prints one result line per presentation as it ends and\n"
+    "then a summary line; a presentation that fails leaves nothing new in its folder. A\n"
+    "folder is written by one conversion at a time: another run that converts into it waits\n"
+    "for the first to finish. LibreOffice Impress (soffice) and the PHP interpreter (php)\n"
+    "must be on PATH; a few LibreOffice processes serve every presentation, and a long one is\n"
+    "written by several of them at once.\n"
     "\n"
     "Options:\n"
-    "  --into ROOT        convert every PRESENTATION into a folder of its own in ROOT\n"
+    "  --into ROOT        convert every PRESENTATION into a folder of its own in ROOT, an\n"
+    "                     existing folder\n"
     "  --list FILE        also the presentations named in FILE (\"-\": standard input), one a\n"
     "                     line, as `ls -b` writes names (\"\\n\" for a line break, \"\\\\\" for\n"
     "                     a backslash); blank lines and lines that begin with \"#\" are left\n"
@@ -31,10 +35,15 @@ constexpr const char* kUsage =
     "  --shard I/N        only share I of N of the presentations (I from 0 to N-1), each\n"
     "                     always in the same share, for runs on several machines\n"
     "  --resume           skip a presentation whose folder holds its page and a movie newer\n"
-    "                     than the presentation\n"
+    "                     than the presentation, and with --video or --web-player also the\n"
+    "                     video, its poster and page, or the web player; convert it again\n"
+    "                     when any of them is missing\n"
     "  --report FILE      add one JSON object a line to FILE for every presentation as it\n"
     "                     ends: deck, folder, status (converted, failed, skipped), cause,\n"
     "                     slides, seconds\n"
+    "  --failed-list FILE write the presentations that failed into FILE when the run ends,\n"
+    "                     one a line as --list reads them (FILE is replaced; empty when none\n"
+    "                     failed), for a later run to try them again\n"
     "  --jobs N           convert up to N presentations at once (default: the offices)\n"
     "  --offices K        run up to K LibreOffice processes (default: one for two of the\n"
     "                     cores this program may use, at most 4)\n"
@@ -57,8 +66,10 @@ constexpr const char* kUsage =
     "  --                 end of options: the names after it may begin with \"-\"\n"
     "\n"
     "Exit status: 0 when every movie and page (and video) was written (with --into: of\n"
-    "every presentation not skipped), 1 when a conversion failed, 2 for a wrong command\n"
-    "line.\n";
+    "every presentation not skipped), 1 when a conversion failed or, with --into, the run\n"
+    "itself did (the report or the failed list could not be written: what was converted\n"
+    "stays), 2 for a wrong command line (nothing ran), 3 with --into when every presentation\n"
+    "was tried and some of them failed (each failed line says why).\n";
 
 // The video formats by the extension of a file name; other video extensions, so that a
 // FILE of another kind is refused rather than read as a presentation.
@@ -95,13 +106,13 @@ std::optional<int> WholeNumber(const std::string& text) {
 int Usage(const std::string& problem) {
     std::cerr << "tevrano-convert: " << problem << "\n"
               << "Try 'tevrano-convert --help'.\n";
-    return 2;
+    return kExitCommandLine;
 }
 
 int Refuse(const std::string& message, const std::string& cause) {
     std::cerr << message << "\n"
               << "cause: " << cause << "\n";
-    return 2;
+    return kExitCommandLine;
 }
 
 std::variant<CommandLine, int> Parse(int argc, char** argv) {
@@ -157,14 +168,16 @@ std::variant<CommandLine, int> Parse(int argc, char** argv) {
             if (!count || *count < 1 || *count > most)
                 return Usage(option + " takes a whole number from 1 to " + std::to_string(most));
             (offices ? c.offices : c.jobs) = *count;
-        } else if (!optionsEnd && (is(a, "--list") || is(a, "--report"))) {
-            const bool list = is(a, "--list");
-            const std::string option = list ? "--list" : "--report";
+        } else if (!optionsEnd &&
+                   (is(a, "--list") || is(a, "--report") || is(a, "--failed-list"))) {
+            const std::string option = is(a, "--list")     ? "--list"
+                                       : is(a, "--report") ? "--report"
+                                                           : "--failed-list";
             if (auto status = value(i, a, option, text))
                 return *status;
             if (text.empty())
                 return Usage(option + " needs a file");
-            (list ? c.list : c.report) = text;
+            (option == "--list" ? c.list : option == "--report" ? c.report : c.failedList) = text;
         } else if (!optionsEnd && is(a, "--shard")) {
             if (auto status = value(i, a, "--shard", text))
                 return *status;
@@ -218,7 +231,8 @@ std::variant<CommandLine, int> Parse(int argc, char** argv) {
     for (const auto& [given, option] :
          {std::pair{c.list.has_value(), "--list"}, std::pair{c.shard.has_value(), "--shard"},
           std::pair{c.resume, "--resume"}, std::pair{c.report.has_value(), "--report"},
-          std::pair{c.jobs.has_value(), "--jobs"}}) {
+          std::pair{c.jobs.has_value(), "--jobs"},
+          std::pair{c.failedList.has_value(), "--failed-list"}}) {
         if (given && !c.batch)
             return Usage(std::string(option) + " goes with --into ROOT");
     }

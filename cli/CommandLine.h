@@ -32,7 +32,14 @@ struct CommandLine {
     std::optional<Shard> shard;         // --shard I/N
     bool resume = false;                // --resume
     std::optional<std::string> report;  // --report FILE
+    std::optional<std::string> failedList;  // --failed-list FILE
 };
+
+// The exit statuses of tevrano-convert.
+inline constexpr int kExitDone = 0;         // every movie and page (and video) written
+inline constexpr int kExitFailed = 1;       // a conversion, or the run itself, failed
+inline constexpr int kExitCommandLine = 2;  // a wrong command line: nothing ran
+inline constexpr int kExitSomeFailed = 3;   // --into: every presentation tried, some failed
 
 // What the command line asks for, or an exit status when it is wrong or asked for help.
 std::variant<CommandLine, int> Parse(int argc, char** argv);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "convert/ConversionLock.h"
 #include "office/OfficePool.h"
 #include "platform/Process.h"
 #include "support/ReplaceFile.h"
@@ -40,6 +41,7 @@ void WatchSignals(sigset_t stopSignals, std::string runTemp) {
     tevrano::platform::StopChildren();
     tevrano::platform::EndSharedOfficeNow();
     tevrano::RemoveUnfinishedReplacements();
+    tevrano::RemoveHeldLockFiles();
     tevrano::RemoveFolderTree(runTemp);
     tevrano::platform::EndBySignal(sig);
     ::_exit(128 + sig);

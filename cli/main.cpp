@@ -12,8 +12,9 @@
 // LibreOffice processes serve every presentation of a run; a batch converts several at once.
 // --preview then shows the page in the browser through the preview server until Enter is
 // pressed.
-// Exit status: 0 when every movie and page was written, 1 when a conversion failed, 2 for a
-// wrong command line.
+// Exit status (CommandLine.h): 0 when every movie and page was written, 1 when a conversion
+// (or a batch's report or failed list) failed, 2 for a wrong command line, 3 when a batch
+// tried every presentation and some failed.
 //
 // The command line (CommandLine.h), the plan of the run (BatchPlan.h), a batch (Batch.h) and
 // its report (Report.h), the run's temporary folder and the signals that end it
@@ -50,6 +51,7 @@
 #include "platform/ProgramFolder.h"
 #include "preview/OpeningPage.h"
 #include "support/FileSystem.h"
+#include "support/ReplaceFile.h"
 #include "support/TempFolder.h"
 #include "support/Text.h"
 
@@ -96,6 +98,17 @@ int main(int argc, char** argv) {
                           "'" + tevrano::EscapedForLine(*command.report) + "': " + why);
         }
     }
+    // So is a failed list that could not be made where it goes; it is written at the end.
+    if (command.failedList) {
+        tevrano::ReplaceOptions probe;
+        probe.failure = "'" + tevrano::EscapedForLine(*command.failedList) + "'";
+        try {
+            const tevrano::FileReplacement unused(tevrano::AbsolutePath(*command.failedList),
+                                                  probe);
+        } catch (const std::exception& e) {
+            return Refuse("Cannot write the failed list.", e.what());
+        }
+    }
     if (command.timeLimit) {
         tevrano::platform::SetOfficeTimeLimit(
             std::chrono::milliseconds(static_cast<long long>(*command.timeLimit * 1000.0 + 0.5)));
@@ -138,8 +151,9 @@ int main(int argc, char** argv) {
     offices.StartAll();
 
     if (command.batch) {
-        const int status = ConvertAll(jobs, BatchOptions{speed, settings, jobCount, command.resume,
-                                                         report.get(), runFolder.path()});
+        const int status =
+            ConvertAll(jobs, BatchOptions{speed, settings, jobCount, command.resume, report.get(),
+                                          runFolder.path(), command.failedList.value_or("")});
         offices.End();
         runFolder.Remove();
         return status;

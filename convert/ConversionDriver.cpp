@@ -1,8 +1,6 @@
 #include "convert/ConversionDriver.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <chrono>
@@ -15,62 +13,18 @@
 
 #include "convert/BuildError.h"
 #include "convert/BuildRun.h"
+#include "convert/ConversionLock.h"
 #include "convert/ConversionStop.h"
 #include "convert/ScriptBuilder.h"
 #include "convert/SlideExport.h"
 #include "convert/WebPlayer.h"
 #include "office/Automation.h"
+#include "preview/RufflePage.h"
 #include "support/FileSystem.h"
+#include "support/ReplaceFile.h"
 
 namespace tevrano {
 namespace {
-
-// A lock that cannot be taken; the description names the file and the reason.
-class LockError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-// Holds an exclusive lock on a file for as long as it lives. A lock that cannot be taken (the
-// file cannot be made or opened, the file system refuses locks) throws LockError: a
-// conversion never runs unlocked. Waiting for it ends when a stop is asked.
-class ExclusiveLock {
-  public:
-    ExclusiveLock(const std::string& path, ConversionHost& host, const std::stop_token& stop) {
-        if (path.empty())
-            return;
-        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ < 0)
-            Fail(path, errno);
-        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0)
-            return;
-        if (errno != EWOULDBLOCK)
-            Fail(path, errno);
-        host.Progress({ConversionPhase::WaitingForLock, 0, 0,
-                       "Waiting for another conversion to finish (" + path + " is locked)"});
-        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0 && !stop.stop_requested()) {
-            if (errno != EWOULDBLOCK && errno != EINTR)
-                Fail(path, errno);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    }
-    ~ExclusiveLock() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    ExclusiveLock(const ExclusiveLock&) = delete;
-    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
-
-  private:
-    [[noreturn]] void Fail(const std::string& path, int code) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-        throw LockError("Cannot lock '" + path +
-                        "' against other conversions: " + std::strerror(code));
-    }
-    int fd_ = -1;
-};
 
 std::int16_t ReadSize(const std::string& text) {
     return automation::Value(text).ToInt16();
@@ -81,6 +35,32 @@ std::string CauseOf(const BuildError& e) {
 }
 
 }  // namespace
+
+void RemoveLeftReplacements(const std::string& folder, const std::string& baseName) {
+    // A file of the conversion's: the movie, or one named after the presentation.
+    const auto ours = [&](const std::string& name) {
+        if (name == "output.swf")
+            return true;
+        const std::string start = baseName + ".";
+        // A long name is shortened in its temporary file's name.
+        return !baseName.empty() &&
+               (name.rfind(start, 0) == 0 ||
+                (name.size() >= kLongestReplacedName && start.rfind(name, 0) == 0));
+    };
+    const auto sweep = [](const std::string& in, const auto& whose) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(in, ec)) {
+            const std::string name = entry.path().filename().string();
+            struct stat st {};
+            if (whose(ReplacedName(name)) && ::lstat(entry.path().c_str(), &st) == 0 &&
+                S_ISREG(st.st_mode))
+                std::filesystem::remove(entry.path(), ec);
+        }
+    };
+    sweep(folder, ours);
+    sweep(folder + "/" + std::string(preview::kRuffleFolderName),
+          [](const std::string& name) { return !name.empty(); });
+}
 
 std::string BuildFailedMessage(const std::string& description) {
     return "Find a error cause by:" + description + ", please send it to Velquist, thank you!";
@@ -190,9 +170,9 @@ ConversionOutcome RunConversion(ConversionHost& host, ConversionSteps& steps,
         }
     }
     host.SetBusy(true);
-    std::optional<ExclusiveLock> lock;
+    std::optional<ConversionLock> lock;
     try {
-        lock.emplace(lockFile, host, stop);
+        lock.emplace(lockFile, false, host, stop);
     } catch (const LockError& e) {
         host.SetBusy(false);
         host.ShowMessage(e.what(), std::string("taking the conversion lock: ") + e.what());
@@ -287,6 +267,26 @@ ConversionOutcome RunConversion(ConversionHost& host, ConversionSteps& steps,
 
 ConversionOutcome RunConversion(ConversionHost& host, const ConversionSettings& settings,
                                 std::stop_token stop) {
+    const std::string output = host.OutputFolder();
+    std::optional<ConversionLock> folder;
+    if (!settings.outputFolderHeld) {
+        try {
+            folder.emplace(OutputFolderLockFile(output), true, host, stop);
+        } catch (const LockError& e) {
+            if (!NothingCanBeWritten(e)) {
+                host.ShowMessage(e.what(),
+                                 std::string("taking the output folder's lock: ") + e.what());
+                return {};
+            }
+        }
+        if (stop.stop_requested()) {
+            ConversionOutcome outcome;
+            outcome.stopped = true;
+            return outcome;
+        }
+    }
+    if (folder && folder->held())
+        RemoveLeftReplacements(output, BaseNameOfPath(host.PresentationPath()));
     RealConversionSteps steps(settings, host);
     return RunConversion(host, steps, ScriptDirLockFile(settings.folders.scriptDir),
                          std::move(stop), settings.pageOnlyWithMovie);

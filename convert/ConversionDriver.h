@@ -60,6 +60,9 @@ struct ConversionSettings {
     // leaves nothing new in the output folder (a batch); otherwise the page is also written
     // after a failed export or build, as the wizard does.
     bool pageOnlyWithMovie = false;
+    // The caller holds the output folder's lock (ConversionLock.h, OutputFolderLockFile);
+    // otherwise the conversion takes it.
+    bool outputFolderHeld = false;
 };
 
 // The phases as this platform does them: staging, LibreOffice export, script builder,
@@ -126,9 +129,21 @@ ConversionOutcome RunConversion(ConversionHost& host, ConversionSteps& steps,
                                 const std::string& lockFile = {}, std::stop_token stop = {},
                                 bool pageOnlyWithMovie = false);
 
-// The same with the real phases and the lock beside ScriptDir.
+// The same with the real phases and the lock beside ScriptDir, inside the lock of the output
+// folder (unless its caller holds it, ConversionSettings::outputFolderHeld): a second
+// conversion into the folder waits for the first, so that the movie, the pages, the video and
+// its poster there are all of one conversion. A folder in which the lock file cannot be made
+// (no permission, say) is converted into unlocked, as nothing can be written there. Once it
+// holds the lock, what replacements a killed conversion left there (RemoveLeftReplacements)
+// is removed first; a caller that holds the lock does that itself.
 ConversionOutcome RunConversion(ConversionHost& host, const ConversionSettings& settings,
                                 std::stop_token stop = {});
+
+// Removes from an output folder the temporary files of replacements (support/ReplaceFile.h)
+// that an ended conversion of the presentation `baseName` left: those of the movie, of the
+// files named after the presentation and of the web player's Ruffle folder. For a holder of
+// the folder's lock, while no other conversion can be writing them.
+void RemoveLeftReplacements(const std::string& folder, const std::string& baseName);
 
 // The lock file that guards a ScriptDir: "<ScriptDir>.lock"; empty text for an unknown
 // ScriptDir (whose staging then fails).

@@ -32,6 +32,13 @@ void CheckVideoRequest(const VideoRequest& request, const std::string& presentat
     }
     video::CheckHold(request.hold);
     video::RequireVideoEncoder(*format);
+    // The video, its poster and its page can each be written where they go: a temporary file
+    // made beside each and removed, so that nothing is replaced for a video that could not be.
+    for (const std::string& file : {path, VideoPosterPath(path), VideoPagePath(path)}) {
+        ReplaceOptions probe;
+        probe.failure = "Cannot write '" + file + "'";
+        const FileReplacement unused(file, probe);
+    }
 }
 
 void MakeConversionVideo(const VideoRequest& request, const std::string& presentationPath,

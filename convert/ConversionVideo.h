@@ -23,7 +23,9 @@ std::string VideoPathOf(const VideoRequest& request, const std::string& presenta
                         const std::string& outputFolder);
 
 // Throws video::VideoError when the video cannot be made at all: a file that is neither
-// .mp4 nor .webm, a hold out of range, an encoder that the system's libavcodec lacks.
+// .mp4 nor .webm, a hold out of range, an encoder that the system's libavcodec lacks; and
+// FileSystemError when the video, its poster or its page cannot be written where they go (a
+// folder that takes no new file, a read-only file or a folder at one of their names).
 void CheckVideoRequest(const VideoRequest& request, const std::string& presentationPath,
                        const std::string& outputFolder);
 

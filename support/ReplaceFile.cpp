@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -70,6 +71,10 @@ int CheckTarget(const std::string& target, const ReplaceOptions& options,
     return static_cast<int>(st.st_mode & kPermissionBits);
 }
 
+// A temporary file's name: ".<target's name>" + kTemporaryMark + kTagLength letters or digits.
+constexpr std::string_view kTemporaryMark = ".tmp-";
+constexpr std::size_t kTagLength = 6;
+
 // Six letters or digits, different in every call and every process.
 std::string RandomTag() {
     static constexpr char kLetters[] =
@@ -80,7 +85,7 @@ std::string RandomTag() {
         return (static_cast<std::uint64_t>(device()) << 32) ^ device() ^
                static_cast<std::uint64_t>(now) ^ static_cast<std::uint64_t>(::getpid());
     }());
-    std::string tag(6, 'x');
+    std::string tag(kTagLength, 'x');
     for (char& c : tag)
         c = kLetters[random() % (sizeof kLetters - 1)];
     return tag;
@@ -180,10 +185,11 @@ FileReplacement::FileReplacement(std::string target, ReplaceOptions options)
     const std::string folder = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
     // A long name is shortened, so that the temporary name fits where the target's does.
     const std::string name =
-        target_.substr(slash == std::string::npos ? 0 : slash + 1).substr(0, 100);
+        target_.substr(slash == std::string::npos ? 0 : slash + 1).substr(0, kLongestReplacedName);
     const mode_t mode = keptBits >= 0 ? static_cast<mode_t>(keptBits) : options.mode;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string candidate = folder + "." + name + ".tmp-" + RandomTag();
+        const std::string candidate =
+            folder + "." + name + std::string(kTemporaryMark) + RandomTag();
         int err = 0;
         fd_ = MakeTemporary(candidate, mode, err);
         if (fd_ >= 0) {
@@ -296,6 +302,21 @@ void FileReplacement::Commit() {
     if (err != 0)
         Fail(err, std::strerror(err));
     temporary_.clear();
+}
+
+std::string ReplacedName(std::string_view name) {
+    const std::size_t least = 1 + 1 + kTemporaryMark.size() + kTagLength;
+    if (name.size() < least || name.front() != '.')
+        return {};
+    const std::string_view tag = name.substr(name.size() - kTagLength);
+    const std::string_view mark =
+        name.substr(name.size() - kTagLength - kTemporaryMark.size(), kTemporaryMark.size());
+    const auto alnum = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    };
+    if (mark != kTemporaryMark || !std::all_of(tag.begin(), tag.end(), alnum))
+        return {};
+    return std::string(name.substr(1, name.size() - 1 - kTemporaryMark.size() - kTagLength));
 }
 
 void ReplaceFileWithBytes(const std::string& path, std::string_view bytes,

@@ -99,6 +99,12 @@ class FileReplacement {
 // nothing lands and no failure is reported for the removed files.
 void RemoveUnfinishedReplacements() noexcept;
 
+// The name of the file that a replacement's temporary file named `name` was to become
+// (".output.swf.tmp-a1B2c3" for "output.swf"), or empty text when `name` is no such name. A
+// name of kLongestReplacedName characters or more may be the start of the target's only.
+std::string ReplacedName(std::string_view name);
+inline constexpr std::size_t kLongestReplacedName = 100;
+
 // Replaces `path` by a file holding `bytes`.
 void ReplaceFileWithBytes(const std::string& path, std::string_view bytes,
                           const ReplaceOptions& options = {});

@@ -209,6 +209,10 @@ describe('command line', {concurrency: 4}, () => {
             const help = await convert(['--help'], {env: home.env});
             assert.equal(help.status, 0);
             assert.match(help.stdout, /^Usage: tevrano-convert PRESENTATION OUTPUT_FOLDER \[--speed N\]/);
+            // Every input the program takes, the root that must exist, every exit status.
+            assert.match(help.stdout, /\(\.ppt, \.pptx, \.pps, \.ppsx, \.pot, \.potx or \.odp\)/);
+            assert.match(help.stdout, /ROOT must exist/);
+            assert.match(help.stdout.replace(/\s+/g, ' '), /Exit status: 0 when .* 1 when .* 2 for .* 3 with --into when every presentation was tried and some of them failed/);
             const cases = [
                 [[], /expected PRESENTATION and OUTPUT_FOLDER/],
                 [[deck], /expected PRESENTATION and OUTPUT_FOLDER/],

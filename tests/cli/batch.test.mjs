@@ -82,7 +82,7 @@ describe('batch conversion', {concurrency: 3}, () => {
                 most = Math.max(most, answering.length);
                 for (const pid of answering) offices.add(pid);
             });
-            assert.equal(r.status, 1, r.stderr);
+            assert.equal(r.status, 3, r.stderr);
             const {lines, summary} = results(r.stdout);
             assert.equal(summary.replace(/ in .*/, ''), `summary: ${good.length} converted, 2 failed, 0 skipped, of ${decks.length}`);
             assert.equal(lines.length, decks.length, r.stdout);
@@ -220,7 +220,7 @@ describe('batch conversion', {concurrency: 3}, () => {
         const reportFile = path.join(src, 'report.jsonl');
         try {
             const r = await convert(['--jobs', '2', '--offices', '2', '--into', root, '--list', list, '--report', reportFile], {env: home.env});
-            assert.equal(r.status, 1, r.stderr);
+            assert.equal(r.status, 3, r.stderr);
             const {lines, summary} = results(r.stdout);
             assert.equal(summary.replace(/ in .*/, ''), 'summary: 3 converted, 1 failed, 1 skipped, of 5');
             const expected = [
@@ -253,7 +253,7 @@ describe('batch conversion', {concurrency: 3}, () => {
             assert.ok(!fs.readFileSync(reportFile, 'utf8').includes('\t'), 'a raw tab in the report');
             // The same list from standard input, with --resume: every deck is skipped.
             const again = await run(CONVERTER, ['--offices', '1', '--into', root, '--resume', '--list', '-'], {env: home.env, input: fs.readFileSync(list)});
-            assert.equal(again.status, 1, again.stderr);
+            assert.equal(again.status, 3, again.stderr);
             assert.equal(results(again.stdout).summary.replace(/ in .*/, ''), 'summary: 0 converted, 1 failed, 4 skipped, of 5');
             assert.match(again.stdout, /^failed: .*missing\.ppt: No such file or directory \(standard input, line 6\)$/m);
         } finally {
@@ -356,7 +356,7 @@ describe('batch conversion', {concurrency: 3}, () => {
         const decks = ['SampleShow.ppt', 'WithMaster.ppt', '42474-1.ppt'].map((d) => path.join(FIXTURES, d));
         try {
             const r = await convert(['--offices', '2', '--into', root, ...decks], {env: home.env});
-            assert.equal(r.status, 1, r.stderr);
+            assert.equal(r.status, 3, r.stderr);
             const {lines} = results(r.stdout);
             assert.ok(lines.includes(`failed: ${decks[0]}: '${root}/SampleShow': it is a link, not a folder of its own`), r.stdout);
             assert.ok(lines.includes(`failed: ${decks[1]}: '${root}/WithMaster': the folder belongs to another user, 'nobody' (uid 65534)`), r.stdout);
@@ -416,7 +416,7 @@ describe('batch conversion', {concurrency: 3}, () => {
                     }
                 });
             const took = (Date.now() - start) / 1000;
-            assert.equal(r.status, 1, r.stderr);
+            assert.equal(r.status, 3, r.stderr);
             const {lines} = results(r.stdout);
             assert.equal(lines.length, 3, r.stdout);
             assert.match(lines[0], /^converted: .*SampleShow\.ppt/);

@@ -38,8 +38,9 @@ test('every fixture deck becomes the same movie in both builds', {skip: !REFEREN
     assert.ok(decks.length >= 7, `fixture decks in ${FIXTURES}`);
     const ours = await convertAll(CONVERTER);
     const theirs = await convertAll(REFERENCE);
-    // The encrypted deck fails in both; every other one converts.
-    assert.equal(ours.status, 1, ours.stderr);
+    // The encrypted deck fails in both (a batch that tried every deck says so with its status
+    // of its own); every other one converts.
+    assert.equal(ours.status, 3, ours.stderr);
     assert.deepEqual(ours.lines.filter((l) => l.startsWith('failed:')).length, 1, ours.lines.join('\n'));
     assert.deepEqual(ours.lines, theirs.lines);
     assert.deepEqual(Object.keys(ours.movies).sort(), Object.keys(theirs.movies).sort());

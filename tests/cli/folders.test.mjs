@@ -64,12 +64,12 @@ describe('one conversion a folder', {concurrency: 2}, () => {
                 assert.ok(started, first.stderr);
                 const later = await secondRun;
                 assert.equal(later.status, 0, later.stderr);
-                assert.match(later.stderr, /Waiting for another conversion to finish \(.*\/talk\/\.tevrano\.lock is locked\)/);
                 // The second conversion, whole: the short deck's movie and its video.
                 assert.equal(pictures(folder), 2);
                 assert.equal(chapters(path.join(folder, 'talk.mp4')), 2);
                                 assert.deepEqual(fs.readdirSync(folder).sort(),
                     ['output.swf', 'talk.htm', 'talk.mp4', 'talk.poster.jpg', 'talk.video.htm']);
+                assert.match(later.stderr, /Waiting for another conversion to finish \(.*\/talk\/\.tevrano\.lock is locked\)/);
             } finally {
                 for (const home of homes) removeDir(home.root);
                 for (const dir of [root, a, b]) removeDir(dir);

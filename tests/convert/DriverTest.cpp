@@ -12,6 +12,7 @@
 
 #include "TestUtil.h"
 #include "convert/BuildError.h"
+#include "convert/ConversionLock.h"
 #include "support/FileSystem.h"
 
 namespace tevrano {
@@ -202,6 +203,52 @@ TEST(Driver, ASecondConversionWaitsForTheLockAndSaysSo) {
     ASSERT_FALSE(host.progress.empty());
     EXPECT_NE(host.progress[0].find("Waiting for another conversion"), std::string::npos);
     EXPECT_EQ(steps.calls.size(), 5u);
+}
+
+// An output folder's lock is there only while it is held: the next in line takes the file
+// that is then at the name, not the one its holder removed, so that two conversions never hold
+// the folder at once; a link at the name is refused; and a program ending on a signal removes
+// what it holds.
+TEST(Driver, AnOutputFoldersLockLeavesNoTraceAndIsHeldByOneAtATime) {
+    test::TempDir dir;
+    const std::string lockFile = OutputFolderLockFile(dir.str());
+    EXPECT_EQ(lockFile, dir / ".tevrano.lock");
+    RecordingHost host;
+    std::atomic<int> holding{0};
+    std::atomic<int> most{0};
+    std::vector<std::thread> conversions;
+    for (int i = 0; i < 4; ++i) {
+        conversions.emplace_back([&] {
+            RecordingHost own;
+            const ConversionLock lock(lockFile, true, own, {});
+            ASSERT_TRUE(lock.held());
+            const int now = ++holding;
+            for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+            }
+            EXPECT_TRUE(std::filesystem::exists(lockFile));
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            --holding;
+        });
+    }
+    for (std::thread& t : conversions)
+        t.join();
+    EXPECT_EQ(most, 1) << "two held the folder at once";
+    EXPECT_FALSE(std::filesystem::exists(lockFile));
+
+    {
+        const ConversionLock lock(lockFile, true, host, {});
+        RemoveHeldLockFiles();
+        EXPECT_FALSE(std::filesystem::exists(lockFile));
+    }
+    std::filesystem::create_symlink(dir / "elsewhere", lockFile);
+    try {
+        const ConversionLock lock(lockFile, true, host, {});
+        ADD_FAILURE() << "a link was followed";
+    } catch (const LockError& e) {
+        EXPECT_EQ(e.code(), ELOOP);
+        EXPECT_FALSE(NothingCanBeWritten(e));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
 }
 
 TEST(Driver, ALockThatCannotBeTakenEndsTheConversionBeforeAnyPhase) {

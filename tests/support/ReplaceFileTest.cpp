@@ -279,6 +279,25 @@ TEST(ReplaceFile, AFileReplacementThatIsNotCommittedLeavesNothing) {
     EXPECT_EQ(Read(longName), kNew);
 }
 
+// What a replacement's temporary file was to become is read back from its name, and only
+// from such a name: what a run that was killed left can be told from a user's files.
+TEST(ReplaceFile, ATemporaryFileNamesItsTarget) {
+    TempDir dir;
+    for (const std::string& target :
+         {std::string("output.swf"), std::string("talk.mp4"), std::string(250, 'x') + ".htm"}) {
+        SCOPED_TRACE(target);
+        FileReplacement file(dir / target);
+        const std::vector<std::string> names = Names(dir.str());
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_EQ(ReplacedName(names[0]), target.substr(0, kLongestReplacedName));
+    }
+    for (const char* name :
+         {"output.swf", ".output.swf", ".output.swf.tmp-abc12", ".output.swf.tmp-abc1234",
+          ".output.swf.tmp-ab_123", "output.swf.tmp-abc123", ".tmp-abc123"}) {
+        EXPECT_EQ(ReplacedName(name), "") << name;
+    }
+}
+
 // A program ending on a signal takes away what is under way. A replacement committed or
 // started after that neither lands nor fails: it waits for the end of the program, so that
 // the program reports nothing about files it removed itself. Each case runs in a child

@@ -138,7 +138,7 @@ ReportLine ConvertOne(const Job& job, const std::string& prefix, const BatchOpti
         return outcome;
     }
     // What a run killed in this folder left half written goes first, also for a deck skipped.
-    tevrano::RemoveLeftReplacements(job.output, BaseNameOfPath(job.presentation));
+    tevrano::RemoveLeftReplacements(settings, job.presentation, job.output);
     if (options.resume) {
         outcome.cause = UpToDate(job, settings);
         if (!outcome.cause.empty()) {

@@ -1,7 +1,5 @@
 #include "convert/ConversionDriver.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -17,6 +15,7 @@
 #include "convert/ConversionStop.h"
 #include "convert/ScriptBuilder.h"
 #include "convert/SlideExport.h"
+#include "convert/VideoPage.h"
 #include "convert/WebPlayer.h"
 #include "office/Automation.h"
 #include "preview/RufflePage.h"
@@ -36,9 +35,11 @@ std::string CauseOf(const BuildError& e) {
 
 }  // namespace
 
-void RemoveLeftReplacements(const std::string& folder, const std::string& baseName) {
+void RemoveLeftReplacements(const ConversionSettings& settings, const std::string& presentation,
+                            const std::string& folder) {
     // A file of the conversion's: the movie, or one named after the presentation.
-    const auto ours = [&](const std::string& name) {
+    const std::string baseName = BaseNameOfPath(presentation);
+    RemoveAbandonedReplacements(folder, [&](const std::string& name) {
         if (name == "output.swf")
             return true;
         const std::string start = baseName + ".";
@@ -46,20 +47,23 @@ void RemoveLeftReplacements(const std::string& folder, const std::string& baseNa
         return !baseName.empty() &&
                (name.rfind(start, 0) == 0 ||
                 (name.size() >= kLongestReplacedName && start.rfind(name, 0) == 0));
-    };
-    const auto sweep = [](const std::string& in, const auto& whose) {
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(in, ec)) {
-            const std::string name = entry.path().filename().string();
-            struct stat st {};
-            if (whose(ReplacedName(name)) && ::lstat(entry.path().c_str(), &st) == 0 &&
-                S_ISREG(st.st_mode))
-                std::filesystem::remove(entry.path(), ec);
-        }
-    };
-    sweep(folder, ours);
-    sweep(folder + "/" + std::string(preview::kRuffleFolderName),
-          [](const std::string& name) { return !name.empty(); });
+    });
+    RemoveAbandonedReplacements(folder + "/" + std::string(preview::kRuffleFolderName),
+                                [](const std::string&) { return true; });
+    // A video asked for elsewhere: its own three files there.
+    if (!settings.video.make || settings.video.path.empty())
+        return;
+    const std::string video = settings.video.path;
+    const std::string videoFolder = FolderOfPath(video);
+    RemoveAbandonedReplacements(
+        videoFolder.empty() ? "/" : videoFolder, [&](const std::string& name) {
+            for (const std::string& file : {video, VideoPosterPath(video), VideoPagePath(video)}) {
+                const std::string own = file.substr(file.rfind('/') + 1);
+                if (name == own.substr(0, kLongestReplacedName))
+                    return true;
+            }
+            return false;
+        });
 }
 
 std::string BuildFailedMessage(const std::string& description) {
@@ -286,7 +290,7 @@ ConversionOutcome RunConversion(ConversionHost& host, const ConversionSettings& 
         }
     }
     if (folder && folder->held())
-        RemoveLeftReplacements(output, BaseNameOfPath(host.PresentationPath()));
+        RemoveLeftReplacements(settings, host.PresentationPath(), output);
     RealConversionSteps steps(settings, host);
     return RunConversion(host, steps, ScriptDirLockFile(settings.folders.scriptDir),
                          std::move(stop), settings.pageOnlyWithMovie);

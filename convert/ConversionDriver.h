@@ -139,11 +139,13 @@ ConversionOutcome RunConversion(ConversionHost& host, ConversionSteps& steps,
 ConversionOutcome RunConversion(ConversionHost& host, const ConversionSettings& settings,
                                 std::stop_token stop = {});
 
-// Removes from an output folder the temporary files of replacements (support/ReplaceFile.h)
-// that an ended conversion of the presentation `baseName` left: those of the movie, of the
-// files named after the presentation and of the web player's Ruffle folder. For a holder of
-// the folder's lock, while no other conversion can be writing them.
-void RemoveLeftReplacements(const std::string& folder, const std::string& baseName);
+// Removes the temporary files of replacements (support/ReplaceFile.h) that a conversion of
+// `presentation` into `folder` with `settings` left when it was ended outright: those of the
+// movie, of the files named after the presentation and of the web player's Ruffle folder, and
+// of the video asked for in another folder, its poster and its page. Only those whose maker no
+// longer runs (RemoveAbandonedReplacements); the folder's lock holder calls it.
+void RemoveLeftReplacements(const ConversionSettings& settings, const std::string& presentation,
+                            const std::string& folder);
 
 // The lock file that guards a ScriptDir: "<ScriptDir>.lock"; empty text for an unknown
 // ScriptDir (whose staging then fails).

@@ -1,7 +1,9 @@
 #include "support/ReplaceFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,8 +153,11 @@ int MakeTemporary(const std::string& path, mode_t mode, int& err) {
         if (!ending.load()) {
             const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
             err = errno;
-            if (fd >= 0)
+            if (fd >= 0) {
+                // Held while it is written and until it lands: its maker still runs.
+                (void)::flock(fd, LOCK_EX | LOCK_NB);
                 pending.insert(path);
+            }
             return fd;
         }
     }
@@ -214,6 +219,9 @@ void FileReplacement::Discard() noexcept {
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
+    if (heldFd_ >= 0)
+        ::close(heldFd_);
+    heldFd_ = -1;
     if (!temporary_.empty()) {
         ::unlink(temporary_.c_str());
         Forget(temporary_);
@@ -263,6 +271,8 @@ void FileReplacement::Finish() {
     // A full disk can show itself only here, on a file system that delays its writes.
     if (::fsync(fd_) != 0 && errno != EINVAL)
         Fail(errno, std::strerror(errno));
+    // Its lock stays on a descriptor of its own until it has landed.
+    heldFd_ = ::dup(fd_);
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0)
@@ -302,6 +312,7 @@ void FileReplacement::Commit() {
     if (err != 0)
         Fail(err, std::strerror(err));
     temporary_.clear();
+    Discard();
 }
 
 std::string ReplacedName(std::string_view name) {
@@ -317,6 +328,34 @@ std::string ReplacedName(std::string_view name) {
     if (mark != kTemporaryMark || !std::all_of(tag.begin(), tag.end(), alnum))
         return {};
     return std::string(name.substr(1, name.size() - 1 - kTemporaryMark.size() - kTagLength));
+}
+
+void RemoveAbandonedReplacements(const std::string& folder,
+                                 const std::function<bool(const std::string&)>& whose) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    const auto now = std::chrono::system_clock::now();
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        const std::string target = ReplacedName(name);
+        if (target.empty() || !whose(target))
+            continue;
+        const std::string path = folder + "/" + name;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        // Free of its maker's lock, and not just made (its maker takes the lock at once).
+        const bool abandoned = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                               now - std::chrono::system_clock::from_time_t(st.st_mtim.tv_sec) >
+                                   std::chrono::seconds(2) &&
+                               ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (abandoned)
+            (void)::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(dir);
 }
 
 void ReplaceFileWithBytes(const std::string& path, std::string_view bytes,

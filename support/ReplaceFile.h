@@ -23,7 +23,9 @@
 //                                           without a trace when it is not committed
 //
 // A program that ends on a signal calls RemoveUnfinishedReplacements() on its way out, so
-// that no temporary file stays behind in a user's folder.
+// that no temporary file stays behind in a user's folder; what a program killed outright
+// left, RemoveAbandonedReplacements() removes later (a replacement holds a lock on its
+// temporary file while it runs).
 //
 // Several processes replacing one target at once each use a temporary file of their own;
 // the target ends as one of their files, whole.
@@ -36,6 +38,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -91,6 +94,7 @@ class FileReplacement {
     std::string failure_;
     bool mayReplace_;
     int fd_ = -1;
+    int heldFd_ = -1;  // keeps the temporary file's lock from Finish() until it lands
 };
 
 // Removes the temporary files of every replacement that has not been committed yet; their
@@ -104,6 +108,13 @@ void RemoveUnfinishedReplacements() noexcept;
 // name of kLongestReplacedName characters or more may be the start of the target's only.
 std::string ReplacedName(std::string_view name);
 inline constexpr std::size_t kLongestReplacedName = 100;
+
+// Removes from `folder` the temporary files of replacements whose target's name `whose`
+// accepts and whose maker no longer runs: a replacement holds a lock on its temporary file
+// (flock) from its start until it lands or is discarded, which ends with its process, so that
+// what a program killed outright (SIGKILL) left can be told from what one writes now.
+void RemoveAbandonedReplacements(const std::string& folder,
+                                 const std::function<bool(const std::string&)>& whose);
 
 // Replaces `path` by a file holding `bytes`.
 void ReplaceFileWithBytes(const std::string& path, std::string_view bytes,

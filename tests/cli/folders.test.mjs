@@ -31,6 +31,13 @@ const summaryOf = (stdout) => stdout.trimEnd().split('\n').pop().replace(/ in .*
 // Names that a replacement of the converter's leaves while it writes (support/ReplaceFile).
 const temporary = (name) => `.${name}.tmp-${crypto.randomBytes(3).toString('hex')}`;
 
+// A file that a run ended a while ago left half written.
+function plant(file) {
+    fs.writeFileSync(file, 'half');
+    const past = new Date(Date.now() - 60 * 1000);
+    fs.utimesSync(file, past, past);
+}
+
 describe('one conversion a folder', {concurrency: 2}, () => {
     // The first run converts a long deck with its video; the second, started while the first
     // holds the folder, a short deck of the same name into the same folder.
@@ -209,8 +216,8 @@ describe('--resume knows what was asked for', {concurrency: 2}, () => {
             const left = ['output.swf', 'deck.htm', 'deck.mp4', 'deck.poster.jpg', 'deck.video.htm'].map(temporary);
             const ruffleLeft = temporary('ruffle.js');
             const others = ['.notes.txt.tmp-abcdef', 'notes.txt', '.output.swf.tmp-toolong1'];
-            for (const name of [...left, ...others]) fs.writeFileSync(path.join(folder, name), 'half');
-            fs.writeFileSync(path.join(folder, 'ruffle', ruffleLeft), 'half');
+            for (const name of [...left, ...others]) plant(path.join(folder, name));
+            plant(path.join(folder, 'ruffle', ruffleLeft));
             const skipped = await convert(['--into', root, '--resume', deck], {env: home.env});
             assert.equal(status(skipped), 'skipped', skipped.stdout);
             for (const name of left) assert.ok(!fs.existsSync(path.join(folder, name)), name);
@@ -230,7 +237,7 @@ describe('--resume knows what was asked for', {concurrency: 2}, () => {
         const deck = path.join(FIXTURES, 'SampleShow.ppt');
         const ours = [temporary('output.swf'), temporary('SampleShow.htm')];
         const others = [temporary('Other.htm'), temporary('holiday.jpg')];
-        for (const name of [...ours, ...others]) fs.writeFileSync(path.join(out, name), 'half');
+        for (const name of [...ours, ...others]) plant(path.join(out, name));
         try {
             const r = await convert([deck, out], {env: home.env});
             assert.equal(r.status, 0, r.stderr);

@@ -8,6 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <optional>
@@ -296,6 +300,38 @@ TEST(ReplaceFile, ATemporaryFileNamesItsTarget) {
           ".output.swf.tmp-ab_123", "output.swf.tmp-abc123", ".tmp-abc123"}) {
         EXPECT_EQ(ReplacedName(name), "") << name;
     }
+}
+
+// What a program killed outright left is removed; what a replacement under way writes, or a
+// file just made, stays; and only for the targets asked about.
+TEST(ReplaceFile, OnlyAbandonedTemporaryFilesAreRemoved) {
+    TempDir dir;
+    const auto age = [](const std::string& path) {
+        const struct timespec past[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), past, 0), 0);
+    };
+    const std::string left = dir / ".talk.mp4.tmp-a1B2c3";
+    const std::string fresh = dir / ".talk.htm.tmp-d4E5f6";
+    const std::string others = dir / ".notes.txt.tmp-g7H8i9";
+    Write(left, "half");
+    Write(fresh, "half");
+    Write(others, "half");
+    age(left);
+    age(others);
+    FileReplacement writing(dir / "output.swf");
+    const std::vector<std::string> names = Names(dir.str());
+    const std::string live = *std::find_if(names.begin(), names.end(), [](const std::string& n) {
+        return n.rfind(".output.swf.tmp-", 0) == 0;
+    });
+    age(dir / live);
+    RemoveAbandonedReplacements(dir.str(),
+                                [](const std::string& target) { return target != "notes.txt"; });
+    std::vector<std::string> kept{".notes.txt.tmp-g7H8i9", ".talk.htm.tmp-d4E5f6", live};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(Names(dir.str()), kept);
+    writing.Write(kNew);
+    writing.Commit();
+    EXPECT_EQ(Read(dir / "output.swf"), kNew);
 }
 
 // A program ending on a signal takes away what is under way. A replacement committed or

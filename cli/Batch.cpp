@@ -15,7 +15,6 @@
 #include "cli/RunFolder.h"
 #include "cli/TerminalHost.h"
 #include "office/OfficePool.h"
-#include "office/OfficeScope.h"
 #include "platform/Process.h"
 #include "support/FileSystem.h"
 #include "support/Text.h"
@@ -171,9 +170,10 @@ int ConvertAll(const std::vector<Job>& jobs, const BatchOptions& options) {
             const Job& job = *order[i];
             const std::string prefix =
                 "[" + std::to_string(job.number) + "/" + std::to_string(jobs.size()) + "] ";
-            const platform::OfficeScope offices(
-                &lease.office(),
-                [prefix](const platform::RangeWritten& range) { PrintRange(range, prefix); });
+            settings.offices.own = &lease.office();
+            settings.offices.rangeObserver = [prefix](const platform::RangeWritten& range) {
+                PrintRange(range, prefix);
+            };
             const auto start = Clock::now();
             ReportLine outcome = ConvertOne(job, prefix, options, settings);
             outcome.seconds = std::chrono::duration<double>(Clock::now() - start).count();

@@ -395,7 +395,7 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
     std::optional<std::stop_callback<std::function<void()>>> onStop_;
 };
 
-// The deck as the presentation objects hold it: when they let go of it, the work on it ends.
+// The deck as an opened presentation holds it: when it lets go of it, the work on it ends.
 class HeldDeck : public DeckPdfs {
   public:
     explicit HeldDeck(std::shared_ptr<DeckJob> job) : job_(std::move(job)) {}

@@ -1,4 +1,4 @@
-// A presentation's slides as PDFs, as the presentation objects (PowerPoint.h) read them: one
+// A presentation's slides as PDFs, as an opened presentation (Presentation.h) reads them: one
 // PDF of every slide, or one PDF for each range of slides when several offices wrote them at
 // once (DeckExport.h).
 #pragma once
@@ -43,7 +43,7 @@ class DeckPdfs {
 std::shared_ptr<DeckPdfs> SinglePdf(std::string pdf, int pages,
                                     std::vector<std::string> titles = {});
 
-// What the presentation objects need of the offices.
+// What an opened presentation (Presentation.h) needs of the offices.
 class DeckExporter {
   public:
     virtual ~DeckExporter() = default;

@@ -31,9 +31,8 @@
 #include "../support/TestProcess.h"
 #include "convert/ConversionDriver.h"
 #include "convert/SlideExport.h"
-#include "office/Automation.h"
 #include "office/PageRenderer.h"
-#include "office/PowerPoint.h"
+#include "office/Presentation.h"
 #include "platform/Process.h"
 #include "script/SlideshowTemplate.h"
 
@@ -148,7 +147,7 @@ class OfficeTest : public ::testing::Test {
             ::setenv("TMPDIR", oldTmp.c_str(), 1);
         EXPECT_EQ(ProcessesMentioning(tmp.path()), std::vector<pid_t>{}) << "an office is left";
     }
-    // A private copy of a fixture, as the automation objects hand it over.
+    // A private copy of a fixture, as an opened presentation hands it over.
     std::string Copy(const std::string& fixture) {
         const std::string copy = work / fixture;
         fs::copy_file(Fixture(fixture), copy);
@@ -355,7 +354,7 @@ TEST_F(OfficeTest, AnOfficeThatStopsAnsweringIsEndedAtTheLimitAndTheWorkTriedOnc
     try {
         office.MakePdf(work / "60003.ppt", work / "again.pdf");
         ADD_FAILURE() << "a frozen office made a PDF";
-    } catch (const platform::OfficeTimedOut& e) {
+    } catch (const platform::OfficeLost& e) {
         EXPECT_NE(std::string(e.what()).find("within 8 seconds"), std::string::npos) << e.what();
     }
     freezing = false;
@@ -394,7 +393,7 @@ TEST_F(OfficeTest, AStandInThatNeverAnswersIsEndedAtTheLimitTwiceAndLeavesNothin
         try {
             office.MakePdf(Copy("SampleShow.ppt"), work / "out.pdf");
             ADD_FAILURE() << program << " made a PDF";
-        } catch (const platform::OfficeTimedOut& e) {
+        } catch (const platform::OfficeLost& e) {
             EXPECT_NE(std::string(e.what()).find("did not answer within 1500 ms"),
                       std::string::npos)
                 << e.what();
@@ -544,7 +543,8 @@ TEST_F(OfficeTest, ATemporaryRootHoldingASemicolonServesAsAnyOther) {
     ::setenv("TMPDIR", odd.c_str(), 1);
     const std::string scriptDir = work / "php";
     fs::create_directories(scriptDir);
-    EXPECT_EQ(ExportSlides(Copy("SampleShow.ppt"), scriptDir, 720, 540), 2);
+    EXPECT_EQ(ExportSlides(*platform::OfficesOf({}), Copy("SampleShow.ppt"), scriptDir, 720, 540),
+              2);
     EXPECT_TRUE(fs::exists(scriptDir + "/2.jpg"));
     EXPECT_FALSE(fs::is_empty(odd)) << "the shared office works under it";
     platform::SharedOffice().End();
@@ -567,7 +567,7 @@ TEST_F(OfficeTest, SlidesAreTitledByTheirTitlesOrSlideN) {
     };
     for (const Case& c : cases) {
         std::vector<std::string> titles;
-        ExportSlides(Copy(c.deck), scriptDir, 72, 54, {}, &titles);
+        ExportSlides(*platform::OfficesOf({}), Copy(c.deck), scriptDir, 72, 54, {}, &titles);
         EXPECT_EQ(titles, c.titles) << c.deck;
     }
     platform::SharedOffice().End();
@@ -583,7 +583,9 @@ TEST_F(OfficeTest, ATemporaryRootTheOfficeCannotWorkInSendsItsFolderToTmp) {
         const test::ScopedEnv env("TMPDIR", odd);
         const std::string scriptDir = work / "php";
         fs::create_directories(scriptDir);
-        EXPECT_EQ(ExportSlides(Copy("SampleShow.ppt"), scriptDir, 720, 540), 2) << name;
+        EXPECT_EQ(
+            ExportSlides(*platform::OfficesOf({}), Copy("SampleShow.ppt"), scriptDir, 720, 540), 2)
+            << name;
         EXPECT_TRUE(fs::exists(scriptDir + "/2.jpg")) << name;
         const std::vector<std::string> args = Arguments(platform::SharedOffice().Pid());
         const std::string profile = "-env:UserInstallation=file:///tmp/tevrano-office-";
@@ -604,8 +606,8 @@ class QuietHost : public ConversionHost {
     std::string PresentationPath() const override { return presentation_; }
     std::string OutputFolder() const override { return output_; }
     std::string SpeedText() const override { return "50"; }
-    std::string ExportWidthText() const override { return "720"; }
-    std::string ExportHeightText() const override { return "540"; }
+    std::int16_t ExportWidth() const override { return 720; }
+    std::int16_t ExportHeight() const override { return 540; }
     void ShowMessage(const std::string& text, const std::string& cause) override {
         messages.push_back(text);
         causes.push_back(cause);
@@ -660,9 +662,6 @@ TEST_F(OfficeTest, APresentationWithoutSlidesIsABuildFailureAndThePageIsStillWri
         }
     };
     const auto pageless = std::make_shared<PagelessOffice>();
-    automation::RegisterClass("powerpoint.application", [pageless] {
-        return platform::CreatePowerPointApplication(pageless);
-    });
     const std::string out = work / "out";
     fs::create_directories(out);
     Write(out + "/output.swf", "an older movie that must survive");
@@ -672,10 +671,9 @@ TEST_F(OfficeTest, APresentationWithoutSlidesIsABuildFailureAndThePageIsStillWri
     settings.folders.configFolder = work / "config";
     fs::create_directories(settings.folders.configFolder);
     settings.scriptTemplate = SlideshowTemplate();
+    settings.offices.offices = platform::WholeDeckExporter(pageless);
     QuietHost host(Fixture("SampleShow.ppt"), out);
     const ConversionOutcome outcome = RunConversion(host, settings);
-    automation::RegisterClass("powerpoint.application",
-                              [] { return platform::CreatePowerPointApplication(); });
     EXPECT_FALSE(outcome.Completed());
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0],
@@ -695,25 +693,12 @@ class OfficePoolTest : public OfficeTest {
     std::vector<int> ExportWith(std::shared_ptr<platform::DeckExporter> exporter,
                                 const std::string& deck, const std::string& folder) {
         fs::create_directories(folder);
-        automation::RegisterClass("powerpoint.application", [exporter] {
-            return platform::CreatePowerPointApplication(exporter);
-        });
         std::vector<int> reported;
-        try {
-            ExportSlides(deck, folder, 720, 540, [&](const ConversionProgress& p) {
-                if (p.phase == ConversionPhase::Exporting)
-                    reported.push_back(p.slide);
-            });
-        } catch (...) {
-            RestoreClass();
-            throw;
-        }
-        RestoreClass();
+        ExportSlides(*exporter, deck, folder, 720, 540, [&](const ConversionProgress& p) {
+            if (p.phase == ConversionPhase::Exporting)
+                reported.push_back(p.slide);
+        });
         return reported;
-    }
-    static void RestoreClass() {
-        automation::RegisterClass("powerpoint.application",
-                                  [] { return platform::CreatePowerPointApplication(); });
     }
     // The pictures as one office alone makes them of `deck`.
     std::vector<std::string> OneOfficesPictures(const std::string& deck) {
@@ -943,7 +928,7 @@ TEST_F(OfficePoolTest, EveryOfficeHangingFailsTheDeckAtTheLimitAndTheNextDeckCon
         ExportWith(std::make_shared<platform::PoolExporter>(pool, pool.First()), Copy("37625.ppt"),
                    work / "hung");
         ADD_FAILURE() << "frozen offices made a deck";
-    } catch (const automation::AutomationError& e) {
+    } catch (const platform::OfficeLost& e) {
         EXPECT_NE(std::string(e.what()).find("within 5 seconds"), std::string::npos) << e.what();
     }
     const auto took = std::chrono::steady_clock::now() - start;

@@ -29,9 +29,9 @@ std::int16_t ExportSlides(platform::DeckExporter& offices, const std::string& pr
                           const std::function<void(const ConversionProgress&)>& progress = {},
                           std::vector<std::string>* titles = nullptr, std::stop_token stop = {});
 
-// What a slide is called in the video's chapters: its title as the office gives it (Slide's
-// Title) on one line, the first 100 characters of a longer one and "…"; "Slide <number>"
-// when it has none.
+// What a slide is called in the video's chapters: its title as the office gives it
+// (Presentation::Title) on one line, the first 100 characters of a longer one and "…";
+// "Slide <number>" when it has none.
 std::string SlideTitle(const std::string& officeTitle, int number);
 
 }  // namespace tevrano

@@ -34,8 +34,10 @@ class DeckPdfs {
     virtual bool InRanges() const { return false; }
     // How many offices may be writing its PDFs while its pictures are drawn.
     virtual int Writers() const { return 0; }
-    // The title of slide `index` as the office names its page in the PDF's outline (PageNames),
-    // once its PDF is written; empty before, or when the office named no pages.
+    // The title of slide `index`, once its PDF is written: as the slide shows it when an
+    // office read the deck's titles (SlideTitles.h; empty for a slide without text), else as
+    // the office named its page in the PDF's outline (PageNames; "Slide 3" for a slide
+    // without a title, empty when the office named no pages).
     virtual std::string Title(int index) = 0;
 };
 

@@ -73,9 +73,9 @@ class Presentation {
     // PresentationError for a slide it does not have or a presentation that has quit, and what
     // Open throws when the offices could not write the slide's PDF.
     void ExportSlide(int index, const std::string& fileName, PictureSize size);
-    // The title of slide `index` as the office names the slide's page in the PDF ("Slide 3"
-    // for one without a title; empty when the office named no pages), once its slide is
-    // exported.
+    // The title of slide `index` as the slide shows it, read by an office (SlideTitles.h;
+    // empty for a slide without text), once its slide is exported; what DeckPdfs::Title
+    // gives.
     std::string Title(int index) const;
     // Ends the presentation: no picture is drawn any more, the offices stop writing it, and its
     // temporary folder goes.

@@ -25,6 +25,7 @@
 #include "office/PageRenderer.h"
 #include "office/PictureFit.h"
 #include "office/SlidePictures.h"
+#include "office/SlideTitles.h"
 #include "platform/Capacity.h"
 
 namespace tevrano {
@@ -231,6 +232,64 @@ TEST(SlideTitle, OneLineOfAtMostAHundredCharactersOrSlideN) {
         EXPECT_EQ(SlideTitle(c.office, 7), c.title) << c.office;
 }
 
+// A slide's title from its shapes' texts as the office reads them.
+TEST(SlideTitleOf, TheTitlePlaceholderElseTheFirstLineOfTextSymbolFontsMadePlain) {
+    using platform::ShapeText;
+    using platform::TextRun;
+    const auto text = [](std::u16string t, std::string font = {}) {
+        return ShapeText{false, {TextRun{std::move(t), std::move(font)}}};
+    };
+    const auto title = [&](std::u16string t, std::string font = {}) {
+        ShapeText shape = text(std::move(t), std::move(font));
+        shape.title = true;
+        return shape;
+    };
+    struct Case {
+        const char* what;
+        std::vector<ShapeText> shapes;
+        std::string title;
+    };
+    const Case cases[] = {
+        {"the title placeholder wherever it lies",
+         {text(u"Body first"), title(u"The title"), text(u"More")},
+         "The title"},
+        {"its line breaks and blanks as single spaces",
+         {title(u"  Two\nlines\u2028and\u2029more\r\n\vend\t ")},
+         "Two lines and more end"},
+        {"characters beyond the BMP, markup and right-to-left text as written",
+         {title(u"\U0001F600 <&--> \u05E9\u05DC\u05D5\u05DD")},
+         "\xF0\x9F\x98\x80 <&--> \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"},
+        {"an empty title: the first line of text",
+         {title(u" \n "), text(u""), text(u"\n \nFirst line\nsecond")},
+         "First line"},
+        {"no title: the first shape with text", {text(u"One\ntwo"), text(u"Three")}, "One"},
+        {"no text", {text(u""), text(u" \n\t")}, ""},
+        {"no shapes", {}, ""},
+        {"Symbol's letters and signs",
+         {title(u"\uF061\uF062\uF020\uF0A3\uF0B7\uF0E5\uF0F2 \uF057", "Symbol")},
+         "\xCE\xB1\xCE\xB2 \xE2\x89\xA4\xE2\x80\xA2\xE2\x88\x91\xE2\x88\xAB \xCE\xA9"},
+        {"Symbol's empty codes and bracket pieces go",
+         {title(u"a\uF080\uF0E6\uF0FFb", "Symbol")},
+         "ab"},
+        {"any other font as Symbol", {title(u"\uF070r", "Arial")}, "\xCF\x80r"},
+        {"Wingdings' bullets, ticks and arrows; its other pictures go",
+         {title(u"\uF0A7\uF0FC\uF0D8\uF09F\uF04A!", "Wingdings")},
+         "\xE2\x96\xAA\xE2\x9C\x93\xE2\x9E\xA2\xE2\x80\xA2!"},
+        {"the other picture fonts' characters go",
+         {title(u"x\uF021\uF0FC", "Webdings"), text(u"never")},
+         "x"},
+        {"a title of dropped characters only: the first line of text",
+         {title(u"\uF021", "Wingdings 2"), text(u"Body")},
+         "Body"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::SlideTitleOf(c.shapes), c.title) << c.what;
+    // The symbol fonts' range, and no more, asks for the runs' fonts.
+    EXPECT_TRUE(platform::HoldsSymbolFontCharacters(u"a\uF020"));
+    EXPECT_TRUE(platform::HoldsSymbolFontCharacters(u"\uF0FF"));
+    EXPECT_FALSE(platform::HoldsSymbolFontCharacters(u"\uF01F\uF100 \U0001F600"));
+}
+
 TEST_F(PresentationExport, PicturesOfAnEarlierLongerPresentationGoOnceTheNewOneIsOpen) {
     const std::vector<std::string> others = {
         "ming.so", "convertcolors.php", "output.php",       "01.jpg", "0.jpg", "1.jpeg", "3.JPG",
@@ -349,17 +408,26 @@ TEST_F(PresentationExport, TheStepsCheckWhatTheyAreAskedFor) {
     EXPECT_EQ(presentation.SlideCount(), 2);
     const std::string one = scriptDir + "/1.jpg";
     const std::string named = "presentation: The presentation '" + deck + "' ";
-    EXPECT_EQ(fails([&] { presentation.ExportSlide(0, one, {720, 540}); }),
+    EXPECT_EQ(fails([&] {
+                  presentation.ExportSlide(0, one, {720, 540});
+              }),
               named + "has no slide 0 (1 to 2)");
-    EXPECT_EQ(fails([&] { presentation.ExportSlide(3, one, {720, 540}); }),
+    EXPECT_EQ(fails([&] {
+                  presentation.ExportSlide(3, one, {720, 540});
+              }),
               named + "has no slide 3 (1 to 2)");
-    EXPECT_EQ(fails([&] { presentation.ExportSlide(1, one, {-5, 540}); }),
+    EXPECT_EQ(fails([&] {
+                  presentation.ExportSlide(1, one, {-5, 540});
+              }),
               "picture: Slide.Export: the picture size -5 x 540 is out of range");
-    EXPECT_EQ(fails([&] { presentation.ExportSlide(1, one, {720, 16385}); }),
+    EXPECT_EQ(fails([&] {
+                  presentation.ExportSlide(1, one, {720, 16385});
+              }),
               "picture: Slide.Export: the picture size 720 x 16385 is out of range");
     const std::string nowhere = work / "no-folder/1.jpg";
-    EXPECT_EQ(fails([&] { presentation.ExportSlide(1, nowhere, {720, 540}); })
-                  .rfind("picture: Cannot write the picture '" + nowhere + "': ", 0),
+    EXPECT_EQ(fails([&] {
+                  presentation.ExportSlide(1, nowhere, {720, 540});
+              }).rfind("picture: Cannot write the picture '" + nowhere + "': ", 0),
               0u);
     EXPECT_FALSE(TempIsEmpty());
     presentation.Quit();
@@ -586,7 +654,8 @@ TEST(SlidePictureWorkers, OnePerCoreThisProcessMayUseAtMostOnePerPage) {
 TEST(Jpeg, AFailedWriteLeavesNoPartialFileAndKeepsTheOldPicture) {
     TempDir dir;
     const std::vector<unsigned char> px(4 * 4 * 3, 128);
-    EXPECT_THROW(platform::WriteJpeg(dir / "missing/1.jpg", px.data(), 4, 4, 12), platform::PictureError);
+    EXPECT_THROW(platform::WriteJpeg(dir / "missing/1.jpg", px.data(), 4, 4, 12),
+                 platform::PictureError);
     platform::WriteJpeg(dir / "1.jpg", px.data(), 4, 4, 12);
     EXPECT_TRUE(test::InspectJpeg(ReadFile(dir / "1.jpg")).baseline);
     // A picture that cannot be compressed (no pixels) leaves the earlier file as it was.

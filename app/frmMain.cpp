@@ -14,6 +14,7 @@
 
 #include "app/AppInfo.h"
 #include "app/ConversionRun.h"
+#include "convert/ExportSize.h"
 #include "convert/ProgramSettings.h"
 #include "platform/ProgramFolder.h"
 #include "preview/PreviewServer.h"
@@ -443,11 +444,11 @@ std::string frmMain::OutputFolder() const {
 std::string frmMain::SpeedText() const {
     return txtT->text().toStdString();
 }
-std::string frmMain::ExportWidthText() const {
-    return txtW->text().toStdString();
+std::int16_t frmMain::ExportWidth() const {
+    return ExportSizeOfText(txtW->text().toStdString());
 }
-std::string frmMain::ExportHeightText() const {
-    return txtH->text().toStdString();
+std::int16_t frmMain::ExportHeight() const {
+    return ExportSizeOfText(txtH->text().toStdString());
 }
 
 void frmMain::ShowMessage(const std::string& text, const std::string& cause) {

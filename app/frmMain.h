@@ -41,6 +41,7 @@
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stop_token>
@@ -122,8 +123,8 @@ class frmMain : public QWidget, public ConversionHost {
     std::string PresentationPath() const override;
     std::string OutputFolder() const override;
     std::string SpeedText() const override;
-    std::string ExportWidthText() const override;
-    std::string ExportHeightText() const override;
+    std::int16_t ExportWidth() const override;
+    std::int16_t ExportHeight() const override;
     void ShowMessage(const std::string& text, const std::string& cause) override;
     void SetBusy(bool busy) override;
     void SetStageCaption(const std::string& caption) override;

@@ -20,7 +20,6 @@
 #include "convert/VideoPage.h"
 #include "convert/WebPlayer.h"
 #include "office/OfficePool.h"
-#include "office/OfficeScope.h"
 #include "platform/Process.h"
 #include "preview/RufflePage.h"
 #include "support/FileSystem.h"
@@ -262,9 +261,10 @@ int ConvertAll(const std::vector<Job>& jobs, const BatchOptions& options) {
             const Job& job = *order[i];
             const std::string prefix =
                 "[" + std::to_string(job.number) + "/" + std::to_string(jobs.size()) + "] ";
-            const platform::OfficeScope offices(
-                &lease.office(),
-                [prefix](const platform::RangeWritten& range) { PrintRange(range, prefix); });
+            settings.offices.own = &lease.office();
+            settings.offices.rangeObserver = [prefix](const platform::RangeWritten& range) {
+                PrintRange(range, prefix);
+            };
             const auto start = Clock::now();
             ReportLine outcome = ConvertOne(job, prefix, options, settings);
             outcome.seconds = std::chrono::duration<double>(Clock::now() - start).count();

@@ -4,9 +4,11 @@
 // batch it is about. Once a signal ends the run, it reports nothing more (RunFolder.h).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "convert/ConversionHost.h"
+#include "convert/ExportSize.h"
 #include "office/DeckExport.h"
 
 namespace tevrano::cli {
@@ -29,8 +31,8 @@ class TerminalHost : public tevrano::ConversionHost {
     std::string PresentationPath() const override { return presentation_; }
     std::string OutputFolder() const override { return output_; }
     std::string SpeedText() const override { return speed_; }
-    std::string ExportWidthText() const override { return "720"; }
-    std::string ExportHeightText() const override { return "540"; }
+    std::int16_t ExportWidth() const override { return tevrano::kExportWidth; }
+    std::int16_t ExportHeight() const override { return tevrano::kExportHeight; }
     void ShowMessage(const std::string& text, const std::string& cause) override;
     void SetBusy(bool) override {}
     void SetStageCaption(const std::string& caption) override;

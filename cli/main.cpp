@@ -46,7 +46,6 @@
 #include "convert/WebPlayer.h"
 #include "office/DeckExport.h"
 #include "office/OfficePool.h"
-#include "office/OfficeScope.h"
 #include "platform/Process.h"
 #include "platform/ProgramFolder.h"
 #include "preview/OpeningPage.h"
@@ -162,8 +161,9 @@ int main(int argc, char** argv) {
     const std::string& presentation = jobs.front().presentation;
     const std::string& output = jobs.front().output;
     TerminalHost host(presentation, output, speed);
-    const tevrano::platform::OfficeScope scope(
-        nullptr, [](const tevrano::platform::RangeWritten& range) { PrintRange(range); });
+    settings.offices.rangeObserver = [](const tevrano::platform::RangeWritten& range) {
+        PrintRange(range);
+    };
     const tevrano::ConversionOutcome outcome = tevrano::RunConversion(host, settings);
     offices.End();
     runFolder.Remove();

@@ -17,17 +17,12 @@
 #include "convert/SlideExport.h"
 #include "convert/VideoPage.h"
 #include "convert/WebPlayer.h"
-#include "office/Automation.h"
 #include "preview/RufflePage.h"
 #include "support/FileSystem.h"
 #include "support/ReplaceFile.h"
 
 namespace tevrano {
 namespace {
-
-std::int16_t ReadSize(const std::string& text) {
-    return automation::Value(text).ToInt16();
-}
 
 std::string CauseOf(const BuildError& e) {
     return e.detail().empty() ? std::string(e.what()) : std::string(e.what()) + ": " + e.detail();
@@ -99,9 +94,11 @@ void RealConversionSteps::Stage() {
 std::int16_t RealConversionSteps::ExportSlides(const std::string& presentationPath,
                                                std::int16_t width, std::int16_t height) {
     titles_.clear();
+    const std::shared_ptr<platform::DeckExporter> offices = platform::OfficesOf(settings_.offices);
     return tevrano::ExportSlides(
-        presentationPath, settings_.folders.scriptDir, width, height,
-        [this](const ConversionProgress& progress) { host_.Progress(progress); }, &titles_);
+        *offices, presentationPath, settings_.folders.scriptDir, width, height,
+        [this](const ConversionProgress& progress) { host_.Progress(progress); }, &titles_,
+        platform::CurrentStop());
 }
 
 void RealConversionSteps::BuildScript(std::int16_t slideCount, const std::string& speedText) {
@@ -191,8 +188,8 @@ ConversionOutcome RunConversion(ConversionHost& host, ConversionSteps& steps,
     try {
         steps.Stage();
         outcome.staged = true;
-        width = ReadSize(host.ExportWidthText());
-        height = ReadSize(host.ExportHeightText());
+        width = host.ExportWidth();
+        height = host.ExportHeight();
     } catch (const std::exception& e) {
         if (stop.stop_requested())
             return stopped();

@@ -12,6 +12,7 @@
 #include "convert/ConversionVideo.h"
 #include "convert/PlayerPage.h"
 #include "convert/Staging.h"
+#include "office/Presentation.h"
 
 namespace tevrano {
 
@@ -49,6 +50,9 @@ class ConversionSteps {
 
 struct ConversionSettings {
     RuntimeFolders folders;
+    // The offices that export the slides, and who hears of the ranges they write (none: the
+    // first office of the program's shared pool, heard by nobody).
+    platform::OfficeChoice offices;
     std::string_view scriptTemplate;
     PlayerPageHosts hosts;
     // Also write the web player (WebPlayer.h) beside the page, from Ruffle's folder.

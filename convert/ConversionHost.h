@@ -2,6 +2,7 @@
 // converter or a test. The conversion never talks to widgets directly.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace tevrano {
@@ -31,12 +32,15 @@ class ConversionHost {
     virtual ~ConversionHost() = default;
 
     // The inputs, read when the conversion starts (the window's text boxes txtHelpFile,
-    // txtOutput, txtT, txtW and txtH).
+    // txtOutput and txtT).
     virtual std::string PresentationPath() const = 0;
     virtual std::string OutputFolder() const = 0;
     virtual std::string SpeedText() const = 0;
-    virtual std::string ExportWidthText() const = 0;
-    virtual std::string ExportHeightText() const = 0;
+    // The size of the slide pictures in pixels, read once the interpreter kit is staged (the
+    // window's hidden boxes txtW and txtH, ExportSize.h). A host whose size is no 16-bit whole
+    // number throws, saying why; the conversion then ends with that message.
+    virtual std::int16_t ExportWidth() const = 0;
+    virtual std::int16_t ExportHeight() const = 0;
 
     // A modal message (OK only, no icon, caption "Tevrano"); returns once it is closed.
     // `cause` is the underlying reason behind the message, or empty; the window shows it as

@@ -1,12 +1,12 @@
 #include "convert/SlideExport.h"
 
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
 
 #include "convert/ConversionStop.h"
-#include "office/Automation.h"
 
 namespace tevrano {
 namespace {
@@ -77,46 +77,30 @@ std::string SlideTitle(const std::string& officeTitle, int number) {
     return title.empty() ? "Slide " + std::to_string(number) : title;
 }
 
-std::int16_t ExportSlides(const std::string& presentationPath, const std::string& scriptDir,
-                          std::int16_t width, std::int16_t height,
+std::int16_t ExportSlides(platform::DeckExporter& offices, const std::string& presentationPath,
+                          const std::string& scriptDir, std::int16_t width, std::int16_t height,
                           const std::function<void(const ConversionProgress&)>& progress,
-                          std::vector<std::string>* titles) {
-    using automation::Value;
+                          std::vector<std::string>* titles, std::stop_token stop) {
     auto say = [&](const ConversionProgress& where) {
         if (progress)
             progress(where);
     };
-    automation::ObjectPtr app = automation::CreateObject("powerpoint.application");
-    app->Put("WindowState", Value::Int16(1));
-    app->Put("ShowWindowsInTaskbar", Value::Int16(0));
-    app->Put("Visible", Value::Int16(-1));
     say({ConversionPhase::Opening, 0, 0, "Opening " + presentationPath + " with LibreOffice"});
-    app->Get("Presentations")
-        .ToObject()
-        ->Call("Open", {{"FileName", presentationPath}, {"ReadOnly", Value::Int16(0)}});
-    automation::ObjectPtr presentation = app->Get("ActivePresentation").ToObject();
-    const std::int16_t count = presentation->Get("slides").ToObject()->Get("Count").ToInt16();
+    platform::Presentation presentation(offices, presentationPath);
+    if (presentation.SlideCount() > std::numeric_limits<std::int16_t>::max())
+        throw std::overflow_error("Overflow");  // the count is a 16-bit number
+    const auto count = static_cast<std::int16_t>(presentation.SlideCount());
     RemoveSlidePictures(scriptDir);
     for (int i = 1; i <= count; ++i) {
-        ThrowIfStopped();
+        if (stop.stop_requested())
+            throw ConversionStopped();
         say({ConversionPhase::Exporting, i, count,
              "Exporting slide " + std::to_string(i) + " of " + std::to_string(count)});
-        const std::string fileName = scriptDir + "/" + std::to_string(i) + ".jpg";
-        const automation::ObjectPtr slide =
-            presentation->Get("slides")
-                .ToObject()
-                ->Call("Item", {Value::Int16(static_cast<std::int16_t>(i))})
-                .ToObject();
-        slide->Call("Export", {{"FileName", fileName},
-                               {"FilterName", "jpg"},
-                               {"ScaleWidth", Value::Int16(width)},
-                               {"ScaleHeight", Value::Int16(height)}});
+        presentation.ExportSlide(i, scriptDir + "/" + std::to_string(i) + ".jpg", {width, height});
         if (titles)
-            titles->push_back(SlideTitle(slide->Get("Title").ToString(), i));
+            titles->push_back(SlideTitle(presentation.Title(i), i));
     }
-    app->Call("quit");
-    presentation.reset();
-    app.reset();
+    presentation.Quit();
     return count;
 }
 

@@ -69,10 +69,19 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
         return plan_ && plan_->Shared() && plan_->Left() ? members_ : 0;
     }
 
+    // The title that an office read of the slide; waits while one reads them. Should no office
+    // have read them, the name of its page in the outline of its PDF.
     std::string Title(int index) override {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] {
+            return titlesRead_ || failure_ || ended_ || (!titlesReading_ && Complete());
+        });
         const auto i = static_cast<std::size_t>(index - 1);
-        return index >= 1 && i < titles_.size() ? titles_[i] : std::string();
+        if (index < 1)
+            return {};
+        if (titlesRead_ && i < officeTitles_.size())
+            return officeTitles_[i];
+        return i < titles_.size() ? titles_[i] : std::string();
     }
 
     bool WantsHelp() override { return wantsHelp_.load(); }
@@ -123,8 +132,10 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
                             const double began = Seconds();
                             document.WritePdf(pdf, held->whole ? 0 : held->first,
                                               held->whole ? 0 : held->last);
-                            Written(*held, pdf, number, began);
+                            const bool readsTitles = Written(*held, pdf, number, began);
                             held.reset();
+                            if (readsTitles)
+                                ReadTitles(document);
                         }
                     },
                     &lost);
@@ -271,6 +282,34 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
         }
     }
 
+    // Every slide's title, read by the first office to write a range once it has (Written
+    // says so), whichever slides it wrote, while the pictures of its range are drawn and the
+    // other offices go on writing; should it be lost meanwhile, the next office to write a
+    // range reads them. A deck whose titles the office cannot read keeps the names of the
+    // outlines of its PDFs.
+    void ReadTitles(const OfficeDocument& document) {
+        try {
+            TitlesDone(document.SlideTitles());
+        } catch (const DocumentRefused&) {
+            TitlesDone(std::vector<std::string>{});
+        } catch (...) {
+            TitlesDone(std::nullopt);
+            throw;
+        }
+    }
+    // The titles read (empty: none that match the slides), or none read: left to the next
+    // office that writes a range.
+    void TitlesDone(std::optional<std::vector<std::string>> titles) {
+        {
+            std::lock_guard lock(mutex_);
+            titlesReading_ = false;
+            titlesRead_ = titles.has_value();
+            if (titles && count_ && static_cast<int>(titles->size()) == *count_)
+                officeTitles_ = std::move(*titles);
+        }
+        changed_.notify_all();
+    }
+
     std::optional<SlideRange> Take() {
         std::lock_guard lock(mutex_);
         if (ended_ || failure_)
@@ -291,7 +330,9 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
                std::to_string(range.last) + ".pdf";
     }
 
-    void Written(const SlideRange& range, const std::string& pdf, int number, double began) {
+    // Notes the range written; true when the office that wrote it is to read the deck's
+    // titles next (ReadTitles).
+    bool Written(const SlideRange& range, const std::string& pdf, int number, double began) {
         // The outcome is judged by the PDF written.
         WrittenPdf facts = ReadWrittenPdf(pdf);
         const int pages = facts.pages;
@@ -301,8 +342,11 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
                                   std::to_string(range.last));
         }
         RangeWritten note;
+        bool readsTitles = false;
         {
             std::lock_guard lock(mutex_);
+            readsTitles = !titlesRead_ && !titlesReading_;
+            titlesReading_ = titlesReading_ || readsTitles;
             if (range.whole)
                 count_ = pages;  // a whole deck's slides are its PDF's pages
             written_[range.first] = Written_{range.whole ? pages : range.last, pdf};
@@ -322,8 +366,15 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
             note.ended = Seconds();
             if (range.whole)
                 note.range.last = note.slides;
-            observer_(note);
+            try {
+                observer_(note);
+            } catch (...) {
+                if (readsTitles)
+                    TitlesDone(std::nullopt);
+                throw;
+            }
         }
+        return readsTitles;
     }
 
     void GiveBack(const SlideRange& range, std::exception_ptr why) {
@@ -385,8 +436,11 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
     std::condition_variable_any changed_;
     std::optional<int> count_;
     std::optional<RangePlan> plan_;
-    std::map<int, Written_> written_;  // by first slide
-    std::vector<std::string> titles_;  // of the slides written, by slide
+    std::map<int, Written_> written_;        // by first slide
+    std::vector<std::string> titles_;        // of the slides written, by slide, from their outlines
+    std::vector<std::string> officeTitles_;  // every slide's, as an office read them
+    bool titlesRead_ = false;
+    bool titlesReading_ = false;  // an office is reading them
     std::exception_ptr failure_;
     bool ended_ = false;
     int members_ = 0;  // offices enlisted and not yet gone
@@ -395,7 +449,7 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
     std::optional<std::stop_callback<std::function<void()>>> onStop_;
 };
 
-// The deck as the presentation objects hold it: when they let go of it, the work on it ends.
+// The deck as an opened presentation holds it: when it lets go of it, the work on it ends.
 class HeldDeck : public DeckPdfs {
   public:
     explicit HeldDeck(std::shared_ptr<DeckJob> job) : job_(std::move(job)) {}

@@ -23,7 +23,6 @@
 
 #include "office/DeckPdfs.h"
 #include "office/OfficePool.h"
-#include "office/OfficeScope.h"
 #include "office/RangePlan.h"
 
 namespace tevrano::platform {
@@ -37,6 +36,8 @@ struct RangeWritten {
     double began = 0;
     double ended = 0;
 };
+// Hears of every range of slides written, on the thread of the office that wrote it.
+using RangeObserver = std::function<void(const RangeWritten&)>;
 
 class PoolExporter : public DeckExporter {
   public:

@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
-#include "office/AutomationError.h"
 #include "office/PageRenderer.h"
+#include "office/PictureError.h"
 
 namespace tevrano::platform {
 namespace {
@@ -61,7 +61,7 @@ WrittenPdf ReadWrittenPdf(const std::string& pdf) {
     try {
         const PageRenderer pages(pdf);
         return {pages.PageCount(), pages.PageNames()};
-    } catch (const automation::AutomationError& e) {
+    } catch (const PictureError& e) {
         throw DocumentRefused(e.what());
     }
 }

@@ -1,4 +1,4 @@
-// A presentation's slides as PDFs, as the presentation objects (PowerPoint.h) read them: one
+// A presentation's slides as PDFs, as an opened presentation (Presentation.h) reads them: one
 // PDF of every slide, or one PDF for each range of slides when several offices wrote them at
 // once (DeckExport.h).
 #pragma once
@@ -34,8 +34,10 @@ class DeckPdfs {
     virtual bool InRanges() const { return false; }
     // How many offices may be writing its PDFs while its pictures are drawn.
     virtual int Writers() const { return 0; }
-    // The title of slide `index` as the office names its page in the PDF's outline (PageNames),
-    // once its PDF is written; empty before, or when the office named no pages.
+    // The title of slide `index`, once its PDF is written: as the slide shows it when an
+    // office read the deck's titles (SlideTitles.h; empty for a slide without text), else as
+    // the office named its page in the PDF's outline (PageNames; "Slide 3" for a slide
+    // without a title, empty when the office named no pages).
     virtual std::string Title(int index) = 0;
 };
 
@@ -43,7 +45,7 @@ class DeckPdfs {
 std::shared_ptr<DeckPdfs> SinglePdf(std::string pdf, int pages,
                                     std::vector<std::string> titles = {});
 
-// What the presentation objects need of the offices.
+// What an opened presentation (Presentation.h) needs of the offices.
 class DeckExporter {
   public:
     virtual ~DeckExporter() = default;

@@ -6,14 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "office/Automation.h"
+#include "office/PictureError.h"
 #include "support/FileSystem.h"
 #include "support/ReplaceFile.h"
 
 namespace tevrano::platform {
 namespace {
-
-using automation::AutomationError;
 
 struct JpegError {
     jpeg_error_mgr mgr;
@@ -76,7 +74,7 @@ std::string EncodeJpeg(const unsigned char* rgb, int width, int height, std::siz
         jpeg.assign(reinterpret_cast<const char*>(buffer), size);
     std::free(buffer);
     if (!failure.empty())
-        throw AutomationError("The picture cannot be compressed: " + failure);
+        throw PictureError("The picture cannot be compressed: " + failure);
     return jpeg;
 }
 
@@ -87,7 +85,7 @@ void WritePicture(const std::string& path, const std::string& jpeg) {
     try {
         ReplaceFileWithBytes(path, jpeg, options);
     } catch (const FileSystemError& e) {
-        throw AutomationError(e.what());
+        throw PictureError(e.what());
     }
 }
 
@@ -96,8 +94,8 @@ void WriteJpeg(const std::string& path, const unsigned char* rgb, int width, int
     std::string jpeg;
     try {
         jpeg = EncodeJpeg(rgb, width, height, stride, quality);
-    } catch (const AutomationError& e) {
-        throw AutomationError("Cannot write the picture '" + path + "': " + e.what());
+    } catch (const PictureError& e) {
+        throw PictureError("Cannot write the picture '" + path + "': " + e.what());
     }
     WritePicture(path, jpeg);
 }

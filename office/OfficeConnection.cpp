@@ -1,14 +1,20 @@
 #include "office/OfficeConnection.h"
 
 #include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/UnknownPropertyException.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/bridge/BridgeFactory.hpp>
 #include <com/sun/star/bridge/XBridge.hpp>
 #include <com/sun/star/connection/Connector.hpp>
 #include <com/sun/star/connection/XConnection.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>
 #include <com/sun/star/drawing/XDrawPages.hpp>
 #include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
+#include <com/sun/star/drawing/XShape.hpp>
+#include <com/sun/star/drawing/XShapes.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
@@ -21,6 +27,8 @@
 #include <com/sun/star/task/XInteractionAbort.hpp>
 #include <com/sun/star/task/XInteractionHandler.hpp>
 #include <com/sun/star/task/XInteractionRequest.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <cppuhelper/bootstrap.hxx>
@@ -38,6 +46,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "office/SlideTitles.h"
 
 namespace tevrano::platform {
 namespace {
@@ -243,6 +253,88 @@ auto Translated(const Work& work) -> decltype(work()) {
     }
 }
 
+std::u16string Utf16(const rtl::OUString& s) {
+    return std::u16string(reinterpret_cast<const char16_t*>(s.getStr()),
+                          static_cast<std::size_t>(s.getLength()));
+}
+
+// The text of `text` in runs of one font each, paragraphs ended by "\n" but the last.
+std::vector<TextRun> RunsOf(const Reference<css::text::XText>& text) {
+    std::vector<TextRun> runs;
+    Reference<css::container::XEnumerationAccess> paragraphs(text, UNO_QUERY);
+    if (!paragraphs.is())
+        return {{Utf16(text->getString()), {}}};
+    const Reference<css::container::XEnumeration> each = paragraphs->createEnumeration();
+    bool first = true;
+    while (each->hasMoreElements()) {
+        Reference<css::container::XEnumerationAccess> portions(each->nextElement(), UNO_QUERY);
+        if (!portions.is())
+            continue;
+        if (!first)
+            runs.push_back({u"\n", {}});
+        first = false;
+        const Reference<css::container::XEnumeration> parts = portions->createEnumeration();
+        while (parts->hasMoreElements()) {
+            Reference<css::text::XTextRange> part(parts->nextElement(), UNO_QUERY);
+            if (!part.is())
+                continue;
+            TextRun run{Utf16(part->getString()), {}};
+            Reference<css::beans::XPropertySet> properties(part, UNO_QUERY);
+            if (properties.is()) {
+                rtl::OUString font;
+                if (properties->getPropertyValue("CharFontName") >>= font)
+                    run.font = Utf8(font);
+            }
+            runs.push_back(std::move(run));
+        }
+    }
+    return runs;
+}
+
+// True for a placeholder that shows only its prompt ("Click to add Title"); other shapes have
+// no such property.
+bool IsEmptyPlaceholder(const Reference<css::drawing::XShape>& shape) {
+    Reference<css::beans::XPropertySet> properties(shape, UNO_QUERY);
+    if (!properties.is())
+        return false;
+    try {
+        bool empty = false;
+        return (properties->getPropertyValue("IsEmptyPresentationObject") >>= empty) && empty;
+    } catch (const css::beans::UnknownPropertyException&) {
+        return false;
+    }
+}
+
+// The texts of `shapes` in their order, those of groups where the group is.
+void ReadTexts(const Reference<css::drawing::XShapes>& shapes, std::vector<ShapeText>& texts) {
+    const sal_Int32 count = shapes->getCount();
+    for (sal_Int32 i = 0; i < count; ++i) {
+        Reference<css::drawing::XShape> shape(shapes->getByIndex(i), UNO_QUERY);
+        if (!shape.is())
+            continue;
+        // A group holds shapes of its own.
+        Reference<css::drawing::XShapes> group(shape, UNO_QUERY);
+        if (group.is()) {
+            ReadTexts(group, texts);
+            continue;
+        }
+        Reference<css::text::XText> text(shape, UNO_QUERY);
+        if (!text.is() || IsEmptyPlaceholder(shape))
+            continue;
+        ShapeText entry;
+        Reference<css::lang::XServiceInfo> kind(shape, UNO_QUERY);
+        entry.title =
+            kind.is() && kind->supportsService("com.sun.star.presentation.TitleTextShape");
+        std::u16string plain = Utf16(text->getString());
+        // A symbol font's characters show what their font says: only then are the runs read.
+        if (HoldsSymbolFontCharacters(plain))
+            entry.runs = RunsOf(text);
+        else
+            entry.runs.push_back({std::move(plain), {}});
+        texts.push_back(std::move(entry));
+    }
+}
+
 }  // namespace
 
 struct OfficeDocument::Model {
@@ -260,6 +352,23 @@ OfficeDocument::~OfficeDocument() {
             model_->document->dispose();
     } catch (const css::uno::Exception&) {
     }
+}
+
+std::vector<std::string> OfficeDocument::SlideTitles() const {
+    return Translated([&] {
+        std::vector<std::string> titles;
+        Reference<css::drawing::XDrawPagesSupplier> supplier(model_->document, UNO_QUERY_THROW);
+        const Reference<css::drawing::XDrawPages> pages = supplier->getDrawPages();
+        const sal_Int32 count = pages->getCount();
+        for (sal_Int32 i = 0; i < count; ++i) {
+            std::vector<ShapeText> texts;
+            Reference<css::drawing::XShapes> shapes(pages->getByIndex(i), UNO_QUERY);
+            if (shapes.is())
+                ReadTexts(shapes, texts);
+            titles.push_back(SlideTitleOf(texts));
+        }
+        return titles;
+    });
 }
 
 void OfficeDocument::WritePdf(const std::string& pdf, int first, int last) {

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "office/OfficeErrors.h"
 
@@ -23,6 +24,10 @@ class OfficeDocument {
 
     // How many slides it has, hidden ones included.
     int SlideCount() const { return slides_; }
+    // Every slide's title as the slide shows it (SlideTitles.h), in slide order, hidden ones
+    // included; empty for a slide without text. Throws DocumentRefused when the office cannot
+    // read them and OfficeLost when the office ended or dropped the connection meanwhile.
+    std::vector<std::string> SlideTitles() const;
     // Writes its slides `first` to `last` (counted from 1, hidden ones included) as a PDF at
     // `pdf`; every slide when `first` is 0. Throws DocumentRefused when the office cannot write
     // it and OfficeLost when the office ended or dropped the connection meanwhile.

@@ -1,5 +1,6 @@
 // How work with the office fails: the office was lost (it could not be started, ended, or did
-// not answer in time), the work was stopped from outside, or the office refused the document.
+// not answer in time), the work was stopped from outside, the office refused the document, or
+// the presentation's file could not be given to it.
 #pragma once
 
 #include <stdexcept>
@@ -27,6 +28,14 @@ class OfficeStopped : public OfficeLost {
 // The office refused the document itself (it cannot be read, is encrypted, or is no
 // presentation); another try would give the same answer. The description says why.
 class DocumentRefused : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The presentation's file cannot be opened before the office sees it (it is missing, empty,
+// not a file, or cannot be read or copied), or a presentation was asked for what it does not
+// have. The description names the presentation and says why.
+class PresentationError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };

@@ -12,13 +12,11 @@
 #include <mutex>
 #include <utility>
 
-#include "office/Automation.h"
+#include "office/PictureError.h"
 #include "office/PictureFit.h"
 
 namespace tevrano::platform {
 namespace {
-
-using automation::AutomationError;
 
 // Keeps poppler's own complaints about damaged PDFs off the terminal.
 void QuietPoppler() {
@@ -56,7 +54,7 @@ PageRenderer::PageRenderer(const std::string& path) {
     pdf_.reset(poppler::document::load_from_file(path));
     if (!pdf_ || pdf_->is_locked()) {
         pdf_.reset();
-        throw AutomationError("the PDF that LibreOffice wrote cannot be read");
+        throw PictureError("the PDF that LibreOffice wrote cannot be read");
     }
 }
 
@@ -87,7 +85,7 @@ void PageRenderer::PageSize(int index, double& width, double& height) const {
 std::unique_ptr<poppler::page> PageRenderer::Page(int index, double& width, double& height) const {
     std::unique_ptr<poppler::page> page(pdf_->create_page(index - 1));
     if (!page)
-        throw AutomationError(SlideText(index) + " cannot be read");
+        throw PictureError(SlideText(index) + " cannot be read");
     const poppler::rectf box = page->page_rect(poppler::crop_box);
     width = box.width();
     height = box.height();
@@ -95,7 +93,7 @@ std::unique_ptr<poppler::page> PageRenderer::Page(int index, double& width, doub
     if (orientation == poppler::page::landscape || orientation == poppler::page::seascape)
         std::swap(width, height);
     if (width <= 0 || height <= 0)
-        throw AutomationError(SlideText(index) + " has no size");
+        throw PictureError(SlideText(index) + " has no size");
     return page;
 }
 
@@ -117,7 +115,7 @@ RgbPicture PageRenderer::Render(int index, int width, int height) const {
         renderer.render_page(page.get(), fit.width * 72.0 / pageW, fit.height * 72.0 / pageH, 0, 0,
                              fit.width, fit.height);
     if (!img.is_valid() || img.width() != fit.width || img.height() != fit.height)
-        throw AutomationError(SlideText(index) + " cannot be drawn");
+        throw PictureError(SlideText(index) + " cannot be drawn");
 
     RgbPicture picture;
     picture.width = width;

@@ -23,7 +23,7 @@ struct RgbPicture {
 
 class PageRenderer {
   public:
-    // Opens the PDF at `path`; throws automation::AutomationError when it cannot be read
+    // Opens the PDF at `path`; throws PictureError when it cannot be read
     // (missing, damaged, locked by a password).
     explicit PageRenderer(const std::string& path);
     ~PageRenderer();
@@ -38,12 +38,12 @@ class PageRenderer {
 
     int PageCount() const;
     // The size of page `index` (from 1) as it is shown, in points: its crop box, turned by
-    // the page's rotation. Throws AutomationError when the page cannot be read or has no
+    // the page's rotation. Throws PictureError when the page cannot be read or has no
     // size.
     void PageSize(int index, double& width, double& height) const;
     // Page `index` drawn into a picture of exactly `width` x `height` pixels: a page of the
     // picture's proportions fills it; any other keeps its own, centred on the stage colour
-    // (FitRectangle). Throws AutomationError when it cannot be drawn.
+    // (FitRectangle). Throws PictureError when it cannot be drawn.
     RgbPicture Render(int index, int width, int height) const;
     // The names that the PDF's outline gives its pages, in UTF-8 and in page order: the
     // office writes a bookmark for every slide, named by the slide's title (or "Slide 3" for

@@ -1,4 +1,4 @@
-// An office as the presentation objects (PowerPoint.h) see it. The office of Office.h is one;
+// An office as an opened presentation (Presentation.h) sees it. The office of Office.h is one;
 // tests put stand-ins in its place.
 #pragma once
 
@@ -8,7 +8,7 @@
 
 namespace tevrano::platform {
 
-// What the presentation objects need of an office.
+// What an opened presentation needs of an office.
 class PdfMaker {
   public:
     virtual ~PdfMaker() = default;

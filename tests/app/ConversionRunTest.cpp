@@ -325,6 +325,7 @@ TEST_F(ConversionRunTest, ARunThatEndsWhileTheQuestionIsOpenLeavesTheAnswerToThe
 
 TEST_F(ConversionRunTest, AFailedRunShowsItsMessageWithTheCauseBehindIt) {
     const std::string kit = folders.settings.folders.programFolder + "/ming.so";
+    frmMain* window = nullptr;  // the window of the case under way
     const struct {
         const char* name;
         std::function<void()> arrange;
@@ -359,13 +360,23 @@ TEST_F(ConversionRunTest, AFailedRunShowsItsMessageWithTheCauseBehindIt) {
          [&] { return messages.messages.value(0).toStdString(); },
          [&] { return "staging the interpreter kit: " + messages.messages.value(0).toStdString(); },
          false},
+        // The hidden size box is read once the kit is staged; text that is no 16-bit number
+        // ends the conversion there.
+        {"the export size box holds no number",
+         [&] { window->txtH->setText(QStringLiteral("54O")); },
+         [] { return std::string("Type mismatch: '54O' is not a number"); },
+         [] {
+             return std::string("reading the export size: Type mismatch: '54O' is not a number");
+         },
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         messages = RecordingMessageSink();
         tools.SetBuildFails(false);
         WriteFile(kit, "ming.so");
-        auto window = ReadyWindow();
+        auto shown = ReadyWindow();
+        window = shown.get();
         c.arrange();
         Qt::CursorShape pointerAtMessage = Qt::BlankCursor;
         messages.onShow = [&](const QString&) { pointerAtMessage = window->cursor().shape(); };
@@ -374,7 +385,8 @@ TEST_F(ConversionRunTest, AFailedRunShowsItsMessageWithTheCauseBehindIt) {
         ASSERT_EQ(messages.messages.size(), 1);
         EXPECT_EQ(messages.messages[0].toStdString(), c.message());
         EXPECT_EQ(messages.details[0].toStdString(), c.cause());
-        EXPECT_TRUE(c.pageWritten || messages.messages[0].contains("ming.so"));
+        EXPECT_TRUE(c.pageWritten || messages.messages[0].contains("ming.so") ||
+                    messages.messages[0].contains("Type mismatch"));
         // The pointer is back before a staging failure is told, and busy for the others.
         EXPECT_EQ(pointerAtMessage, c.pageWritten ? Qt::WaitCursor : Qt::ArrowCursor);
         // The banner and the result commands as before the click; the bar gone.
@@ -390,7 +402,8 @@ TEST_F(ConversionRunTest, AFailedRunShowsItsMessageWithTheCauseBehindIt) {
     messages = RecordingMessageSink();
     tools.SetBuildFails(false);
     WriteFile(kit, "ming.so");
-    auto window = ReadyWindow();
+    auto shown = ReadyWindow();
+    window = shown.get();
     window->cmdCreate->click();
     ASSERT_TRUE(WaitForEnd(*window));
     tools.SetBuildFails(true);

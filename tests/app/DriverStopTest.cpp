@@ -21,8 +21,8 @@ class StoppingHost : public ConversionHost {
     std::string PresentationPath() const override { return presentation; }
     std::string OutputFolder() const override { return output; }
     std::string SpeedText() const override { return "50"; }
-    std::string ExportWidthText() const override { return "720"; }
-    std::string ExportHeightText() const override { return "540"; }
+    std::int16_t ExportWidth() const override { return 720; }
+    std::int16_t ExportHeight() const override { return 540; }
     void ShowMessage(const std::string& text, const std::string&) override {
         events.push_back("message " + text);
     }

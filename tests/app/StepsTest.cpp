@@ -201,8 +201,8 @@ TEST_F(StepsTest, TheHostSeesTheBoxesAndDrivesTheResultCommands) {
     EXPECT_EQ(host.PresentationPath(), "/a/b c/Talk.ppt");
     EXPECT_EQ(host.OutputFolder(), "/a/out");
     EXPECT_EQ(host.SpeedText(), " 60");
-    EXPECT_EQ(host.ExportWidthText(), "720");
-    EXPECT_EQ(host.ExportHeightText(), "540");
+    EXPECT_EQ(host.ExportWidth(), 720);
+    EXPECT_EQ(host.ExportHeight(), 540);
     host.ShowMessage("Find a error cause by: <b>x</b>", "cause");
     EXPECT_EQ(messages.messages, QStringList{QStringLiteral("Find a error cause by: <b>x</b>")});
     EXPECT_EQ(messages.details, QStringList{QStringLiteral("cause")});

@@ -149,23 +149,13 @@ TEST(Wizard, APptxAndAnOdpDroppedOnTheWindowConvert) {
     TempDir work;
     const std::string original = work / "Sample Show.ppt";
     fs::copy_file(std::string(TEVRANO_FIXTURES) + "/SampleShow.ppt", original);
-    const std::string soffice = platform::FindOnPath("soffice");
-    ASSERT_FALSE(soffice.empty());
     for (const char* format : {"pptx", "odp"}) {
         SCOPED_TRACE(format);
         const std::string folder = work / format;
         fs::create_directories(folder);
-        platform::ProcessOptions options;
-        options.outputFile = work / "soffice.log";
-        const auto made =
-            platform::RunProcess(soffice,
-                                 {"soffice", "--headless", "--norestore",
-                                  "-env:UserInstallation=file://" + (work / "profile"),
-                                  "--convert-to", format, "--outdir", folder, original},
-                                 options);
-        const std::string deck = folder + "/Sample Show." + format;
-        ASSERT_TRUE(made.exited && made.exitCode == 0 && fs::exists(deck))
-            << Read(work / "soffice.log");
+        const std::string deck = test::SavedByLibreOffice(original, format, folder,
+                                                          work / "profile", work / "soffice.log");
+        ASSERT_EQ(deck, folder + "/Sample Show." + format) << Read(work / "soffice.log");
 
         Home home;
         RecordingMessageSink messages;

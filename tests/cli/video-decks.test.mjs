@@ -25,7 +25,21 @@ const HOLD = 2;
 const RATE = 31;
 const TRANSITION = 50;  // the default speed: frames per transition
 const STAGE = {width: 720, height: 540};
-const TITLES = {'SampleShow.ppt': ['Title of the first slide', 'This is the second slide']};
+// The slides' titles as the office reads them: a title placeholder's text, else the first line
+// of the slide's text (the outline of the office's PDF named such slides "Slide 2" or by the
+// slide's own name).
+const TITLES = {
+    'SampleShow.ppt': ['Title of the first slide', 'This is the second slide'],
+    'WithMaster.ppt': ['First page title', '2nd page subtitle'],
+    '60003.ppt': [
+        'СЪТРУДНИЧЕСТВО В ЮГОИЗТОЧНА ЕВРОПА',
+        'Фондация Евро – Перспективи (ФЕП) е',
+        'Основна цел на проекта:',
+        'Методологичен подход & Инструменти Анализи – национални изследвания, идентифициране на “добри практи…',
+        'ИНСТРУМЕНТИ & ФОНД ИНСТРУМЕНТИ – Разработване на финансови инструменти в подкрепа на иновативни прак…',
+        'АГЕНЦИЯТА Създаване на Агенция за Иновации и Финансиране – концепция и приложението й, програми и ин…',
+    ],
+};
 
 // The steps at which the player halts, and pictures of chosen steps.
 function playMovie(movie, shotSteps, shots) {

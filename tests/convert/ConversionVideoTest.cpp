@@ -27,8 +27,8 @@ class Host : public ConversionHost {
     std::string PresentationPath() const override { return "/talks/Talk.ppt"; }
     std::string OutputFolder() const override { return output_; }
     std::string SpeedText() const override { return "50"; }
-    std::string ExportWidthText() const override { return "720"; }
-    std::string ExportHeightText() const override { return "540"; }
+    std::int16_t ExportWidth() const override { return 720; }
+    std::int16_t ExportHeight() const override { return 540; }
     void ShowMessage(const std::string& text, const std::string& cause) override {
         messages.push_back(text + " | " + cause);
     }

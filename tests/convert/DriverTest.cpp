@@ -13,6 +13,7 @@
 #include "TestUtil.h"
 #include "convert/BuildError.h"
 #include "convert/ConversionLock.h"
+#include "convert/ExportSize.h"
 #include "support/FileSystem.h"
 
 namespace tevrano {
@@ -21,8 +22,8 @@ namespace {
 // Records what the driver asks of the window.
 class RecordingHost : public ConversionHost {
   public:
+    // The window's box txtW, read as the window reads it.
     std::string width = "720";
-    std::string height = "540";
     std::vector<std::string> events;
     std::vector<std::pair<std::string, std::string>> messages;
     std::vector<std::string> progress;
@@ -31,8 +32,8 @@ class RecordingHost : public ConversionHost {
     std::string PresentationPath() const override { return "/talks/deck.ppt"; }
     std::string OutputFolder() const override { return "/out"; }
     std::string SpeedText() const override { return "50"; }
-    std::string ExportWidthText() const override { return width; }
-    std::string ExportHeightText() const override { return height; }
+    std::int16_t ExportWidth() const override { return ExportSizeOfText(width); }
+    std::int16_t ExportHeight() const override { return 540; }
     void ShowMessage(const std::string& text, const std::string& cause) override {
         events.push_back(std::string("message") + (busy ? " (busy)" : ""));
         messages.emplace_back(text, cause);
@@ -175,7 +176,34 @@ TEST(Driver, AnExportSizeThatIsNoSixteenBitNumberEndsTheConversionAfterStaging) 
         EXPECT_FALSE(outcome.exported);
         EXPECT_EQ(steps.calls, std::vector<std::string>{"stage"}) << bad;
         ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].second.rfind("reading the export size: ", 0), 0u)
+            << host.messages[0].second;
         EXPECT_EQ(host.events.back(), "message");
+    }
+}
+
+TEST(ExportSize, TheBoxesTextIsItsNearestSixteenBitWholeNumber) {
+    struct Case {
+        const char* text;
+        int size;  // -1: "Type mismatch", -2: "Overflow"
+    };
+    const Case cases[] = {
+        {"720", 720},   {" 540 ", 540},     {"2.5", 2},    {"3.5", 4},     {"-32768", -32768},
+        {"7.2e2", 720}, {"32767.4", 32767}, {"32768", -2}, {"-32769", -2}, {"1e300", -2},
+        {"72O", -1},    {"", -1},           {"0x10", -1},  {"inf", -1},    {"7 20", -1},
+    };
+    for (const Case& c : cases) {
+        try {
+            EXPECT_EQ(ExportSizeOfText(c.text), c.size) << c.text;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(
+                e.what(),
+                c.size == -2
+                    ? "Overflow"
+                    : ("Type mismatch: '" + std::string(c.text) + "' is not a number").c_str())
+                << c.text;
+            EXPECT_LT(c.size, 0) << c.text;
+        }
     }
 }
 

@@ -183,8 +183,8 @@ class PageOnlyHost : public ConversionHost {
     std::string PresentationPath() const override { return "/talks/deck.ppt"; }
     std::string OutputFolder() const override { return ""; }
     std::string SpeedText() const override { return "50"; }
-    std::string ExportWidthText() const override { return "720"; }
-    std::string ExportHeightText() const override { return "540"; }
+    std::int16_t ExportWidth() const override { return 720; }
+    std::int16_t ExportHeight() const override { return 540; }
     void ShowMessage(const std::string&, const std::string&) override {}
     void SetBusy(bool) override {}
     void SetStageCaption(const std::string&) override {}

@@ -31,11 +31,11 @@
 #include "../support/TestProcess.h"
 #include "convert/ConversionDriver.h"
 #include "convert/SlideExport.h"
-#include "office/Automation.h"
 #include "office/PageRenderer.h"
-#include "office/PowerPoint.h"
+#include "office/Presentation.h"
 #include "platform/Process.h"
 #include "script/SlideshowTemplate.h"
+#include "support/Text.h"
 
 extern char** environ;
 
@@ -132,6 +132,54 @@ int Pages(const std::string& pdf) {
     return platform::PageRenderer(pdf).PageCount();
 }
 
+// A flat OpenDocument presentation (one XML file, which LibreOffice opens as it opens an .odp)
+// whose slides hold the shapes in `pages`, one markup a slide; text spans may take the styles
+// "symbol", "wingdings" and "webdings", whose fonts they are.
+std::string FlatPresentation(const std::vector<std::string>& pages) {
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+        "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+        "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
+        "xmlns:presentation=\"urn:oasis:names:tc:opendocument:xmlns:presentation:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.3\" "
+        "office:mimetype=\"application/vnd.oasis.opendocument.presentation\">"
+        "<office:font-face-decls>";
+    for (const char* font : {"Symbol", "Wingdings", "Webdings"}) {
+        xml += "<style:font-face style:name=\"" + std::string(font) + "\" svg:font-family=\"" +
+               font + "\" style:font-charset=\"x-symbol\"/>";
+    }
+    xml += "</office:font-face-decls><office:automatic-styles>";
+    for (const char* font : {"Symbol", "Wingdings", "Webdings"}) {
+        xml += "<style:style style:name=\"" + AsciiLower(font) +
+               "\" style:family=\"text\"><style:text-properties style:font-name=\"" + font +
+               "\"/></style:style>";
+    }
+    xml +=
+        "</office:automatic-styles><office:master-styles><style:master-page "
+        "style:name=\"Default\"/></office:master-styles><office:body><office:presentation>";
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        xml += "<draw:page draw:name=\"s" + std::to_string(i + 1) +
+               "\" draw:master-page-name=\"Default\">" + pages[i] + "</draw:page>";
+    }
+    return xml + "</office:presentation></office:body></office:document>\n";
+}
+
+// A frame of a slide holding the paragraphs `paragraphs` (markup), of the presentation class
+// `kind` ("title", "outline"), or a plain text box when `kind` is empty.
+std::string TextFrame(const std::string& kind, const std::string& paragraphs, int y = 2) {
+    // The office takes a frame with a class and a presentation style for a placeholder.
+    return "<draw:frame " +
+           (kind.empty() ? ""
+                         : "presentation:style-name=\"pr\" draw:layer=\"layout\" "
+                           "presentation:class=\"" +
+                               kind + "\" ") +
+           "svg:x=\"2cm\" svg:y=\"" + std::to_string(y) +
+           "cm\" svg:width=\"20cm\" svg:height=\"3cm\"><draw:text-box>" + paragraphs +
+           "</draw:text-box></draw:frame>";
+}
+
 class OfficeTest : public ::testing::Test {
   protected:
     Folder tmp;  // the office's private folder goes here
@@ -148,7 +196,7 @@ class OfficeTest : public ::testing::Test {
             ::setenv("TMPDIR", oldTmp.c_str(), 1);
         EXPECT_EQ(ProcessesMentioning(tmp.path()), std::vector<pid_t>{}) << "an office is left";
     }
-    // A private copy of a fixture, as the automation objects hand it over.
+    // A private copy of a fixture, as an opened presentation hands it over.
     std::string Copy(const std::string& fixture) {
         const std::string copy = work / fixture;
         fs::copy_file(Fixture(fixture), copy);
@@ -355,7 +403,7 @@ TEST_F(OfficeTest, AnOfficeThatStopsAnsweringIsEndedAtTheLimitAndTheWorkTriedOnc
     try {
         office.MakePdf(work / "60003.ppt", work / "again.pdf");
         ADD_FAILURE() << "a frozen office made a PDF";
-    } catch (const platform::OfficeTimedOut& e) {
+    } catch (const platform::OfficeLost& e) {
         EXPECT_NE(std::string(e.what()).find("within 8 seconds"), std::string::npos) << e.what();
     }
     freezing = false;
@@ -394,7 +442,7 @@ TEST_F(OfficeTest, AStandInThatNeverAnswersIsEndedAtTheLimitTwiceAndLeavesNothin
         try {
             office.MakePdf(Copy("SampleShow.ppt"), work / "out.pdf");
             ADD_FAILURE() << program << " made a PDF";
-        } catch (const platform::OfficeTimedOut& e) {
+        } catch (const platform::OfficeLost& e) {
             EXPECT_NE(std::string(e.what()).find("did not answer within 1500 ms"),
                       std::string::npos)
                 << e.what();
@@ -544,15 +592,18 @@ TEST_F(OfficeTest, ATemporaryRootHoldingASemicolonServesAsAnyOther) {
     ::setenv("TMPDIR", odd.c_str(), 1);
     const std::string scriptDir = work / "php";
     fs::create_directories(scriptDir);
-    EXPECT_EQ(ExportSlides(Copy("SampleShow.ppt"), scriptDir, 720, 540), 2);
+    EXPECT_EQ(ExportSlides(*platform::OfficesOf({}), Copy("SampleShow.ppt"), scriptDir, 720, 540),
+              2);
     EXPECT_TRUE(fs::exists(scriptDir + "/2.jpg"));
     EXPECT_FALSE(fs::is_empty(odd)) << "the shared office works under it";
     platform::SharedOffice().End();
     EXPECT_TRUE(fs::is_empty(odd));
 }
 
-// The video's chapters: a slide's title is what LibreOffice names its page in the PDF, the
-// title placeholder's text, or "Slide N".
+// The video's chapters: a slide's title is the text of its title placeholder as the office
+// reads it; a slide without one is titled by its first line of text, one without text "Slide
+// N". The outline of the office's PDF named a slide without a title placeholder by the slide's
+// own name ("PowerPoint Presentation"), or "Slide N".
 TEST_F(OfficeTest, SlidesAreTitledByTheirTitlesOrSlideN) {
     const std::string scriptDir = work / "php";
     fs::create_directories(scriptDir);
@@ -563,12 +614,81 @@ TEST_F(OfficeTest, SlidesAreTitledByTheirTitlesOrSlideN) {
     const Case cases[] = {
         {"SampleShow.ppt", {"Title of the first slide", "This is the second slide"}},
         {"42474-1.ppt", {"Slide 1", "Slide 2"}},
-        {"WithMaster.ppt", {"First page title", "PowerPoint Presentation"}},
+        {"WithMaster.ppt", {"First page title", "2nd page subtitle"}},
+        {"60003.ppt",
+         {"СЪТРУДНИЧЕСТВО В ЮГОИЗТОЧНА ЕВРОПА", "Фондация Евро – Перспективи (ФЕП) е",
+          "Основна цел на проекта:",
+          "Методологичен подход & Инструменти Анализи – национални изследвания, идентифициране "
+          "на “добри практи…",
+          "ИНСТРУМЕНТИ & ФОНД ИНСТРУМЕНТИ – Разработване на финансови инструменти в подкрепа на "
+          "иновативни прак…",
+          "АГЕНЦИЯТА Създаване на Агенция за Иновации и Финансиране – концепция и приложението "
+          "й, програми и ин…"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> titles;
-        ExportSlides(Copy(c.deck), scriptDir, 72, 54, {}, &titles);
+        ExportSlides(*platform::OfficesOf({}), Copy(c.deck), scriptDir, 72, 54, {}, &titles);
         EXPECT_EQ(titles, c.titles) << c.deck;
+    }
+    platform::SharedOffice().End();
+}
+
+// Titles as the slides show them, in the formats that LibreOffice writes: characters beyond
+// the Basic Multilingual Plane (which the PDF's outline lost), markup characters, line
+// breaks and right-to-left text as written, the symbol fonts' characters as what they show.
+TEST_F(OfficeTest, TitlesReadThroughTheOfficeAreShownAsWrittenInEveryFormat) {
+    const std::vector<std::string> slides = {
+        TextFrame("title", "<text:p>\xF0\x9F\x98\x80 emoji</text:p>") +
+            TextFrame("outline", "<text:p>Body of the first slide</text:p>", 6),
+        // The title placeholder names the slide wherever it lies among the shapes.
+        TextFrame("outline", "<text:p>Points</text:p>", 6) +
+            TextFrame("title",
+                      "<text:p>A &lt;&amp;--&gt; b<text:line-break/>"
+                      "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D</text:p><text:p>third</text:p>"),
+        TextFrame(
+            "", "<text:p> </text:p><text:p>First line of the body</text:p><text:p>second</text:p>"),
+        "<draw:rect svg:x=\"2cm\" svg:y=\"2cm\" svg:width=\"5cm\" svg:height=\"5cm\"/>",
+        TextFrame("title",
+                  "<text:p>Area <text:span text:style-name=\"symbol\">\xEF\x81\xB0</text:span>r "
+                  "<text:span text:style-name=\"wingdings\">\xEF\x83\xBC\xEF\x81\x9E</text:span>"
+                  "<text:span text:style-name=\"webdings\">\xEF\x80\xA1</text:span></text:p>"),
+        // An empty placeholder shows only its prompt.
+        "<draw:frame presentation:style-name=\"pr\" draw:layer=\"layout\" "
+        "presentation:class=\"title\" "
+        "presentation:placeholder=\"true\" "
+        "svg:x=\"2cm\" svg:y=\"1cm\" svg:width=\"20cm\" svg:height=\"3cm\"><draw:text-box/>"
+        "</draw:frame>" +
+            TextFrame("", "<text:p>Only a text box</text:p>", 6),
+    };
+    const std::vector<std::string> expected = {
+        "\xF0\x9F\x98\x80 emoji",
+        "A <&--> b \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D third",
+        "First line of the body",
+        "Slide 4",
+        "Area \xCF\x80r \xE2\x9C\x93",  // π and the tick; Wingdings' 0x5E and Webdings go
+        "Only a text box",
+    };
+    const std::string flat = work / "titles.fodp";
+    Write(flat, FlatPresentation(slides));
+    std::vector<std::string> decks = {flat};
+    for (const char* format : {"odp", "pptx", "ppt"}) {
+        const std::string deck = test::SavedByLibreOffice(
+            flat, format, work / format, tmp / "convert-profile", work / "soffice.log");
+        ASSERT_FALSE(deck.empty()) << Read(work / "soffice.log");
+        decks.push_back(deck);
+    }
+    fs::remove_all(tmp / "convert-profile");
+    const std::string scriptDir = work / "php";
+    fs::create_directories(scriptDir);
+    for (const std::string& deck : decks) {
+        std::vector<std::string> titles;
+        ExportSlides(*platform::OfficesOf({}), deck, scriptDir, 72, 54, {}, &titles);
+        std::vector<std::string> wanted = expected;
+        // LibreOffice writes into a .ppt only the placeholders of a layout that it knows, and
+        // the second slide's title lies below another shape: it is a plain shape there.
+        if (deck.substr(deck.size() - 4) == ".ppt")
+            wanted[1] = "Points";
+        EXPECT_EQ(titles, wanted) << deck;
     }
     platform::SharedOffice().End();
 }
@@ -583,7 +703,9 @@ TEST_F(OfficeTest, ATemporaryRootTheOfficeCannotWorkInSendsItsFolderToTmp) {
         const test::ScopedEnv env("TMPDIR", odd);
         const std::string scriptDir = work / "php";
         fs::create_directories(scriptDir);
-        EXPECT_EQ(ExportSlides(Copy("SampleShow.ppt"), scriptDir, 720, 540), 2) << name;
+        EXPECT_EQ(
+            ExportSlides(*platform::OfficesOf({}), Copy("SampleShow.ppt"), scriptDir, 720, 540), 2)
+            << name;
         EXPECT_TRUE(fs::exists(scriptDir + "/2.jpg")) << name;
         const std::vector<std::string> args = Arguments(platform::SharedOffice().Pid());
         const std::string profile = "-env:UserInstallation=file:///tmp/tevrano-office-";
@@ -604,8 +726,8 @@ class QuietHost : public ConversionHost {
     std::string PresentationPath() const override { return presentation_; }
     std::string OutputFolder() const override { return output_; }
     std::string SpeedText() const override { return "50"; }
-    std::string ExportWidthText() const override { return "720"; }
-    std::string ExportHeightText() const override { return "540"; }
+    std::int16_t ExportWidth() const override { return 720; }
+    std::int16_t ExportHeight() const override { return 540; }
     void ShowMessage(const std::string& text, const std::string& cause) override {
         messages.push_back(text);
         causes.push_back(cause);
@@ -660,9 +782,6 @@ TEST_F(OfficeTest, APresentationWithoutSlidesIsABuildFailureAndThePageIsStillWri
         }
     };
     const auto pageless = std::make_shared<PagelessOffice>();
-    automation::RegisterClass("powerpoint.application", [pageless] {
-        return platform::CreatePowerPointApplication(pageless);
-    });
     const std::string out = work / "out";
     fs::create_directories(out);
     Write(out + "/output.swf", "an older movie that must survive");
@@ -672,10 +791,9 @@ TEST_F(OfficeTest, APresentationWithoutSlidesIsABuildFailureAndThePageIsStillWri
     settings.folders.configFolder = work / "config";
     fs::create_directories(settings.folders.configFolder);
     settings.scriptTemplate = SlideshowTemplate();
+    settings.offices.offices = platform::WholeDeckExporter(pageless);
     QuietHost host(Fixture("SampleShow.ppt"), out);
     const ConversionOutcome outcome = RunConversion(host, settings);
-    automation::RegisterClass("powerpoint.application",
-                              [] { return platform::CreatePowerPointApplication(); });
     EXPECT_FALSE(outcome.Completed());
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0],
@@ -691,29 +809,21 @@ TEST_F(OfficeTest, APresentationWithoutSlidesIsABuildFailureAndThePageIsStillWri
 class OfficePoolTest : public OfficeTest {
   protected:
     // Exports every slide of `deck` into `folder` ("1.jpg", ...) through `exporter`; returns
-    // the slides in the order the export reported them, or throws what the export threw.
+    // the slides in the order the export reported them, or throws what the export threw. With
+    // `titles`, the slides' titles go there.
     std::vector<int> ExportWith(std::shared_ptr<platform::DeckExporter> exporter,
-                                const std::string& deck, const std::string& folder) {
+                                const std::string& deck, const std::string& folder,
+                                std::vector<std::string>* titles = nullptr) {
         fs::create_directories(folder);
-        automation::RegisterClass("powerpoint.application", [exporter] {
-            return platform::CreatePowerPointApplication(exporter);
-        });
         std::vector<int> reported;
-        try {
-            ExportSlides(deck, folder, 720, 540, [&](const ConversionProgress& p) {
+        ExportSlides(
+            *exporter, deck, folder, 720, 540,
+            [&](const ConversionProgress& p) {
                 if (p.phase == ConversionPhase::Exporting)
                     reported.push_back(p.slide);
-            });
-        } catch (...) {
-            RestoreClass();
-            throw;
-        }
-        RestoreClass();
+            },
+            titles);
         return reported;
-    }
-    static void RestoreClass() {
-        automation::RegisterClass("powerpoint.application",
-                                  [] { return platform::CreatePowerPointApplication(); });
     }
     // The pictures as one office alone makes them of `deck`.
     std::vector<std::string> OneOfficesPictures(const std::string& deck) {
@@ -822,28 +932,41 @@ TEST_F(OfficePoolTest, ALongDeckIsWrittenBySeveralOfficesAndItsPicturesAreThoseO
     pool.End();
 }
 
+// A long deck written in ranges by several offices: every slide is titled by its own title,
+// whichever office wrote its page.
+TEST_F(OfficePoolTest, EverySlideOfALongDeckHasItsTitleWhicheverOfficeWroteIt) {
+    std::vector<std::string> slides;
+    std::vector<std::string> expected;
+    for (int i = 1; i <= 40; ++i) {
+        const std::string title = "Part " + std::to_string(i) + " \xF0\x9F\x8E\x89";
+        slides.push_back(
+            TextFrame("title", "<text:p>" + title + "</text:p>") +
+            TextFrame("outline", "<text:p>Body " + std::to_string(i) + "</text:p>", 6));
+        expected.push_back(title);
+    }
+    const std::string deck = work / "long.fodp";
+    Write(deck, FlatPresentation(slides));
+    platform::OfficePool pool(3);
+    pool.StartAll();
+    RangeLog log;
+    std::vector<std::string> titles;
+    EXPECT_EQ(
+        ExportWith(std::make_shared<platform::PoolExporter>(pool, pool.First(), log.Observer()),
+                   deck, work / "long", &titles),
+        UpTo(40));
+    EXPECT_GE(log.Offices().size(), 2u) << "written in ranges by several offices";
+    EXPECT_EQ(titles, expected);
+    pool.End();
+}
+
 // A batch worker lends its office, between its decks, to a long deck that another worker's
 // office writes alone, in halves: the second half is written by the lent office.
 TEST_F(OfficePoolTest, AnOfficeLentBetweenDecksWritesAPartOfAnotherWorkersLongDeck) {
-    std::string slides;
-    for (int i = 1; i <= 100; ++i) {
-        slides += "<draw:page draw:name=\"s" + std::to_string(i) +
-                  "\" draw:master-page-name=\"Default\"><draw:frame svg:x=\"2cm\" svg:y=\"2cm\" "
-                  "svg:width=\"20cm\" svg:height=\"3cm\"><draw:text-box><text:p>Slide " +
-                  std::to_string(i) + "</text:p></draw:text-box></draw:frame></draw:page>";
-    }
+    std::vector<std::string> slides;
+    for (int i = 1; i <= 100; ++i)
+        slides.push_back(TextFrame("", "<text:p>Slide " + std::to_string(i) + "</text:p>"));
     const std::string deck = work / "hundred.fodp";
-    Write(deck,
-          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document "
-          "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-          "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
-          "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
-          "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
-          "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.3\" "
-          "office:mimetype=\"application/vnd.oasis.opendocument.presentation\">"
-          "<office:master-styles><style:master-page style:name=\"Default\"/></office:master-styles>"
-          "<office:body><office:presentation>" +
-              slides + "</office:presentation></office:body></office:document>\n");
+    Write(deck, FlatPresentation(slides));
     platform::OfficePool pool(2);
     pool.StartAll();
     const platform::OfficePool::Lease own = pool.Take();
@@ -943,7 +1066,7 @@ TEST_F(OfficePoolTest, EveryOfficeHangingFailsTheDeckAtTheLimitAndTheNextDeckCon
         ExportWith(std::make_shared<platform::PoolExporter>(pool, pool.First()), Copy("37625.ppt"),
                    work / "hung");
         ADD_FAILURE() << "frozen offices made a deck";
-    } catch (const automation::AutomationError& e) {
+    } catch (const platform::OfficeLost& e) {
         EXPECT_NE(std::string(e.what()).find("within 5 seconds"), std::string::npos) << e.what();
     }
     const auto took = std::chrono::steady_clock::now() - start;

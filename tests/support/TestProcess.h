@@ -1,5 +1,6 @@
-// What tests share about processes: an environment variable set for a scope, and whether a
-// process (a child of a stand-in, say) has ended.
+// What tests share about processes: an environment variable set for a scope, whether a
+// process (a child of a stand-in, say) has ended, and a deck saved in another format by
+// LibreOffice itself.
 #pragma once
 
 #include <signal.h>
@@ -12,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/Process.h"
 
 namespace tevrano::test {
 
@@ -73,6 +76,30 @@ inline std::string OfficePipeNameOf(const std::vector<std::string>& args) {
         return settings.substr(begin, settings.find(';', begin) - begin);
     }
     return {};
+}
+
+// Has LibreOffice (the `soffice` on PATH, with the profile folder `profile` of its own) save
+// `deck` as `format` ("pptx", "odp", "ppt") into `folder`, as a person saves a deck in another
+// format; returns the deck it wrote, or empty text when it wrote none, with what it said in
+// `log` (a file).
+inline std::string SavedByLibreOffice(const std::string& deck, const std::string& format,
+                                      const std::string& folder, const std::string& profile,
+                                      const std::string& log) {
+    const std::string soffice = platform::FindOnPath("soffice");
+    if (soffice.empty())
+        return {};
+    platform::ProcessOptions options;
+    options.outputFile = log;
+    const auto made = platform::RunProcess(
+        soffice,
+        {"soffice", "--headless", "--norestore", "-env:UserInstallation=file://" + profile,
+         "--convert-to", format, "--outdir", folder, deck},
+        options);
+    std::string name = deck.substr(deck.rfind('/') + 1);
+    name = name.substr(0, name.rfind('.')) + "." + format;
+    const std::string saved = folder + "/" + name;
+    std::ifstream written(saved);
+    return made.exited && made.exitCode == 0 && written ? saved : std::string();
 }
 
 }  // namespace tevrano::test

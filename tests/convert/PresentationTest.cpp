@@ -1,7 +1,7 @@
-// The "powerpoint.application" class and the slide export over a stand-in office that
+// An opened presentation's typed steps and the slide export over a stand-in office that
 // records what it was given and writes a prepared PDF (or none, or a damaged one, or fails
 // as an office fails). The real LibreOffice behind it is tested in tests/office.
-#include "office/PowerPoint.h"
+#include "office/Presentation.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +25,12 @@
 #include "office/PageRenderer.h"
 #include "office/PictureFit.h"
 #include "office/SlidePictures.h"
+#include "office/SlideTitles.h"
 #include "platform/Capacity.h"
 
 namespace tevrano {
 namespace {
 
-using automation::AutomationError;
-using automation::Value;
 using test::Exists;
 using test::ReadFile;
 using test::ScopedEnv;
@@ -99,7 +98,7 @@ std::string ManyPagePdf(int count) {
     return test::MakePdf(ManyPages(count));
 }
 
-class PowerPoint : public ::testing::Test {
+class PresentationExport : public ::testing::Test {
   protected:
     TempDir work;
     TempDir tmp;  // the objects' private folders go here and must not outlive the export
@@ -107,34 +106,37 @@ class PowerPoint : public ::testing::Test {
     std::shared_ptr<StandInOffice> office = std::make_shared<StandInOffice>();
     std::string scriptDir = work / "php";
     std::string deck = work / "-my deck \"v2\" ünï.ppt";
+    std::shared_ptr<platform::DeckExporter> offices = platform::WholeDeckExporter(office);
 
     void SetUp() override {
         office->pdf = TwoPagePdf();
         WriteFile(deck, "presentation bytes");
         std::filesystem::create_directories(scriptDir);
-        automation::RegisterClass("powerpoint.application", [office = office] {
-            return platform::CreatePowerPointApplication(office);
-        });
-    }
-    void TearDown() override {
-        automation::RegisterClass("powerpoint.application",
-                                  [] { return platform::CreatePowerPointApplication(); });
     }
     bool TempIsEmpty() const { return std::filesystem::is_empty(tmp.path()); }
+    // What the export threw: its kind and its description.
     std::string ExportFailure() {
         try {
-            ExportSlides(deck, scriptDir, 720, 540);
-        } catch (const AutomationError& e) {
-            return e.what();
+            ExportSlides(*offices, deck, scriptDir, 720, 540);
+        } catch (const platform::PresentationError& e) {
+            return std::string("file: ") + e.what();
+        } catch (const platform::DocumentRefused& e) {
+            return std::string("refused: ") + e.what();
+        } catch (const platform::OfficeTimedOut& e) {
+            return std::string("timed out: ") + e.what();
+        } catch (const platform::OfficeLost& e) {
+            return std::string("lost: ") + e.what();
+        } catch (const std::exception& e) {
+            return std::string("other: ") + e.what();
         }
         return "no failure";
     }
 };
 
-TEST_F(PowerPoint, ExportsEverySlideAsAnExactBaselineJpeg) {
+TEST_F(PresentationExport, ExportsEverySlideAsAnExactBaselineJpeg) {
     std::vector<std::string> said;
     const std::int16_t count =
-        ExportSlides(deck, scriptDir, 720, 540, [&](const ConversionProgress& p) {
+        ExportSlides(*offices, deck, scriptDir, 720, 540, [&](const ConversionProgress& p) {
             said.push_back(std::to_string(static_cast<int>(p.phase)) + " " +
                            std::to_string(p.slide) + "/" + std::to_string(p.slideCount));
         });
@@ -169,7 +171,7 @@ TEST_F(PowerPoint, ExportsEverySlideAsAnExactBaselineJpeg) {
     EXPECT_TRUE(TempIsEmpty());
 }
 
-TEST_F(PowerPoint, EverySlideIsTitledByItsPageInThePdfsOutlineOrSlideN) {
+TEST_F(PresentationExport, EverySlideIsTitledByItsPageInThePdfsOutlineOrSlideN) {
     const std::vector<test::PdfPage> pages = {{720, 540, ""}, {720, 540, ""}, {720, 540, ""}};
     struct Case {
         const char* name;
@@ -193,7 +195,7 @@ TEST_F(PowerPoint, EverySlideIsTitledByItsPageInThePdfsOutlineOrSlideN) {
         SCOPED_TRACE(c.name);
         office->pdf = test::MakePdf(pages, c.outline);
         std::vector<std::string> titles;
-        EXPECT_EQ(ExportSlides(deck, scriptDir, 72, 54, {}, &titles), 3);
+        EXPECT_EQ(ExportSlides(*offices, deck, scriptDir, 72, 54, {}, &titles), 3);
         EXPECT_EQ(titles, c.titles);
     }
 }
@@ -230,7 +232,65 @@ TEST(SlideTitle, OneLineOfAtMostAHundredCharactersOrSlideN) {
         EXPECT_EQ(SlideTitle(c.office, 7), c.title) << c.office;
 }
 
-TEST_F(PowerPoint, PicturesOfAnEarlierLongerPresentationGoOnceTheNewOneIsOpen) {
+// A slide's title from its shapes' texts as the office reads them.
+TEST(SlideTitleOf, TheTitlePlaceholderElseTheFirstLineOfTextSymbolFontsMadePlain) {
+    using platform::ShapeText;
+    using platform::TextRun;
+    const auto text = [](std::u16string t, std::string font = {}) {
+        return ShapeText{false, {TextRun{std::move(t), std::move(font)}}};
+    };
+    const auto title = [&](std::u16string t, std::string font = {}) {
+        ShapeText shape = text(std::move(t), std::move(font));
+        shape.title = true;
+        return shape;
+    };
+    struct Case {
+        const char* what;
+        std::vector<ShapeText> shapes;
+        std::string title;
+    };
+    const Case cases[] = {
+        {"the title placeholder wherever it lies",
+         {text(u"Body first"), title(u"The title"), text(u"More")},
+         "The title"},
+        {"its line breaks and blanks as single spaces",
+         {title(u"  Two\nlines\u2028and\u2029more\r\n\vend\t ")},
+         "Two lines and more end"},
+        {"characters beyond the BMP, markup and right-to-left text as written",
+         {title(u"\U0001F600 <&--> \u05E9\u05DC\u05D5\u05DD")},
+         "\xF0\x9F\x98\x80 <&--> \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"},
+        {"an empty title: the first line of text",
+         {title(u" \n "), text(u""), text(u"\n \nFirst line\nsecond")},
+         "First line"},
+        {"no title: the first shape with text", {text(u"One\ntwo"), text(u"Three")}, "One"},
+        {"no text", {text(u""), text(u" \n\t")}, ""},
+        {"no shapes", {}, ""},
+        {"Symbol's letters and signs",
+         {title(u"\uF061\uF062\uF020\uF0A3\uF0B7\uF0E5\uF0F2 \uF057", "Symbol")},
+         "\xCE\xB1\xCE\xB2 \xE2\x89\xA4\xE2\x80\xA2\xE2\x88\x91\xE2\x88\xAB \xCE\xA9"},
+        {"Symbol's empty codes and bracket pieces go",
+         {title(u"a\uF080\uF0E6\uF0FFb", "Symbol")},
+         "ab"},
+        {"any other font as Symbol", {title(u"\uF070r", "Arial")}, "\xCF\x80r"},
+        {"Wingdings' bullets, ticks and arrows; its other pictures go",
+         {title(u"\uF0A7\uF0FC\uF0D8\uF09F\uF04A!", "Wingdings")},
+         "\xE2\x96\xAA\xE2\x9C\x93\xE2\x9E\xA2\xE2\x80\xA2!"},
+        {"the other picture fonts' characters go",
+         {title(u"x\uF021\uF0FC", "Webdings"), text(u"never")},
+         "x"},
+        {"a title of dropped characters only: the first line of text",
+         {title(u"\uF021", "Wingdings 2"), text(u"Body")},
+         "Body"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::SlideTitleOf(c.shapes), c.title) << c.what;
+    // The symbol fonts' range, and no more, asks for the runs' fonts.
+    EXPECT_TRUE(platform::HoldsSymbolFontCharacters(u"a\uF020"));
+    EXPECT_TRUE(platform::HoldsSymbolFontCharacters(u"\uF0FF"));
+    EXPECT_FALSE(platform::HoldsSymbolFontCharacters(u"\uF01F\uF100 \U0001F600"));
+}
+
+TEST_F(PresentationExport, PicturesOfAnEarlierLongerPresentationGoOnceTheNewOneIsOpen) {
     const std::vector<std::string> others = {
         "ming.so", "convertcolors.php", "output.php",       "01.jpg", "0.jpg", "1.jpeg", "3.JPG",
         "-4.jpg",  "notes.jpg",         "5.jpg.part-x1Y2z3"};
@@ -250,7 +310,7 @@ TEST_F(PowerPoint, PicturesOfAnEarlierLongerPresentationGoOnceTheNewOneIsOpen) {
     EXPECT_EQ(ReadFile(scriptDir + "/30.jpg"), "old picture");
 
     office->answer = Answer::Pdf;
-    EXPECT_EQ(ExportSlides(deck, scriptDir, 720, 540), 2);
+    EXPECT_EQ(ExportSlides(*offices, deck, scriptDir, 720, 540), 2);
     std::set<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(scriptDir))
         left.insert(entry.path().filename().string());
@@ -264,8 +324,8 @@ TEST_F(PowerPoint, PicturesOfAnEarlierLongerPresentationGoOnceTheNewOneIsOpen) {
     EXPECT_EQ(ReadFile(work / "target.jpg"), "target");  // the link went, not what it named
 }
 
-TEST_F(PowerPoint, TheOfficeGetsAReadOnlyPrivateCopyUnderAPlainName) {
-    ExportSlides(deck, scriptDir, 720, 540);
+TEST_F(PresentationExport, TheOfficeGetsAReadOnlyPrivateCopyUnderAPlainName) {
+    ExportSlides(*offices, deck, scriptDir, 720, 540);
     ASSERT_EQ(office->presentations.size(), 1u);
     const std::string input = office->presentations[0];
     EXPECT_EQ(input.rfind(tmp.path() + "/tevrano-deck-", 0), 0u) << input;
@@ -277,40 +337,42 @@ TEST_F(PowerPoint, TheOfficeGetsAReadOnlyPrivateCopyUnderAPlainName) {
     EXPECT_EQ(test::ModeOf(deck) & 0200, 0200u);
 }
 
-TEST_F(PowerPoint, TheOutcomeIsJudgedByThePdfAndEveryFailureNamesThePresentation) {
+TEST_F(PresentationExport, TheOutcomeIsJudgedByThePdfAndEveryFailureNamesThePresentation) {
     const struct {
         Answer answer;
+        const char* kind;
         const char* says;
     } cases[] = {
-        {Answer::NoPdf, "as a presentation: LibreOffice wrote no PDF"},
-        {Answer::EmptyPdf, "as a presentation: LibreOffice wrote an empty PDF"},
-        {Answer::Garbage, "as a presentation: the PDF that LibreOffice wrote cannot be read"},
-        {Answer::Refused, "as a presentation: it is protected by a password"},
-        {Answer::TimedOut, "': LibreOffice did not finish within 1 second"},
-        {Answer::Lost, "': LibreOffice ended (signal 9)"},
+        {Answer::NoPdf, "refused", "as a presentation: LibreOffice wrote no PDF"},
+        {Answer::EmptyPdf, "refused", "as a presentation: LibreOffice wrote an empty PDF"},
+        {Answer::Garbage, "refused",
+         "as a presentation: the PDF that LibreOffice wrote cannot be read"},
+        {Answer::Refused, "refused", "as a presentation: it is protected by a password"},
+        {Answer::TimedOut, "timed out", "': LibreOffice did not finish within 1 second"},
+        {Answer::Lost, "lost", "': LibreOffice ended (signal 9)"},
     };
     WriteFile(scriptDir + "/1.jpg", "an earlier picture");
     for (const auto& c : cases) {
         office->answer = c.answer;
         const std::string failure = ExportFailure();
-        EXPECT_EQ(failure.rfind("Cannot open '" + deck, 0), 0u) << failure;
+        EXPECT_EQ(failure.rfind(std::string(c.kind) + ": Cannot open '" + deck, 0), 0u) << failure;
         EXPECT_NE(failure.find(c.says), std::string::npos) << failure;
         EXPECT_TRUE(TempIsEmpty()) << c.says;
     }
     EXPECT_EQ(ReadFile(scriptDir + "/1.jpg"), "an earlier picture");
 }
 
-TEST_F(PowerPoint, EmptyAndMissingFilesFailBeforeTheOfficeIsAsked) {
+TEST_F(PresentationExport, EmptyAndMissingFilesFailBeforeTheOfficeIsAsked) {
     WriteFile(deck, "");
-    EXPECT_NE(ExportFailure().find("the file is empty"), std::string::npos);
+    EXPECT_EQ(ExportFailure(), "file: Cannot open '" + deck + "': the file is empty");
     std::filesystem::remove(deck);
-    EXPECT_NE(ExportFailure().find("No such file or directory"), std::string::npos);
+    EXPECT_EQ(ExportFailure(), "file: Cannot open '" + deck + "': No such file or directory");
     std::filesystem::create_directories(deck);
-    EXPECT_NE(ExportFailure().find("not a file"), std::string::npos);
+    EXPECT_EQ(ExportFailure(), "file: Cannot open '" + deck + "': it is not a file");
     EXPECT_TRUE(office->presentations.empty());
 }
 
-TEST_F(PowerPoint, APresentationThatCannotBeReadIsNamedWithTheSystemsReason) {
+TEST_F(PresentationExport, APresentationThatCannotBeReadIsNamedWithTheSystemsReason) {
     // Root reads a file whatever its mode, so under root the export runs as nobody, with the
     // test's folders open to it.
     ::chmod(work.path().c_str(), 0777);
@@ -320,47 +382,81 @@ TEST_F(PowerPoint, APresentationThatCannotBeReadIsNamedWithTheSystemsReason) {
         const std::string said = ExportFailure();
         return office->presentations.empty() ? said : "the office was asked: " + said;
     });
-    EXPECT_EQ(failure.rfind("Cannot read '" + deck + "': ", 0), 0u) << failure;
+    EXPECT_EQ(failure.rfind("file: Cannot read '" + deck + "': ", 0), 0u) << failure;
     EXPECT_NE(failure.find("ermission denied"), std::string::npos) << failure;
     EXPECT_TRUE(TempIsEmpty());
 }
 
-TEST_F(PowerPoint, APresentationWithoutSlidesExportsNothing) {
+TEST_F(PresentationExport, APresentationWithoutSlidesExportsNothing) {
     office->pdf = test::MakePdf({});
-    EXPECT_EQ(ExportSlides(deck, scriptDir, 720, 540), 0);
+    EXPECT_EQ(ExportSlides(*offices, deck, scriptDir, 720, 540), 0);
     EXPECT_TRUE(std::filesystem::is_empty(scriptDir));
 }
 
-TEST_F(PowerPoint, MembersCheckTheirArguments) {
-    auto app = automation::CreateObject("powerpoint.application");
-    EXPECT_THROW(app->Get("ActivePresentation"), AutomationError);  // nothing open yet
-    app->Get("presentations").ToObject()->Call("open", {Value(deck)});
-    auto slides = app->Get("activepresentation").ToObject()->Get("SLIDES").ToObject();
-    EXPECT_EQ(slides->Get("count").ToInt16(), 2);
-    EXPECT_THROW(slides->Call("Item", {Value::Int16(0)}), AutomationError);
-    EXPECT_THROW(slides->Call("Item", {Value::Int16(3)}), AutomationError);
-    auto slide = slides->Call("item", {Value::Int16(1)}).ToObject();
-    EXPECT_THROW(slide->Call("Export", {{"FileName", scriptDir + "/x.png"}, {"FilterName", "png"}}),
-                 AutomationError);
-    EXPECT_THROW(slide->Call("Export", {{"FileName", work / "no-folder/1.jpg"},
-                                        {"FilterName", "jpg"},
-                                        {"ScaleWidth", Value::Int16(720)},
-                                        {"ScaleHeight", Value::Int16(540)}}),
-                 AutomationError);
-    EXPECT_THROW(slide->Call("Export", {{"FileName", scriptDir + "/1.jpg"},
-                                        {"FilterName", "jpg"},
-                                        {"ScaleWidth", Value::Int16(-5)}}),
-                 AutomationError);
-    app->Call("Quit");
+TEST_F(PresentationExport, TheStepsCheckWhatTheyAreAskedFor) {
+    auto fails = [](const std::function<void()>& step) -> std::string {
+        try {
+            step();
+        } catch (const platform::PictureError& e) {
+            return std::string("picture: ") + e.what();
+        } catch (const platform::PresentationError& e) {
+            return std::string("presentation: ") + e.what();
+        }
+        return "no failure";
+    };
+    platform::Presentation presentation(*offices, deck);
+    EXPECT_EQ(presentation.SlideCount(), 2);
+    const std::string one = scriptDir + "/1.jpg";
+    const std::string named = "presentation: The presentation '" + deck + "' ";
+    EXPECT_EQ(fails([&] {
+                  presentation.ExportSlide(0, one, {720, 540});
+              }),
+              named + "has no slide 0 (1 to 2)");
+    EXPECT_EQ(fails([&] {
+                  presentation.ExportSlide(3, one, {720, 540});
+              }),
+              named + "has no slide 3 (1 to 2)");
+    EXPECT_EQ(fails([&] {
+                  presentation.ExportSlide(1, one, {-5, 540});
+              }),
+              "picture: Slide.Export: the picture size -5 x 540 is out of range");
+    EXPECT_EQ(fails([&] {
+                  presentation.ExportSlide(1, one, {720, 16385});
+              }),
+              "picture: Slide.Export: the picture size 720 x 16385 is out of range");
+    const std::string nowhere = work / "no-folder/1.jpg";
+    EXPECT_EQ(fails([&] {
+                  presentation.ExportSlide(1, nowhere, {720, 540});
+              }).rfind("picture: Cannot write the picture '" + nowhere + "': ", 0),
+              0u);
+    EXPECT_FALSE(TempIsEmpty());
+    presentation.Quit();
     EXPECT_TRUE(TempIsEmpty());
-    EXPECT_THROW(slide->Call("Export", {{"FileName", scriptDir + "/1.jpg"}, {"FilterName", "jpg"}}),
-                 AutomationError);
-    EXPECT_FALSE(Exists(scriptDir + "/1.jpg"));
+    EXPECT_EQ(fails([&] { presentation.ExportSlide(1, one, {720, 540}); }), named + "has quit");
+    EXPECT_FALSE(Exists(one));
+}
+
+TEST(Offices, APoolCannotBeUsedWithoutAnOfficeOnPath) {
+    TempDir empty;
+    ScopedEnv path("PATH", empty.path());
+    try {
+        platform::OfficesOf({});
+        FAIL() << "offices without soffice";
+    } catch (const platform::OfficeLost& e) {
+        EXPECT_STREQ(e.what(),
+                     "Cannot create object 'powerpoint.application': LibreOffice (soffice) was not "
+                     "found on PATH");
+    }
+    // Offices given in the pool's place are used as they are.
+    const auto given = platform::WholeDeckExporter(std::make_shared<StandInOffice>());
+    platform::OfficeChoice choice;
+    choice.offices = given;
+    EXPECT_EQ(platform::OfficesOf(choice), given);
 }
 
 // The pictures made side by side are the ones that one renderer makes, page after page, in
 // whatever order the exports ask for them.
-TEST_F(PowerPoint, PicturesMadeSideBySideAreThoseOfOneRendererInAnyOrder) {
+TEST_F(PresentationExport, PicturesMadeSideBySideAreThoseOfOneRendererInAnyOrder) {
     constexpr int kPages = 13;
     const std::string pdf = work / "many.pdf";
     WriteFile(pdf, ManyPagePdf(kPages));
@@ -387,9 +483,9 @@ TEST_F(PowerPoint, PicturesMadeSideBySideAreThoseOfOneRendererInAnyOrder) {
                     << "page " << i << ", " << workers << " workers";
         }
     }
-    // Through the objects: the same bytes in the same files.
+    // Through the export: the same bytes in the same files.
     office->pdf = ReadFile(pdf);
-    EXPECT_EQ(ExportSlides(deck, scriptDir, 720, 540), kPages);
+    EXPECT_EQ(ExportSlides(*offices, deck, scriptDir, 720, 540), kPages);
     for (int i = 1; i <= kPages; ++i)
         EXPECT_EQ(ReadFile(scriptDir + "/" + std::to_string(i) + ".jpg"), expected[i]) << i;
 }
@@ -454,7 +550,7 @@ class RangedPdfs : public platform::DeckPdfs {
 // A deck written in ranges by several offices: a range's slides are drawn as soon as its PDF is
 // there, whichever range comes first, and each picture is the one a renderer makes of the
 // whole deck's PDF; a range that the offices could not write fails its own slides only.
-TEST_F(PowerPoint, PicturesOfARangeAreDrawnWhenItIsWrittenAndAreThoseOfTheWholeDeck) {
+TEST_F(PresentationExport, PicturesOfARangeAreDrawnWhenItIsWrittenAndAreThoseOfTheWholeDeck) {
     constexpr int kPages = 13;
     const std::vector<test::PdfPage> pages = ManyPages(kPages);
     WriteFile(work / "whole.pdf", test::MakePdf(pages));
@@ -492,7 +588,7 @@ TEST_F(PowerPoint, PicturesOfARangeAreDrawnWhenItIsWrittenAndAreThoseOfTheWholeD
     { platform::SlidePictures pictures(pdfs, 720, 540, 4); }
 }
 
-TEST_F(PowerPoint, ThePicturesHeldAheadAreFewWhateverThePageCount) {
+TEST_F(PresentationExport, ThePicturesHeldAheadAreFewWhateverThePageCount) {
     const std::string pdf = work / "long.pdf";
     WriteFile(pdf, ManyPagePdf(300));
     platform::SlidePictures pictures(pdf, 300, 72, 54, 4);
@@ -506,7 +602,7 @@ TEST_F(PowerPoint, ThePicturesHeldAheadAreFewWhateverThePageCount) {
     EXPECT_EQ(pictures.Pending(), 0u);
 }
 
-TEST_F(PowerPoint, APageThatCannotBeDrawnFailsItsOwnExportOnly) {
+TEST_F(PresentationExport, APageThatCannotBeDrawnFailsItsOwnExportOnly) {
     // The workers are told of more pages than the PDF has: those fail as pages that cannot be
     // read, on their own exports, and the others are made as ever.
     const std::string pdf = work / "short.pdf";
@@ -514,8 +610,8 @@ TEST_F(PowerPoint, APageThatCannotBeDrawnFailsItsOwnExportOnly) {
     platform::SlidePictures pictures(pdf, 5, 720, 540, 3);
     EXPECT_FALSE(pictures.Take(1).empty());
     EXPECT_FALSE(pictures.Take(3).empty());
-    EXPECT_THROW(pictures.Take(4), AutomationError);
-    EXPECT_THROW(pictures.Take(5), AutomationError);
+    EXPECT_THROW(pictures.Take(4), platform::PictureError);
+    EXPECT_THROW(pictures.Take(5), platform::PictureError);
     EXPECT_FALSE(pictures.Take(2).empty());
 }
 
@@ -558,12 +654,13 @@ TEST(SlidePictureWorkers, OnePerCoreThisProcessMayUseAtMostOnePerPage) {
 TEST(Jpeg, AFailedWriteLeavesNoPartialFileAndKeepsTheOldPicture) {
     TempDir dir;
     const std::vector<unsigned char> px(4 * 4 * 3, 128);
-    EXPECT_THROW(platform::WriteJpeg(dir / "missing/1.jpg", px.data(), 4, 4, 12), AutomationError);
+    EXPECT_THROW(platform::WriteJpeg(dir / "missing/1.jpg", px.data(), 4, 4, 12),
+                 platform::PictureError);
     platform::WriteJpeg(dir / "1.jpg", px.data(), 4, 4, 12);
     EXPECT_TRUE(test::InspectJpeg(ReadFile(dir / "1.jpg")).baseline);
     // A picture that cannot be compressed (no pixels) leaves the earlier file as it was.
     const std::string before = ReadFile(dir / "1.jpg");
-    EXPECT_THROW(platform::WriteJpeg(dir / "1.jpg", px.data(), 0, 0, 0), AutomationError);
+    EXPECT_THROW(platform::WriteJpeg(dir / "1.jpg", px.data(), 0, 0, 0), platform::PictureError);
     EXPECT_EQ(ReadFile(dir / "1.jpg"), before);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                             std::filesystem::directory_iterator()),

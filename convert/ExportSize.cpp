@@ -1,0 +1,22 @@
+#include "convert/ExportSize.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "support/Text.h"
+
+namespace tevrano {
+
+std::int16_t ExportSizeOfText(const std::string& text) {
+    const auto number = ReadNumber(text);
+    if (!number)
+        throw std::runtime_error("Type mismatch: '" + text + "' is not a number");
+    const double whole = std::nearbyint(*number);  // the default rounding mode: halves to even
+    if (whole < std::numeric_limits<std::int16_t>::min() ||
+        whole > std::numeric_limits<std::int16_t>::max())
+        throw std::runtime_error("Overflow");
+    return static_cast<std::int16_t>(whole);
+}
+
+}  // namespace tevrano

@@ -1,0 +1,20 @@
+// The export size as the window's hidden boxes hold it (txtW, txtH): text made into the 16-bit
+// whole number that the slide export takes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tevrano {
+
+// The pictures' size unless a host says otherwise: the movie's stage.
+inline constexpr std::int16_t kExportWidth = 720;
+inline constexpr std::int16_t kExportHeight = 540;
+
+// The nearest whole number (halves to the even one) of a text that reads as a number (blanks
+// around it, a sign, digits with a decimal point and an exponent). Throws std::runtime_error
+// "Type mismatch: '<text>' is not a number" when it does not, and "Overflow" when that number
+// lies beyond the 16-bit range.
+std::int16_t ExportSizeOfText(const std::string& text);
+
+}  // namespace tevrano

@@ -1,0 +1,92 @@
+// A presentation opened through the offices, and its slides exported as pictures: the steps
+// that the conversion takes in turn, each a typed call.
+//
+//   const std::shared_ptr<DeckExporter> offices = OfficesOf(choice);   // create
+//   Presentation deck(*offices, path);                                  // open
+//   for (int i = 1; i <= deck.SlideCount(); ++i)                        // count
+//       deck.ExportSlide(i, folder + "/" + std::to_string(i) + ".jpg", {720, 540});  // export
+//   deck.Quit();                                                        // quit
+//
+// Open copies the presentation, read-only and under a plain name, into a private temporary
+// folder, has the offices write it as PDFs there (DeckExport.h: one PDF, or one for each range
+// of a long deck written by several offices at once), and judges the outcome by the first PDF
+// written. The slides are the PDFs' pages (hidden slides included); ExportSlide draws one page
+// into a picture of exactly the size asked for (PageRenderer) and writes it as a baseline JPEG
+// (JpegWriter); the pictures of the following pages are made meanwhile, side by side, each as
+// soon as its PDF is there (SlidePictures), so that their exports find them done. An export
+// whose PDF the offices could not write fails as Open would have. Quit, or the end of the
+// object, removes the temporary folder; the offices keep running for the next presentation.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "office/DeckExport.h"
+#include "office/DeckPdfs.h"
+#include "office/OfficeErrors.h"
+#include "office/PictureError.h"
+
+namespace tevrano::platform {
+
+class Office;
+class OfficePool;
+class SlidePictures;
+
+// Which offices export a presentation: the offices of `pool` (none: the program's shared pool,
+// SharedPool), of which `own` is the deck's own (none: the pool's first; a batch worker's
+// leased office), with `rangeObserver` hearing of every range of slides they write; or, in
+// their place, `offices` (a stand-in office in tests).
+struct OfficeChoice {
+    OfficePool* pool = nullptr;
+    Office* own = nullptr;
+    RangeObserver rangeObserver;
+    std::shared_ptr<DeckExporter> offices;
+};
+
+// The offices that `choice` names. Throws OfficeLost when it names a pool and there is no
+// `soffice` on PATH.
+std::shared_ptr<DeckExporter> OfficesOf(const OfficeChoice& choice);
+
+// The size of a picture in pixels.
+struct PictureSize {
+    int width = 0;
+    int height = 0;
+};
+
+class Presentation {
+  public:
+    // Opens the presentation at `fileName` through `offices`, which must outlive it. Throws
+    // PresentationError when the file cannot be given to the offices, DocumentRefused ("Cannot
+    // open '<fileName>' as a presentation: ...") when they refuse it, and OfficeLost (or its
+    // kinds: "Cannot open '<fileName>': ...") when they fail.
+    Presentation(DeckExporter& offices, const std::string& fileName);
+    // Quits.
+    ~Presentation();
+    Presentation(const Presentation&) = delete;
+    Presentation& operator=(const Presentation&) = delete;
+
+    // How many slides it has, hidden ones included.
+    int SlideCount() const { return count_; }
+    // Writes slide `index` (from 1) as a baseline JPEG of exactly `size` at `fileName`,
+    // replacing a file there once the new one is complete. Throws PictureError when the
+    // picture cannot be drawn or written or its size lies beyond 1 to 16384 pixels,
+    // PresentationError for a slide it does not have or a presentation that has quit, and what
+    // Open throws when the offices could not write the slide's PDF.
+    void ExportSlide(int index, const std::string& fileName, PictureSize size);
+    // The title of slide `index` as the slide shows it, read by an office (SlideTitles.h;
+    // empty for a slide without text), once its slide is exported; what DeckPdfs::Title
+    // gives.
+    std::string Title(int index) const;
+    // Ends the presentation: no picture is drawn any more, the offices stop writing it, and its
+    // temporary folder goes.
+    void Quit() noexcept;
+
+  private:
+    std::string given_;   // the name that Open was given, for messages
+    std::string folder_;  // the private temporary folder
+    std::shared_ptr<DeckPdfs> pdfs_;
+    int count_ = 0;
+    std::unique_ptr<SlidePictures> pictures_;  // of the size last asked for
+};
+
+}  // namespace tevrano::platform

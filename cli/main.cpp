@@ -41,7 +41,6 @@
 #include "convert/ConversionDriver.h"
 #include "convert/ProgramSettings.h"
 #include "convert/SpeedRule.h"
-#include "convert/VideoPage.h"
 #include "convert/WebPlayer.h"
 #include "office/DeckExport.h"
 #include "office/OfficePool.h"
@@ -52,6 +51,7 @@
 #include "support/FileSystem.h"
 #include "support/TempFolder.h"
 #include "support/Text.h"
+#include "video/VideoPage.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 
 #include <QImage>
 
-#include "convert/VideoPage.h"
 #include "office/JpegWriter.h"
 #include "platform/Capacity.h"
 #include "platform/Process.h"
-#include "player/VideoRecorder.h"
 #include "support/FileSystem.h"
 #include "support/ReplaceFile.h"
+#include "video/VideoPage.h"
+#include "video/VideoRecorder.h"
 
 namespace tevrano {
 

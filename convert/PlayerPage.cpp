@@ -1,7 +1,7 @@
 #include "convert/PlayerPage.h"
 
-#include "convert/TextFile.h"
 #include "support/FileSystem.h"
+#include "support/TextFile.h"
 
 namespace tevrano {
 

@@ -1,9 +1,9 @@
 #include "convert/ScriptBuilder.h"
 
 #include "convert/SpeedRule.h"
-#include "convert/TextFile.h"
 #include "support/FileSystem.h"
 #include "support/Text.h"
+#include "support/TextFile.h"
 
 namespace tevrano {
 namespace {

@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <vector>
 
-#include "convert/TextFile.h"
 #include "preview/RufflePage.h"
 #include "support/FileSystem.h"
 #include "support/ReplaceFile.h"
 #include "support/Text.h"
+#include "support/TextFile.h"
 
 namespace tevrano {
 

@@ -25,12 +25,14 @@ Folder = namedtuple("Folder", "name level kind uses")
 # ones in its row. (Edit this table and the README's layout table together.)
 TABLE = [
     Folder("app", 5, "the wizard", ["convert", "preview", "picker", "ui", "office", "platform", "support"]),
-    Folder("cli", 5, "the converter tevrano-convert", ["convert", "preview", "office", "platform", "support"]),
+    Folder("cli", 5, "the converter tevrano-convert",
+           ["convert", "video", "preview", "office", "platform", "support"]),
     Folder("convert", 4, "the conversion and its phases",
-           ["player", "preview", "office", "platform", "script", "support"]),
+           ["video", "preview", "office", "platform", "script", "support"]),
+    Folder("video", 3, "frames into a video, and the video's page", ["player", "swf", "support"]),
     Folder("preview", 3, "the preview server and the pages it adds Ruffle to", ["support"]),
     Folder("picker", 3, "the folder picker", ["ui", "platform", "support"]),
-    Folder("player", 3, "a movie played into frames and video", ["swf", "support"]),
+    Folder("player", 2, "a movie played into frames", ["swf"]),
     Folder("ui", 2, "widget layers: dialogs, skin, window helpers", ["support"]),
     Folder("office", 2, "the office and the slide pictures", ["platform", "support"]),
     Folder("platform", 1, "the system's services", ["support"]),
@@ -52,7 +54,8 @@ FLOWS = {
     ("cli", "convert"): "a conversion's settings",
     ("convert", "office"): "the slide pictures",
     ("convert", "script"): "the script",
-    ("convert", "player"): "the movie, into video",
+    ("convert", "video"): "the movie, into video",
+    ("video", "player"): "the movie's frames",
     ("phpext", "swf"): "the movie",
 }
 # Not an include: the conversion runs the script in PHP, which loads ming.so.

@@ -1,7 +1,7 @@
 // The video's page as text: where it and the poster go, the chapter track it carries, and
 // what it says of the video (its address, its type, the title, the stage colour and the
 // hold). How it plays is the browser test's (tests/video/page.test.mjs).
-#include "convert/VideoPage.h"
+#include "video/VideoPage.h"
 
 #include <gtest/gtest.h>
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/VideoPage.h"
-#include "player/VideoEncoder.h"
+#include "video/VideoEncoder.h"
+#include "video/VideoPage.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "../support/TestFolders.h"
 #include "Pictures.h"
 #include "VideoCheck.h"
-#include "player/VideoEncoder.h"
 #include "support/FileSystem.h"
+#include "video/VideoEncoder.h"
 
 namespace tevrano::test {
 namespace {

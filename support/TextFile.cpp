@@ -1,4 +1,4 @@
-#include "convert/TextFile.h"
+#include "support/TextFile.h"
 
 #include "support/ReplaceFile.h"
 

@@ -1,11 +1,11 @@
-#include "convert/VideoPage.h"
+#include "video/VideoPage.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "convert/TextFile.h"
-#include "player/VideoEncoder.h"
 #include "support/Text.h"
+#include "support/TextFile.h"
+#include "video/VideoEncoder.h"
 
 namespace tevrano {
 namespace {

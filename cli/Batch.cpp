@@ -38,11 +38,11 @@ void Conclude(const Job& job, const ReportLine& outcome, const BatchOptions& opt
     HoldIfInterrupted();
     std::string line;
     if (outcome.status == "converted")
-        line = "converted: " + EscapedForLine(job.given) + " -> " + EscapedForLine(job.output) +
-               "/output.swf";
+        line = "converted: " + support::EscapedForLine(job.given) + " -> " +
+               support::EscapedForLine(job.output) + "/output.swf";
     else
-        line = outcome.status + ": " + EscapedForLine(job.given) + ": " +
-               EscapedForLine(outcome.cause);
+        line = outcome.status + ": " + support::EscapedForLine(job.given) + ": " +
+               support::EscapedForLine(outcome.cause);
     std::lock_guard lock(tally.mutex);
     std::cout << line << "\n";
     std::cout.flush();
@@ -60,7 +60,7 @@ void Conclude(const Job& job, const ReportLine& outcome, const BatchOptions& opt
 // Converts one presentation of the batch into its folder, made when missing.
 // `prefix` ("[3/10] ") leads its lines.
 ReportLine ConvertOne(const Job& job, const std::string& prefix, const BatchOptions& options,
-                      const tevrano::ConversionSettings& settings) {
+                      const tevrano::convert::ConversionSettings& settings) {
     PrintLine("tevrano-convert: " + prefix + job.presentation + " into " + job.output);
     ReportLine outcome{job.given, job.output, "failed", {}, std::nullopt, 0};
     if (!job.failure.empty()) {
@@ -83,7 +83,7 @@ ReportLine ConvertOne(const Job& job, const std::string& prefix, const BatchOpti
         return outcome;
     }
     TerminalHost host(job.presentation, job.output, options.speed, prefix);
-    const bool done = tevrano::RunConversion(host, settings).Completed();
+    const bool done = tevrano::convert::RunConversion(host, settings).Completed();
     if (host.slides() > 0)
         outcome.slides = host.slides();
     if (done) {
@@ -102,7 +102,7 @@ ReportLine ConvertOne(const Job& job, const std::string& prefix, const BatchOpti
 
 std::string UpToDate(const Job& job) {
     const std::string movie = job.output + "/output.swf";
-    const std::string page = job.output + "/" + BaseNameOfPath(job.presentation) + ".htm";
+    const std::string page = job.output + "/" + support::BaseNameOfPath(job.presentation) + ".htm";
     struct stat deck {};
     struct stat made {};
     struct stat shown {};
@@ -124,10 +124,10 @@ std::string WhyNotOurFolder(const std::string& folder) {
     if (S_ISLNK(st.st_mode))
         return "it is a link, not a folder of its own";
     if (!S_ISDIR(st.st_mode))
-        return WhyNotAFolder(folder);
+        return support::WhyNotAFolder(folder);
     if (st.st_uid != ::geteuid()) {
         std::string owner = "uid " + std::to_string(st.st_uid);
-        if (const std::string name = UserNameOf(st.st_uid); !name.empty())
+        if (const std::string name = support::UserNameOf(st.st_uid); !name.empty())
             owner = "'" + name + "' (" + owner + ")";
         return "the folder belongs to another user, " + owner;
     }
@@ -157,7 +157,7 @@ int ConvertAll(const std::vector<Job>& jobs, const BatchOptions& options) {
     std::atomic<std::size_t> next{0};
     Tally tally;
     auto work = [&](int worker) {
-        tevrano::ConversionSettings settings = options.settings;
+        tevrano::convert::ConversionSettings settings = options.settings;
         settings.pageOnlyWithMovie = true;
         std::string temp;
         if (!options.runTemp.empty()) {

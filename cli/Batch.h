@@ -17,11 +17,11 @@ namespace tevrano::cli {
 
 struct BatchOptions {
     std::string speed;
-    tevrano::ConversionSettings settings;  // its interpreter folder is each worker's own
-    int jobs = 1;                          // how many presentations at once
-    bool resume = false;                   // skip those whose movie is newer than them
-    Report* report = nullptr;              // where each outcome is added too, when given
-    std::string runTemp;                   // the run's temporary folder
+    tevrano::convert::ConversionSettings settings;  // its interpreter folder is each worker's own
+    int jobs = 1;                                   // how many presentations at once
+    bool resume = false;                            // skip those whose movie is newer than them
+    Report* report = nullptr;                       // where each outcome is added too, when given
+    std::string runTemp;                            // the run's temporary folder
 };
 
 // Converts every presentation of the plan, going on after a failure; 0 when every one was

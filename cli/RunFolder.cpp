@@ -39,8 +39,8 @@ void WatchSignals(sigset_t stopSignals, std::string runTemp) {
     interrupted.store(true);
     tevrano::platform::StopChildren();
     tevrano::platform::EndSharedOfficeNow();
-    tevrano::RemoveUnfinishedReplacements();
-    tevrano::RemoveFolderTree(runTemp);
+    tevrano::support::RemoveUnfinishedReplacements();
+    tevrano::support::RemoveFolderTree(runTemp);
     tevrano::platform::EndBySignal(sig);
     ::_exit(128 + sig);
 }

@@ -18,7 +18,7 @@ void PrintRange(const platform::RangeWritten& range, const std::string& prefix =
 // Prints one line on standard error, escaped, in one piece.
 void PrintLine(const std::string& line);
 
-class TerminalHost : public tevrano::ConversionHost {
+class TerminalHost : public tevrano::convert::ConversionHost {
   public:
     TerminalHost(std::string presentation, std::string output, std::string speed,
                  std::string prefix = {})
@@ -35,7 +35,7 @@ class TerminalHost : public tevrano::ConversionHost {
     void SetBusy(bool) override {}
     void SetStageCaption(const std::string& caption) override;
     void EnableResultCommands() override {}
-    void Progress(const tevrano::ConversionProgress& progress) override;
+    void Progress(const tevrano::convert::ConversionProgress& progress) override;
 
     // The first message of the conversion with its cause, or empty text.
     const std::string& firstMessage() const { return firstMessage_; }

@@ -22,7 +22,7 @@
 #include "office/Automation.h"
 #include "support/FileSystem.h"
 
-namespace tevrano {
+namespace tevrano::convert {
 namespace {
 
 // A lock that cannot be taken; the description names the file and the reason.
@@ -124,7 +124,7 @@ void RealConversionSteps::BuildScript(std::int16_t slideCount, const std::string
     const std::string script = settings_.folders.scriptDir + "/output.php";
     host_.Progress({ConversionPhase::WritingScript, 0, 0, "Writing the script " + script});
     scriptWritten_ = true;
-    tevrano::BuildScript(settings_.scriptTemplate, slideCount, speedText, script);
+    tevrano::convert::BuildScript(settings_.scriptTemplate, slideCount, speedText, script);
 }
 
 void RealConversionSteps::RunBuild(const std::string& outputFolder) {
@@ -292,4 +292,4 @@ ConversionOutcome RunConversion(ConversionHost& host, const ConversionSettings& 
                          std::move(stop), settings.pageOnlyWithMovie);
 }
 
-}  // namespace tevrano
+}  // namespace tevrano::convert

@@ -13,7 +13,7 @@
 #include "convert/PlayerPage.h"
 #include "convert/Staging.h"
 
-namespace tevrano {
+namespace tevrano::convert {
 
 inline constexpr std::string_view kExportFailedMessage =
     "Not find MS PowerPoint in this computer, please intall it before useing Tevrano!";
@@ -134,4 +134,4 @@ ConversionOutcome RunConversion(ConversionHost& host, const ConversionSettings& 
 // ScriptDir (whose staging then fails).
 std::string ScriptDirLockFile(const std::string& scriptDir);
 
-}  // namespace tevrano
+}  // namespace tevrano::convert

@@ -10,13 +10,13 @@
 #include "video/VideoPage.h"
 #include "video/VideoRecorder.h"
 
-namespace tevrano {
+namespace tevrano::convert {
 
 std::string VideoPathOf(const VideoRequest& request, const std::string& presentationPath,
                         const std::string& outputFolder) {
     if (!request.path.empty())
         return request.path;
-    return outputFolder + "/" + BaseNameOfPath(presentationPath) + ".mp4";
+    return outputFolder + "/" + support::BaseNameOfPath(presentationPath) + ".mp4";
 }
 
 void CheckVideoRequest(const VideoRequest& request, const std::string& presentationPath,
@@ -26,8 +26,9 @@ void CheckVideoRequest(const VideoRequest& request, const std::string& presentat
     if (!format)
         throw video::VideoError("A video is an .mp4 or a .webm file, not '" + path + "'");
     if (path.find('/') != std::string::npos) {
-        const std::string folder = FolderOfPath(path);
-        if (const std::string why = WhyNotAFolder(folder.empty() ? "/" : folder); !why.empty())
+        const std::string folder = support::FolderOfPath(path);
+        if (const std::string why = support::WhyNotAFolder(folder.empty() ? "/" : folder);
+            !why.empty())
             throw video::VideoError("Cannot write the video '" + path + "': " + why);
     }
     video::CheckHold(request.hold);
@@ -59,13 +60,14 @@ void MakeConversionVideo(const VideoRequest& request, const std::string& present
     // The poster: the first slide, held, as the video shows it.
     if (!recording.firstHold.isNull()) {
         const QImage rgb = recording.firstHold.convertToFormat(QImage::Format_RGB888);
-        ReplaceFileWithBytes(VideoPosterPath(path),
-                             platform::EncodeJpeg(rgb.constBits(), rgb.width(), rgb.height(),
-                                                  static_cast<std::size_t>(rgb.bytesPerLine())));
+        support::ReplaceFileWithBytes(
+            video::VideoPosterPath(path),
+            platform::EncodeJpeg(rgb.constBits(), rgb.width(), rgb.height(),
+                                 static_cast<std::size_t>(rgb.bytesPerLine())));
     }
 
-    VideoPageContent page;
-    page.title = BaseNameOfPath(presentationPath);
+    video::VideoPageContent page;
+    page.title = support::BaseNameOfPath(presentationPath);
     page.videoPath = path;
     page.width = recording.width;
     page.height = recording.height;
@@ -73,7 +75,7 @@ void MakeConversionVideo(const VideoRequest& request, const std::string& present
     page.hold = request.hold;
     for (const video::RecordedSlide& slide : recording.slides)
         page.slides.push_back({slide.title, slide.start, slide.end});
-    WriteVideoPage(page);
+    video::WriteVideoPage(page);
 }
 
-}  // namespace tevrano
+}  // namespace tevrano::convert

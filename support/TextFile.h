@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace tevrano {
+namespace tevrano::support {
 
 // `text` with every line ended by CR LF: LF and CR LF ends become CR LF, and a last line
 // without an end gets one.
@@ -16,4 +16,4 @@ std::string WithCrLf(const std::string& text);
 // path and the system's reason.
 void WriteWholeFile(const std::string& path, const std::string& bytes);
 
-}  // namespace tevrano
+}  // namespace tevrano::support

@@ -14,7 +14,7 @@
 #include "convert/BuildError.h"
 #include "support/FileSystem.h"
 
-namespace tevrano {
+namespace tevrano::convert {
 namespace {
 
 // Records what the driver asks of the window.
@@ -77,14 +77,15 @@ class FakeSteps : public ConversionSteps {
     void WritePage(const std::string& path, const std::string& output) override {
         Step("page " + path + " " + output, "");
         if (failAt == "page")
-            throw FileSystemError(2, "Cannot write '/out/deck.htm': No such file or directory");
+            throw support::FileSystemError(
+                2, "Cannot write '/out/deck.htm': No such file or directory");
     }
 
   private:
     void Step(const std::string& call, const std::string& failure) {
         calls.push_back(call);
         if (failAt == "stage" && call == "stage")
-            throw FileSystemError(2, failure);
+            throw support::FileSystemError(2, failure);
     }
 };
 
@@ -230,4 +231,4 @@ TEST(Driver, ALockThatCannotBeTakenEndsTheConversionBeforeAnyPhase) {
 }
 
 }  // namespace
-}  // namespace tevrano
+}  // namespace tevrano::convert

@@ -27,7 +27,7 @@
 #include "office/SlidePictures.h"
 #include "platform/Capacity.h"
 
-namespace tevrano {
+namespace tevrano::convert {
 namespace {
 
 using automation::AutomationError;
@@ -571,4 +571,4 @@ TEST(Jpeg, AFailedWriteLeavesNoPartialFileAndKeepsTheOldPicture) {
 }
 
 }  // namespace
-}  // namespace tevrano
+}  // namespace tevrano::convert

@@ -27,7 +27,7 @@ namespace tevrano::test {
 namespace {
 
 namespace fs = std::filesystem;
-using shell::FolderDialogControl;
+using ui::FolderDialogControl;
 
 // What the open-file dialog looked like when it was shown.
 struct OpenDialogSeen {
@@ -48,16 +48,16 @@ const QStringList kFilters = {
 
 class InputsTest : public WindowTest {
   protected:
-    void SetUp() override { shell::SetShellOpener(&opener); }
+    void SetUp() override { ui::SetShellOpener(&opener); }
     void TearDown() override {
-        shell::SetShellOpener(nullptr);
-        shell::SetOpenFileDialogDriver({});
-        shell::SetFolderDialogDriver({});
+        ui::SetShellOpener(nullptr);
+        ui::SetOpenFileDialogDriver({});
+        ui::SetFolderDialogDriver({});
     }
 
     // Installs an open-file dialog driver that records the set-up and then runs `act`.
     void DriveOpenDialog(std::function<void(QFileDialog&)> act) {
-        shell::SetOpenFileDialogDriver([this, act](QFileDialog& dialog) {
+        ui::SetOpenFileDialogDriver([this, act](QFileDialog& dialog) {
             ++seen.shown;
             seen.title = dialog.windowTitle();
             seen.directory = dialog.directory().absolutePath();
@@ -87,7 +87,7 @@ class InputsTest : public WindowTest {
     }
     static void Cancel(QFileDialog& dialog) { dialog.reject(); }
 
-    std::unique_ptr<frmMain> ShownWindow() {
+    std::unique_ptr<app::frmMain> ShownWindow() {
         auto window = MakeWindow();
         window->show();
         QApplication::setActiveWindow(window.get());
@@ -95,7 +95,7 @@ class InputsTest : public WindowTest {
         return window;
     }
 
-    shell::RecordingShellOpener opener;
+    ui::RecordingShellOpener opener;
     OpenDialogSeen seen;
 };
 
@@ -195,7 +195,7 @@ TEST_F(InputsTest, ATypedNameNeedNotExistButItsFolderMust) {
     });
     window->cmdPick->click();
     EXPECT_TRUE(stillOpen);
-    EXPECT_EQ(warning, QString::fromUtf8(shell::kPathMissingWarning).arg("talk.ppt"));
+    EXPECT_EQ(warning, QString::fromUtf8(ui::kPathMissingWarning).arg("talk.ppt"));
     EXPECT_EQ(window->txtHelpFile->text().toStdString(), data / "planned.ppt");
 }
 
@@ -312,7 +312,7 @@ TEST_F(InputsTest, FolderPickerStartsAtTheOutputBoxOrHomeAndTakesTheChoice) {
         std::string shownFolder;
         QWidget* parent = nullptr;
         bool okInComputer = true;
-        shell::SetFolderDialogDriver([&](FolderDialogControl& dialog) {
+        ui::SetFolderDialogDriver([&](FolderDialogControl& dialog) {
             shownFolder = dialog.ShownFolder();
             parent = dialog.Widget()->parentWidget();
             dialog.OpenComputer();  // file-system folders only: OK is refused there
@@ -333,7 +333,7 @@ TEST_F(InputsTest, CancelledFolderPickLeavesTheBoxAndTheResultCommandsAlone) {
     window->txtOutput->setText(QStringLiteral("relative/name"));
     window->EnableResultCommands();
     std::string shownFolder = "none";
-    shell::SetFolderDialogDriver([&](FolderDialogControl& dialog) {
+    ui::SetFolderDialogDriver([&](FolderDialogControl& dialog) {
         shownFolder = dialog.ShownFolder();
         dialog.PressCancel();
     });
@@ -346,7 +346,7 @@ TEST_F(InputsTest, CancelledFolderPickLeavesTheBoxAndTheResultCommandsAlone) {
     EXPECT_TRUE(messages.messages.isEmpty());
 
     // Choosing a folder keeps the result commands enabled too.
-    shell::SetFolderDialogDriver([&](FolderDialogControl& dialog) {
+    ui::SetFolderDialogDriver([&](FolderDialogControl& dialog) {
         dialog.Open(data.str());
         dialog.PressOk();
     });
@@ -364,7 +364,7 @@ TEST_F(InputsTest, AnUnresolvableStartFolderIsReportedAndChangesNothing) {
     fs::remove(gone);  // a relative start folder can no longer be resolved
     window->txtOutput->setText(QStringLiteral("relative"));
     bool shown = false;
-    shell::SetFolderDialogDriver([&](FolderDialogControl& dialog) {
+    ui::SetFolderDialogDriver([&](FolderDialogControl& dialog) {
         shown = true;
         dialog.PressCancel();
     });
@@ -378,34 +378,34 @@ TEST_F(InputsTest, AnUnresolvableStartFolderIsReportedAndChangesNothing) {
 TEST(SpeedRule, VerdictsOfTheSpeedText) {
     const struct {
         const char* text;
-        SpeedVerdict verdict;
+        convert::SpeedVerdict verdict;
     } cases[] = {
-        {"50", SpeedVerdict::Accepted},
-        {" 20 ", SpeedVerdict::Accepted},
-        {"19.5", SpeedVerdict::Accepted},
-        {"90.5", SpeedVerdict::Accepted},
-        {"20.5", SpeedVerdict::Accepted},
-        {"+2e1", SpeedVerdict::Accepted},
-        {"4.5E1", SpeedVerdict::Accepted},
-        {"90.", SpeedVerdict::Accepted},
-        {"90.6", SpeedVerdict::OutOfRange},
-        {"19.4", SpeedVerdict::OutOfRange},
-        {"10", SpeedVerdict::OutOfRange},
-        {"-50", SpeedVerdict::OutOfRange},
-        {"1e999", SpeedVerdict::OutOfRange},
-        {"4294967346", SpeedVerdict::OutOfRange},
-        {"", SpeedVerdict::NotANumber},
-        {"abc", SpeedVerdict::NotANumber},
-        {"   ", SpeedVerdict::NotANumber},
-        {"5e", SpeedVerdict::NotANumber},
-        {".", SpeedVerdict::NotANumber},
-        {"50 fps", SpeedVerdict::NotANumber},
-        {"- 50", SpeedVerdict::NotANumber},
-        {"0x32", SpeedVerdict::NotANumber},
-        {"50;system('x')", SpeedVerdict::NotANumber},
+        {"50", convert::SpeedVerdict::Accepted},
+        {" 20 ", convert::SpeedVerdict::Accepted},
+        {"19.5", convert::SpeedVerdict::Accepted},
+        {"90.5", convert::SpeedVerdict::Accepted},
+        {"20.5", convert::SpeedVerdict::Accepted},
+        {"+2e1", convert::SpeedVerdict::Accepted},
+        {"4.5E1", convert::SpeedVerdict::Accepted},
+        {"90.", convert::SpeedVerdict::Accepted},
+        {"90.6", convert::SpeedVerdict::OutOfRange},
+        {"19.4", convert::SpeedVerdict::OutOfRange},
+        {"10", convert::SpeedVerdict::OutOfRange},
+        {"-50", convert::SpeedVerdict::OutOfRange},
+        {"1e999", convert::SpeedVerdict::OutOfRange},
+        {"4294967346", convert::SpeedVerdict::OutOfRange},
+        {"", convert::SpeedVerdict::NotANumber},
+        {"abc", convert::SpeedVerdict::NotANumber},
+        {"   ", convert::SpeedVerdict::NotANumber},
+        {"5e", convert::SpeedVerdict::NotANumber},
+        {".", convert::SpeedVerdict::NotANumber},
+        {"50 fps", convert::SpeedVerdict::NotANumber},
+        {"- 50", convert::SpeedVerdict::NotANumber},
+        {"0x32", convert::SpeedVerdict::NotANumber},
+        {"50;system('x')", convert::SpeedVerdict::NotANumber},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CheckSpeedText(c.text), c.verdict) << '"' << c.text << '"';
+        EXPECT_EQ(convert::CheckSpeedText(c.text), c.verdict) << '"' << c.text << '"';
 }
 
 TEST_F(InputsTest, SpeedCheckMessagesAndTheResetToTen) {
@@ -515,20 +515,20 @@ TEST_F(InputsTest, NoWayOffTheSecondStepSkipsTheSpeedCheck) {
 TEST_F(InputsTest, ResultCommandsAndHelpGoThroughTheShell) {
     auto window = MakeWindow();
     FillValidInputs(*window);
-    const shell::WindowHandle self = shell::HandleOf(window.get());
+    const ui::WindowHandle self = ui::HandleOf(window.get());
 
     window->cmdOpenFolder_Click();
     window->cmdHelp_Click();
     ASSERT_EQ(opener.requests.size(), 2u);
-    shell::ShellOpenRequest folder;
+    ui::ShellOpenRequest folder;
     folder.owner = self;
     folder.file = data / "out";
     EXPECT_EQ(opener.requests[0], folder);
     EXPECT_EQ(opener.requests[0].operation, "open");
     EXPECT_EQ(opener.requests[0].parameters, "");
     EXPECT_EQ(opener.requests[0].directory, "");
-    EXPECT_EQ(opener.requests[0].show, shell::kShowNormal);
-    shell::ShellOpenRequest help;
+    EXPECT_EQ(opener.requests[0].show, ui::kShowNormal);
+    ui::ShellOpenRequest help;
     help.file = program / "help.html";
     EXPECT_EQ(opener.requests[1], help);
     EXPECT_EQ(opener.requests[1].owner, 0);
@@ -575,8 +575,8 @@ TEST_F(InputsTest, ViewOpensThePageNamedByTheOutputBoxAndTheBaseName) {
     ASSERT_EQ(opener.requests.size(), 1u) << messages.messages.join("\n").toStdString();
     // The browser gets the page through the preview server, which adds Ruffle to it.
     const std::string first = ExpectPreviewOf(opener.requests[0].file, QStringLiteral("Talk.htm"));
-    EXPECT_EQ(opener.requests[0].owner, shell::HandleOf(window.get()));
-    EXPECT_EQ(opener.requests[0].show, shell::kShowNormal);
+    EXPECT_EQ(opener.requests[0].owner, ui::HandleOf(window.get()));
+    EXPECT_EQ(opener.requests[0].show, ui::kShowNormal);
     EXPECT_TRUE(messages.messages.isEmpty());
 
     // The output folder changed after the conversion: the page of the new folder, as the
@@ -670,7 +670,7 @@ TEST_F(InputsTest, ViewOpensThePageTheConversionWroteHoweverTheBoxWasFilled) {
                 window->cmdPick->click();
                 break;
             case Way::HandedOver:
-                TakeHandedOverPresentation(*window, messages, QString::fromStdString(deck));
+                app::TakeHandedOverPresentation(*window, messages, QString::fromStdString(deck));
                 break;
             case Way::Dropped:
                 EXPECT_EQ(
@@ -688,7 +688,7 @@ TEST_F(InputsTest, ViewOpensThePageTheConversionWroteHoweverTheBoxWasFilled) {
         }
         ASSERT_EQ(window->txtHelpFile->text().toStdString(), deck);
         // What the conversion writes from these boxes.
-        const std::string page = PlayerPagePath(deck, out);
+        const std::string page = convert::PlayerPagePath(deck, out);
         ASSERT_EQ(page, out + "/" + c.page);
         WriteFile(page, "<html>");
         window->EnableResultCommands();
@@ -704,7 +704,7 @@ class FromOutsideTest : public InputsTest {
   protected:
     // A window on `step` with valid boxes (Talk.ppt into out); on the last step after a
     // completed conversion, as the conversion leaves it.
-    std::unique_ptr<frmMain> WindowOnStep(int step) {
+    std::unique_ptr<app::frmMain> WindowOnStep(int step) {
         auto window = ShownWindow();
         FillValidInputs(*window);
         while (window->CurrentStep < step)
@@ -757,10 +757,11 @@ TEST_F(FromOutsideTest, ADroppedOrHandedOverPresentationIsAPickOnTheFirstStep) {
                                           : static_cast<QWidget*>(window->cmdViewRtf);
             EXPECT_EQ(DragAndDrop(over, *DraggedFiles({deck}), c.offered), c.taken);
         } else {
-            TakeHandedOverPresentation(*window, messages, deck);
+            app::TakeHandedOverPresentation(*window, messages, deck);
         }
         EXPECT_EQ(window->txtHelpFile->text(), deck);
-        EXPECT_EQ(window->BaseName, QString::fromStdString(BaseNameOfPath(deck.toStdString())));
+        EXPECT_EQ(window->BaseName,
+                  QString::fromStdString(support::BaseNameOfPath(deck.toStdString())));
         EXPECT_EQ(window->txtOutput->text(),
                   c.blankOutput ? QString::fromStdString(data / "in") : output);
         EXPECT_EQ(window->CurrentStep, 0);

@@ -18,7 +18,7 @@
 #include "support/FileSystem.h"
 #include "support/TempFolder.h"
 
-namespace tevrano {
+namespace tevrano::support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -511,4 +511,4 @@ TEST(TempFolder, ARunFolderIsPrivateAndGoesWithEverythingInItButNothingOutside) 
 }
 
 }  // namespace
-}  // namespace tevrano
+}  // namespace tevrano::support

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "TestUtil.h"
+#include "../convert/TestUtil.h"
 
-namespace tevrano::convert {
+namespace tevrano::video {
 namespace {
 
 using test::ReadFile;
@@ -47,13 +47,13 @@ TEST(VideoPage, ThePageAndThePosterLieBesideTheVideoUnderItsName) {
         {"/out/.mp4", "/out/.mp4.video.htm", "/out/.mp4.poster.jpg"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(video::VideoPagePath(c.video), c.page);
-        EXPECT_EQ(video::VideoPosterPath(c.video), c.poster);
+        EXPECT_EQ(VideoPagePath(c.video), c.page);
+        EXPECT_EQ(VideoPosterPath(c.video), c.poster);
     }
 }
 
 TEST(VideoPage, TheChapterTrackHasACueASlideInMillisecondsRoundedUpAndItsTitleEscaped) {
-    const std::string track = video::ChapterTrackText({
+    const std::string track = ChapterTrackText({
         {"Welcome", 0, 3.5806451},
         {"Costs <&> gains\n  in   2026 ", 3.5806451, 7.0},
         {"", 7.0, 3725.0001},
@@ -66,7 +66,7 @@ TEST(VideoPage, TheChapterTrackHasACueASlideInMillisecondsRoundedUpAndItsTitleEs
 }
 
 TEST(VideoPage, ThePageNamesItsOwnFilesOnlyWithTheTrackTitleColourAndHoldInIt) {
-    video::VideoPageContent content;
+    VideoPageContent content;
     content.title = "Q3 <review> & \"more\"";
     content.videoPath = "/out/Q3 review #2.webm";
     content.width = 720;
@@ -74,7 +74,7 @@ TEST(VideoPage, ThePageNamesItsOwnFilesOnlyWithTheTrackTitleColourAndHoldInIt) {
     content.background = 0x123456;
     content.hold = 2.5;
     content.slides = {{"One", 0, 4}, {"Two", 4, 8}};
-    const std::string page = video::VideoPageText(content);
+    const std::string page = VideoPageText(content);
 
     EXPECT_NE(page.find("<title>Q3 &lt;review&gt; &amp; &quot;more&quot;</title>"),
               std::string::npos);
@@ -85,7 +85,7 @@ TEST(VideoPage, ThePageNamesItsOwnFilesOnlyWithTheTrackTitleColourAndHoldInIt) {
     EXPECT_NE(page.find("background: #123456;"), std::string::npos);
     EXPECT_NE(page.find("var HOLD = 2.5;"), std::string::npos);
     EXPECT_EQ(DataAddress(page, "src=\"data:text/vtt;charset=utf-8,"),
-              video::ChapterTrackText(content.slides));
+              ChapterTrackText(content.slides));
     // Nothing from elsewhere: no address with a scheme but the track's own data.
     EXPECT_EQ(page.find("://"), std::string::npos);
     EXPECT_NE(page.find("default-src 'none'"), std::string::npos);
@@ -94,12 +94,12 @@ TEST(VideoPage, ThePageNamesItsOwnFilesOnlyWithTheTrackTitleColourAndHoldInIt) {
 
     TempDir dir;
     content.videoPath = dir / "Q3.mp4";
-    video::WriteVideoPage(content);
+    WriteVideoPage(content);
     const std::string written = ReadFile(dir / "Q3.video.htm");
     EXPECT_NE(written.find("<meta property=\"og:video:type\" content=\"video/mp4\">"),
               std::string::npos);
-    EXPECT_EQ(written, video::VideoPageText(content));
+    EXPECT_EQ(written, VideoPageText(content));
 }
 
 }  // namespace
-}  // namespace tevrano::convert
+}  // namespace tevrano::video

@@ -1,4 +1,4 @@
-// Writing the text files of the conversion (the script and the pages).
+// Writing text files whole: the conversion's script and pages, the video's page.
 #pragma once
 
 #include <string>

@@ -35,6 +35,18 @@ BASE = {
 
 
 class Check(unittest.TestCase):
+    def assert_cases(self, base, cases):
+        """Each case adds files to `base`: the check passes (message None) or fails saying
+        the message."""
+        for added, message in cases:
+            with self.subTest(added=sorted(added)):
+                status, errors = run_check({**base, **added})
+                if message is None:
+                    self.assertEqual((status, errors), (0, ""))
+                else:
+                    self.assertEqual(status, 1)
+                    self.assertIn(message, errors)
+
     def test_each_kind_of_fault_is_named_with_its_file_and_line(self):
         cases = [
             # (what is added, what the message must say; None: the check passes)
@@ -54,14 +66,7 @@ class Check(unittest.TestCase):
                                    '#include "generated/arginfo.h"\n#include <QtCore/QString>\n',
               "tests/app/Test.cpp": '#include "app/frmMain.h"\n#include "ui/Window.h"\n'}, None),
         ]
-        for added, message in cases:
-            with self.subTest(added=sorted(added)):
-                status, errors = run_check({**BASE, **added})
-                if message is None:
-                    self.assertEqual((status, errors), (0, ""))
-                else:
-                    self.assertEqual(status, 1)
-                    self.assertIn(message, errors)
+        self.assert_cases(BASE, cases)
 
     def test_a_namespace_that_is_not_the_folders_is_named_with_its_file_and_line(self):
         cases = [
@@ -93,14 +98,7 @@ class Check(unittest.TestCase):
                                "#define OPEN namespace other {\n}\n",
               "office/Office.cpp": "namespace tevrano::platform {\nvoid Start();\n}\n"}, None),
         ]
-        for added, message in cases:
-            with self.subTest(added=sorted(added)):
-                status, errors = run_check({**BASE, **added})
-                if message is None:
-                    self.assertEqual((status, errors), (0, ""))
-                else:
-                    self.assertEqual(status, 1)
-                    self.assertIn(message, errors)
+        self.assert_cases(BASE, cases)
 
     def test_a_test_named_after_a_source_file_lies_under_the_tests_of_its_folder(self):
         base = {**BASE, "swf/src/reader.cpp": "", "office/Automation.cpp": ""}
@@ -117,14 +115,7 @@ class Check(unittest.TestCase):
               "tests/convert/DriverTest.cpp": "", "tests/convert/ProcessTest.h": "",
               "tests/convert/AutomationTest.cpp": ""}, None),
         ]
-        for added, message in cases:
-            with self.subTest(added=sorted(added)):
-                status, errors = run_check({**base, **added})
-                if message is None:
-                    self.assertEqual((status, errors), (0, ""))
-                else:
-                    self.assertEqual(status, 1)
-                    self.assertIn(message, errors)
+        self.assert_cases(base, cases)
 
     def test_the_table_itself_has_no_upward_arrow(self):
         self.assertEqual(layout.table_problems(), [])

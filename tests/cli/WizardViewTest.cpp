@@ -1,5 +1,5 @@
 // "View SWF File" after a real conversion in the wizard: a stand-in shell opener hands the
-// URL it gets to headless Chromium (tests/player/view-in-chromium.mjs), which sees slide 1
+// URL it gets to headless Chromium (tests/browser/view-in-chromium.mjs), which sees slide 1
 // halted with its play button and slide 2 after the first press on it, with nothing added by
 // the test; the page on disk stays as written, and the preview ends with the window. With
 // "Include a web player" the output folder also gets the web player; without it, only the

@@ -3,7 +3,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-namespace tevrano {
+namespace tevrano::app {
 
 QString DefaultSupportAddress() {
     return QStringLiteral(TEVRANO_SUPPORT_ADDRESS);
@@ -22,4 +22,4 @@ QString StartupFailureMessage(const QString& supportAddress) {
            QStringLiteral(",thank you!");
 }
 
-}  // namespace tevrano
+}  // namespace tevrano::app

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-namespace tevrano {
+namespace tevrano::app {
 
 struct ProgramVersion {
     int major;
@@ -26,4 +26,4 @@ QString SupportAddress();
 // "Error,please send it to " + address + ",thank you!"
 QString StartupFailureMessage(const QString& supportAddress);
 
-}  // namespace tevrano
+}  // namespace tevrano::app

@@ -11,11 +11,11 @@
 #include "platform/Process.h"
 #include "support/TempFolder.h"
 
-namespace tevrano {
+namespace tevrano::app {
 
-class ConversionRun::QueuedHost final : public ConversionHost {
+class ConversionRun::QueuedHost final : public convert::ConversionHost {
   public:
-    QueuedHost(QObject& receiver, ConversionHost& window, std::stop_token stop)
+    QueuedHost(QObject& receiver, convert::ConversionHost& window, std::stop_token stop)
         : receiver_(receiver),
           window_(window),
           stop_(std::move(stop)),
@@ -56,7 +56,7 @@ class ConversionRun::QueuedHost final : public ConversionHost {
     void EnableResultCommands() override {
         Post([this] { window_.EnableResultCommands(); });
     }
-    void Progress(const ConversionProgress& progress) override {
+    void Progress(const convert::ConversionProgress& progress) override {
         Post([this, progress] { window_.Progress(progress); });
     }
 
@@ -87,7 +87,7 @@ class ConversionRun::QueuedHost final : public ConversionHost {
     }
 
     QObject& receiver_;
-    ConversionHost& window_;
+    convert::ConversionHost& window_;
     const std::stop_token stop_;
     const std::string presentation_;
     const std::string output_;
@@ -96,7 +96,7 @@ class ConversionRun::QueuedHost final : public ConversionHost {
     const Size height_;
 };
 
-ConversionRun::ConversionRun(QObject& receiver, ConversionHost& window, Convert convert,
+ConversionRun::ConversionRun(QObject& receiver, convert::ConversionHost& window, Convert convert,
                              Finished finished)
     : receiver_(&receiver),
       host_(std::make_unique<QueuedHost>(receiver, window, stop_.get_token())),
@@ -109,9 +109,9 @@ ConversionRun::~ConversionRun() {
 }
 
 void ConversionRun::Run(Convert convert, Finished finished) {
-    ConversionOutcome outcome;
+    convert::ConversionOutcome outcome;
     // Without a folder of its own, the run's processes use the usual temporary folder.
-    RunFolder folder("tevrano-run-");
+    support::RunFolder folder("tevrano-run-");
     try {
         const platform::StopScope scope(stop_.get_token(), folder.path());
         outcome = convert(*host_, stop_.get_token());
@@ -123,4 +123,4 @@ void ConversionRun::Run(Convert convert, Finished finished) {
         receiver_, [finished, outcome] { finished(outcome); }, Qt::QueuedConnection);
 }
 
-}  // namespace tevrano
+}  // namespace tevrano::app

@@ -22,18 +22,20 @@
 #include "convert/ConversionDriver.h"
 #include "convert/ConversionHost.h"
 
-namespace tevrano {
+namespace tevrano::app {
 
 class ConversionRun {
   public:
     // The conversion itself, run on the run's thread with the host that forwards to the
     // window and the run's stop.
-    using Convert = std::function<ConversionOutcome(ConversionHost& host, std::stop_token stop)>;
-    using Finished = std::function<void(const ConversionOutcome& outcome)>;
+    using Convert = std::function<convert::ConversionOutcome(convert::ConversionHost& host,
+                                                             std::stop_token stop)>;
+    using Finished = std::function<void(const convert::ConversionOutcome& outcome)>;
 
     // Starts the run. `receiver` is the window's object, `window` its host; both live on the
     // calling (interface) thread and outlive the run.
-    ConversionRun(QObject& receiver, ConversionHost& window, Convert convert, Finished finished);
+    ConversionRun(QObject& receiver, convert::ConversionHost& window, Convert convert,
+                  Finished finished);
     // Asks the stop and waits for the thread: only for a window that goes away.
     ~ConversionRun();
     ConversionRun(const ConversionRun&) = delete;
@@ -53,4 +55,4 @@ class ConversionRun {
     std::thread thread_;
 };
 
-}  // namespace tevrano
+}  // namespace tevrano::app

@@ -19,30 +19,30 @@
 #include "convert/ConversionDriver.h"
 #include "convert/ProgramSettings.h"
 
-namespace tevrano {
+namespace tevrano::app {
 
 namespace {
 
 // The banner's text for a phase of the run.
-QString ProgressCaption(const ConversionProgress& progress) {
+QString ProgressCaption(const convert::ConversionProgress& progress) {
     switch (progress.phase) {
-        case ConversionPhase::WaitingForLock:
+        case convert::ConversionPhase::WaitingForLock:
             return QStringLiteral("Waiting for another conversion to finish");
-        case ConversionPhase::Staging:
+        case convert::ConversionPhase::Staging:
             return QStringLiteral("Preparing the interpreter");
-        case ConversionPhase::Opening:
+        case convert::ConversionPhase::Opening:
             return QStringLiteral("Opening the presentation");
-        case ConversionPhase::Exporting:
+        case convert::ConversionPhase::Exporting:
             return QStringLiteral("Exporting slide %1 of %2")
                 .arg(progress.slide)
                 .arg(progress.slideCount);
-        case ConversionPhase::WritingScript:
+        case convert::ConversionPhase::WritingScript:
             return QStringLiteral("Writing the script");
-        case ConversionPhase::Building:
+        case convert::ConversionPhase::Building:
             return QStringLiteral("Building the movie");
-        case ConversionPhase::WritingPage:
+        case convert::ConversionPhase::WritingPage:
             return QStringLiteral("Writing the page");
-        case ConversionPhase::Video:
+        case convert::ConversionPhase::Video:
             if (progress.slideCount > 0) {
                 return QStringLiteral("Making the video: frame %1 of %2")
                     .arg(progress.slide)
@@ -78,12 +78,12 @@ void frmMain::cmdCreate_Click() {
         return;
     ConversionRun::Convert convert = convert_;
     if (!convert) {
-        ConversionSettings settings =
-            ProgramConversionSettings(ProgramFolder().toStdString(), chkWebPlayer->isChecked());
+        convert::ConversionSettings settings = convert::ProgramConversionSettings(
+            ProgramFolder().toStdString(), chkWebPlayer->isChecked());
         settings.video.make = chkVideo->isChecked();
         settings.video.hold = spnHold->value();
-        convert = [settings](ConversionHost& host, std::stop_token stop) {
-            return RunConversion(host, settings, std::move(stop));
+        convert = [settings](convert::ConversionHost& host, std::stop_token stop) {
+            return convert::RunConversion(host, settings, std::move(stop));
         };
     }
     captionBeforeRun_ = lblStage->text();
@@ -94,37 +94,37 @@ void frmMain::cmdCreate_Click() {
     // The run reads the boxes now, on this thread.
     run_ = std::make_unique<ConversionRun>(
         *this, *this, std::move(convert),
-        [this](const ConversionOutcome& outcome) { RunFinished(outcome); });
+        [this](const convert::ConversionOutcome& outcome) { RunFinished(outcome); });
     RefreshCommands();
 }
 
-void frmMain::Progress(const ConversionProgress& progress) {
+void frmMain::Progress(const convert::ConversionProgress& progress) {
     if (!Converting() || run_->Stopping())
         return;
     lblStage->setText(ProgressCaption(progress));
     const BarMarks marks = Marks(videoRun_);
     switch (progress.phase) {
-        case ConversionPhase::WaitingForLock:
-        case ConversionPhase::Staging:
-        case ConversionPhase::Opening:
+        case convert::ConversionPhase::WaitingForLock:
+        case convert::ConversionPhase::Staging:
+        case convert::ConversionPhase::Opening:
             prgConvert->setRange(0, 0);
             break;
-        case ConversionPhase::Exporting:
+        case convert::ConversionPhase::Exporting:
             prgConvert->setRange(0, kBarEnd);
             prgConvert->setValue(progress.slideCount > 0
                                      ? marks.exported * (progress.slide - 1) / progress.slideCount
                                      : 0);
             break;
-        case ConversionPhase::WritingScript:
-        case ConversionPhase::Building:
+        case convert::ConversionPhase::WritingScript:
+        case convert::ConversionPhase::Building:
             prgConvert->setRange(0, kBarEnd);
             prgConvert->setValue(marks.exported);
             break;
-        case ConversionPhase::WritingPage:
+        case convert::ConversionPhase::WritingPage:
             prgConvert->setRange(0, kBarEnd);
             prgConvert->setValue(marks.built);
             break;
-        case ConversionPhase::Video:
+        case convert::ConversionPhase::Video:
             prgConvert->setRange(0, kBarEnd);
             prgConvert->setValue(progress.slideCount > 0
                                      ? kBarVideo + (kBarEnd - kBarVideo) * progress.slide /
@@ -134,7 +134,7 @@ void frmMain::Progress(const ConversionProgress& progress) {
     }
 }
 
-void frmMain::RunFinished(const ConversionOutcome& outcome) {
+void frmMain::RunFinished(const convert::ConversionOutcome& outcome) {
     run_.reset();  // its thread has done all it had to
     while (busyDepth_ > 0)
         SetBusy(false);
@@ -213,4 +213,4 @@ bool frmMain::QueryEndSession(bool mayAsk) {
     return true;
 }
 
-}  // namespace tevrano
+}  // namespace tevrano::app

@@ -2,7 +2,7 @@
 
 #include <QPushButton>
 
-namespace tevrano {
+namespace tevrano::app {
 
 std::unique_ptr<QMessageBox> QtMessageSink::Build(QWidget* owner, const QString& text,
                                                   const QString& details) {
@@ -38,4 +38,4 @@ bool QtMessageSink::AskQuestion(const QString& text, const QString& yes, const Q
     return box->clickedButton() == yesButton;
 }
 
-}  // namespace tevrano
+}  // namespace tevrano::app

@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-namespace tevrano {
+namespace tevrano::app {
 
 class MessageSink {
   public:
@@ -66,4 +66,4 @@ class RecordingMessageSink : public MessageSink {
     std::function<bool(const QString&)> onQuestion;
 };
 
-}  // namespace tevrano
+}  // namespace tevrano::app

@@ -23,7 +23,7 @@
 #include "support/BlankText.h"
 #include "support/FileSystem.h"
 
-namespace tevrano {
+namespace tevrano::app {
 
 namespace {
 
@@ -32,7 +32,8 @@ constexpr int kModalRetryMs = 250;
 
 // The presentation's path made absolute, with "." and ".." folded, as the box shows it.
 QString AbsolutePresentation(const QString& argument) {
-    const std::filesystem::path path(AbsolutePath(QFile::encodeName(argument).toStdString()));
+    const std::filesystem::path path(
+        support::AbsolutePath(QFile::encodeName(argument).toStdString()));
     return QFile::decodeName(QByteArray::fromStdString(path.lexically_normal().string()));
 }
 
@@ -71,7 +72,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         line.problem = QStringLiteral("expected one presentation, not %1").arg(names.size());
         return line;
     }
-    if (!names.isEmpty() && !HasOnlyWhiteSpace(names.front())) {
+    if (!names.isEmpty() && !support::HasOnlyWhiteSpace(names.front())) {
         line.presentation = AbsolutePresentation(names.front());
     }
     return line;
@@ -146,7 +147,7 @@ std::unique_ptr<frmMain> ShowMainWindow(MessageSink& messages, const StartupOpti
         messages.ShowMessage(StartupFailureMessage(address));
         return nullptr;
     }
-    if (!HasOnlyWhiteSpace(options.presentation)) {
+    if (!support::HasOnlyWhiteSpace(options.presentation)) {
         window->PickPresentation(options.presentation);
     }
     return window;
@@ -259,4 +260,4 @@ int subMain(int argc, char** argv) {
     return status;
 }
 
-}  // namespace tevrano
+}  // namespace tevrano::app

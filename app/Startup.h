@@ -12,12 +12,12 @@
 #include "app/MessageSink.h"
 #include "app/frmMain.h"
 
-namespace tevrano {
+namespace tevrano::app {
 
 struct StartupOptions {
     // Passed on to frmMain (empty: the defaults).
     QString programFolder;
-    std::function<std::unique_ptr<skin::SkinEngine>()> createSkinEngine;
+    std::function<std::unique_ptr<ui::SkinEngine>()> createSkinEngine;
     // Empty: SupportAddress().
     QString supportAddress;
     // A presentation to take as a pick once the window is shown ("Open with"); none when
@@ -68,4 +68,4 @@ std::unique_ptr<frmMain> ShowMainWindow(MessageSink& messages, const StartupOpti
 // for a wrong command line.
 int subMain(int argc, char** argv);
 
-}  // namespace tevrano
+}  // namespace tevrano::app

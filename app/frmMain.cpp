@@ -20,7 +20,7 @@
 #include "preview/PreviewServer.h"
 #include "support/FileSystem.h"
 
-namespace tevrano {
+namespace tevrano::app {
 
 namespace {
 
@@ -91,7 +91,7 @@ frmMain::frmMain(const frmMainOptions& options)
         programFolder_ = QString::fromStdString(platform::ProgramFolder());
     }
     if (!createSkinEngine_) {
-        createSkinEngine_ = [] { return std::make_unique<skin::SkinEngine>(); };
+        createSkinEngine_ = [] { return std::make_unique<ui::SkinEngine>(); };
     }
     setObjectName(QStringLiteral("frmMain"));
     setFixedSize(kClientWidth, kClientHeight);
@@ -262,7 +262,7 @@ QList<QWidget*> frmMain::FocusOrder() const {
 }
 
 QString frmMain::RuffleFolder() const {
-    return QString::fromStdString(RuffleFolderOf(programFolder_.toStdString()));
+    return QString::fromStdString(convert::RuffleFolderOf(programFolder_.toStdString()));
 }
 
 void frmMain::ConnectCommands() {
@@ -313,14 +313,14 @@ void frmMain::Load() {
 
     // An installed program has no "temp" folder: its folder belongs to the system.
     const std::string temp = platform::LocateKit(programFolder_.toStdString()).TempFolder();
-    if (!temp.empty() && !FolderExists(temp)) {
-        CreateFolder(temp);
+    if (!temp.empty() && !support::FolderExists(temp)) {
+        support::CreateFolder(temp);
     }
 
     SelectNewSkin();
 
     if (!WindowAddOn) {
-        WindowAddOn = std::make_unique<skin::WindowAddOn>();
+        WindowAddOn = std::make_unique<ui::WindowAddOn>();
     }
     WindowAddOn->SetOptions(3);
     WindowAddOn->SetWindow(*this);
@@ -339,28 +339,28 @@ void frmMain::RefreshCaption() {
                    QStringLiteral(".") + QString::number(kProgramVersion.minor));
     const QString help = QString::fromStdString(
         platform::LocateKit(programFolder_.toStdString()).Path(platform::KitFile::HelpPage));
-    if (FileExists(help.toStdString())) {
+    if (support::FileExists(help.toStdString())) {
         cmdHelp->setEnabled(true);
         HelpFilePath = help;
     }
 }
 
 void frmMain::SelectNewSkin() {
-    std::unique_ptr<skin::SkinEngine> engine = createSkinEngine_();
+    std::unique_ptr<ui::SkinEngine> engine = createSkinEngine_();
     if (!engine) {
-        throw skin::SkinError("The skin engine cannot be created.");
+        throw ui::SkinError("The skin engine cannot be created.");
     }
     Skinner = std::move(engine);
-    SkinSettings = std::make_unique<skin::SkinSettings>();
+    SkinSettings = std::make_unique<ui::SkinSettings>();
 
-    skin::SkinSettings& s = *SkinSettings;
+    ui::SkinSettings& s = *SkinSettings;
     s.SetSkinName(QStringLiteral("Neo Classic"));
-    s.SetActiveCaptionTextColour(skin::SkinRgb(255, 255, 255));
-    s.SetActiveCaptionColour(skin::SkinRgb(47, 122, 151));
+    s.SetActiveCaptionTextColour(ui::SkinRgb(255, 255, 255));
+    s.SetActiveCaptionColour(ui::SkinRgb(47, 122, 151));
     s.SetTipTextColour(0);
-    s.SetInactiveCaptionTextColour(skin::SkinRgb(255, 255, 255));
-    s.SetInactiveCaptionColour(skin::SkinRgb(47, 122, 151));
-    s.SetTipColour(skin::SkinRgb(123, 189, 214));
+    s.SetInactiveCaptionTextColour(ui::SkinRgb(255, 255, 255));
+    s.SetInactiveCaptionColour(ui::SkinRgb(47, 122, 151));
+    s.SetTipColour(ui::SkinRgb(123, 189, 214));
     s.SetCaptionFont(font());
     s.SetTextFont(font());
     s.SetCaptionPicture(picResource[0]->pixmap().toImage());
@@ -410,11 +410,11 @@ void frmMain::DisplayStep(int index) {
 }
 
 bool frmMain::ValidateInputs(QString& message) const {
-    if (!FileExists(txtHelpFile->text().toStdString())) {
+    if (!support::FileExists(txtHelpFile->text().toStdString())) {
         message = QStringLiteral("Please choose a PowerPoint file for convert!");
         return false;
     }
-    if (!FolderExists(txtOutput->text().toStdString())) {
+    if (!support::FolderExists(txtOutput->text().toStdString())) {
         message = QStringLiteral("Must choose a folder for output.");
         return false;
     }
@@ -445,10 +445,10 @@ std::string frmMain::SpeedText() const {
     return txtT->text().toStdString();
 }
 std::int16_t frmMain::ExportWidth() const {
-    return ExportSizeOfText(txtW->text().toStdString());
+    return convert::ExportSizeOfText(txtW->text().toStdString());
 }
 std::int16_t frmMain::ExportHeight() const {
-    return ExportSizeOfText(txtH->text().toStdString());
+    return convert::ExportSizeOfText(txtH->text().toStdString());
 }
 
 void frmMain::ShowMessage(const std::string& text, const std::string& cause) {
@@ -482,4 +482,4 @@ void frmMain::EnableResultCommands() {
     RefreshCommands();
 }
 
-}  // namespace tevrano
+}  // namespace tevrano::app

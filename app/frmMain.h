@@ -53,11 +53,11 @@
 #include "ui/SkinSettings.h"
 #include "ui/WindowAddOn.h"
 
-namespace tevrano {
-
-namespace preview {
+namespace tevrano::preview {
 class PreviewServer;
 }
+
+namespace tevrano::app {
 
 class ConversionRun;
 
@@ -69,14 +69,15 @@ struct frmMainOptions {
     MessageSink* messages = nullptr;
     // Makes the skin engine; empty: the platform's SkinEngine. A factory that throws or
     // returns null makes Load() fail, as a skin engine that cannot be created.
-    std::function<std::unique_ptr<skin::SkinEngine>()> createSkinEngine;
+    std::function<std::unique_ptr<ui::SkinEngine>()> createSkinEngine;
     // The conversion behind "Start to Convert", run off the window's thread with the host
     // and stop it is given. Empty: the real conversion (RunConversion with this platform's
     // folders and the slideshow template).
-    std::function<ConversionOutcome(ConversionHost& host, std::stop_token stop)> convert;
+    std::function<convert::ConversionOutcome(convert::ConversionHost& host, std::stop_token stop)>
+        convert;
 };
 
-class frmMain : public QWidget, public ConversionHost {
+class frmMain : public QWidget, public convert::ConversionHost {
     Q_OBJECT
   public:
     // Client area in pixels (8715 x 5610 twips at 15 twips per pixel).
@@ -115,9 +116,9 @@ class frmMain : public QWidget, public ConversionHost {
     const QString& ProgramFolder() const { return programFolder_; }
     MessageSink& Messages() const { return *messages_; }
 
-    std::unique_ptr<skin::SkinEngine> Skinner;
-    std::unique_ptr<skin::SkinSettings> SkinSettings;
-    std::unique_ptr<skin::WindowAddOn> WindowAddOn;
+    std::unique_ptr<ui::SkinEngine> Skinner;
+    std::unique_ptr<ui::SkinSettings> SkinSettings;
+    std::unique_ptr<ui::WindowAddOn> WindowAddOn;
 
     // ConversionHost: the conversion reads the boxes and reports through the window.
     std::string PresentationPath() const override;
@@ -129,7 +130,7 @@ class frmMain : public QWidget, public ConversionHost {
     void SetBusy(bool busy) override;
     void SetStageCaption(const std::string& caption) override;
     void EnableResultCommands() override;
-    void Progress(const ConversionProgress& progress) override;
+    void Progress(const convert::ConversionProgress& progress) override;
 
     // True from "Start to Convert" until the run has ended.
     bool Converting() const { return run_ != nullptr; }
@@ -234,7 +235,7 @@ class frmMain : public QWidget, public ConversionHost {
     bool speedCheckRunning_ = false;
 
     // ConvertCommand.cpp: the run and what the window does around it.
-    void RunFinished(const ConversionOutcome& outcome);
+    void RunFinished(const convert::ConversionOutcome& outcome);
     void StopConversionAndClose();
     // Back, Next, "Start to Convert", the inputs and the result commands as the step, the
     // run and the last result allow.
@@ -247,8 +248,8 @@ class frmMain : public QWidget, public ConversionHost {
 
     QString programFolder_;
     MessageSink* messages_;
-    std::function<std::unique_ptr<skin::SkinEngine>()> createSkinEngine_;
-    std::function<ConversionOutcome(ConversionHost&, std::stop_token)> convert_;
+    std::function<std::unique_ptr<ui::SkinEngine>()> createSkinEngine_;
+    std::function<convert::ConversionOutcome(convert::ConversionHost&, std::stop_token)> convert_;
     int busyDepth_ = 0;
     std::unique_ptr<ConversionRun> run_;
     // Serves the pages that "View SWF File" shows, from the first press until the window goes.
@@ -262,4 +263,4 @@ class frmMain : public QWidget, public ConversionHost {
     bool closeAfterRun_ = false;  // a stop was asked on closing: close once the run has ended
 };
 
-}  // namespace tevrano
+}  // namespace tevrano::app

@@ -34,7 +34,7 @@
 #include "ui/ShellOpen.h"
 #include "ui/Window.h"
 
-namespace tevrano {
+namespace tevrano::app {
 
 namespace {
 
@@ -42,7 +42,7 @@ namespace {
 // exist, and the overwrite prompt (which does nothing on an open dialog). The file itself
 // need not exist.
 constexpr std::uint32_t kPickFlags =
-    shell::kOpenOverwritePrompt | shell::kOpenHideReadOnly | shell::kOpenPathMustExist;
+    ui::kOpenOverwritePrompt | ui::kOpenHideReadOnly | ui::kOpenPathMustExist;
 static_assert(kPickFlags == 2054);
 
 // The presentations LibreOffice opens that the picker offers and a drop may bring: the
@@ -86,12 +86,12 @@ bool TakeAsCopy(QDropEvent* event) {
     return false;
 }
 
-void ShellOpen(shell::WindowHandle owner, const QString& path) {
-    shell::ShellOpenRequest request;
+void ShellOpen(ui::WindowHandle owner, const QString& path) {
+    ui::ShellOpenRequest request;
     request.owner = owner;
     request.file = path.toStdString();
     // The result is not examined: what the desktop cannot open is left to it.
-    (void)shell::CurrentShellOpener().Execute(request);
+    (void)ui::CurrentShellOpener().Execute(request);
 }
 
 }  // namespace
@@ -103,14 +103,14 @@ void frmMain::ConnectInputs() {
     connect(cmdOpenFolder, &QPushButton::clicked, this, [this] { cmdOpenFolder_Click(); });
     connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
     connect(txtHelpFile, &QLineEdit::textChanged, this, [this](const QString& text) {
-        BaseName = QString::fromStdString(BaseNameOfPath(text.toStdString()));
+        BaseName = QString::fromStdString(support::BaseNameOfPath(text.toStdString()));
     });
     txtT->installEventFilter(this);
 }
 
 void frmMain::cmdPick_Click() {
     // The dialog is set up anew for every opening; "c:\" of the design is the home folder.
-    shell::OpenFileRequest cdgFile;
+    ui::OpenFileRequest cdgFile;
     cdgFile.owner = this;
     cdgFile.title = kPickTitle;
     cdgFile.initialDir = QDir::homePath().toStdString();
@@ -118,14 +118,15 @@ void frmMain::cmdPick_Click() {
     cdgFile.hideFilterDetails = true;
     cdgFile.flags = kPickFlags;
     // After a cancel the dialog reports no file name.
-    PickPresentation(QString::fromStdString(shell::ShowOpenFileDialog(cdgFile)));
+    PickPresentation(QString::fromStdString(ui::ShowOpenFileDialog(cdgFile)));
 }
 
 void frmMain::PickPresentation(const QString& fileName) {
-    if (!HasOnlySpaces(fileName)) {
+    if (!support::HasOnlySpaces(fileName)) {
         txtHelpFile->setText(fileName);  // BaseName follows the box
-        if (HasOnlySpaces(txtOutput->text()))
-            txtOutput->setText(QString::fromStdString(FolderOfPath(fileName.toStdString())));
+        if (support::HasOnlySpaces(txtOutput->text()))
+            txtOutput->setText(
+                QString::fromStdString(support::FolderOfPath(fileName.toStdString())));
     }
     resultCommandsOn_ = false;
     RefreshCommands();
@@ -172,16 +173,16 @@ void frmMain::dropEvent(QDropEvent* event) {
 }
 
 void frmMain::cmdPickDirectory_Click() {
-    cBrowseForFolder picker;
-    picker.hwndOwner(shell::HandleOf(this));
-    picker.InitialDir(HasOnlySpaces(txtOutput->text()) ? QDir::homePath().toStdString()
-                                                       : txtOutput->text().toStdString());
+    picker::cBrowseForFolder picker;
+    picker.hwndOwner(ui::HandleOf(this));
+    picker.InitialDir(support::HasOnlySpaces(txtOutput->text()) ? QDir::homePath().toStdString()
+                                                                : txtOutput->text().toStdString());
     picker.FileSystemOnly(true);
     try {
         const std::string path = picker.BrowseForFolder();
         if (!path.empty())
             txtOutput->setText(QString::fromStdString(path));
-    } catch (const PickerError& e) {
+    } catch (const picker::PickerError& e) {
         // A start folder that cannot be resolved (the current folder is gone, say): the
         // dialog was not shown and the box stays as it was.
         Messages().ShowMessage(QString::fromStdString(e.description()));
@@ -189,11 +190,11 @@ void frmMain::cmdPickDirectory_Click() {
 }
 
 bool frmMain::txtT_LostFocus() {
-    const SpeedVerdict verdict = CheckSpeedText(txtT->text().toStdString());
-    if (verdict == SpeedVerdict::Accepted)
+    const convert::SpeedVerdict verdict = convert::CheckSpeedText(txtT->text().toStdString());
+    if (verdict == convert::SpeedVerdict::Accepted)
         return true;
     speedCheckRunning_ = true;
-    Messages().ShowMessage(verdict == SpeedVerdict::NotANumber
+    Messages().ShowMessage(verdict == convert::SpeedVerdict::NotANumber
                                ? QStringLiteral("Please input number!")
                                : QStringLiteral("Please input number between 20-90!"));
     txtT->setText(QStringLiteral("10"));
@@ -229,7 +230,8 @@ bool frmMain::SpeedCheckBeforeMove() {
         return txtT_LostFocus();
     }
     if (CurrentStep == 1 &&
-        (txtT->hasFocus() || CheckSpeedText(txtT->text().toStdString()) != SpeedVerdict::Accepted))
+        (txtT->hasFocus() ||
+         convert::CheckSpeedText(txtT->text().toStdString()) != convert::SpeedVerdict::Accepted))
         return txtT_LostFocus();
     return true;
 }
@@ -237,7 +239,7 @@ bool frmMain::SpeedCheckBeforeMove() {
 void frmMain::cmdViewRtf_Click() {
     const QString page =
         txtOutput->text() + QStringLiteral("/") + BaseName + QStringLiteral(".htm");
-    if (!FileExists(page.toStdString())) {
+    if (!support::FileExists(page.toStdString())) {
         Messages().ShowMessage(QStringLiteral("The page \"%1\" does not exist.").arg(page));
         return;
     }
@@ -252,15 +254,15 @@ void frmMain::cmdViewRtf_Click() {
         Messages().ShowMessage(QStringLiteral("The page cannot be shown: %1").arg(error));
         return;
     }
-    ShellOpen(shell::HandleOf(this), opening);
+    ShellOpen(ui::HandleOf(this), opening);
 }
 
 void frmMain::cmdOpenFolder_Click() {
-    ShellOpen(shell::HandleOf(this), txtOutput->text());
+    ShellOpen(ui::HandleOf(this), txtOutput->text());
 }
 
 void frmMain::cmdHelp_Click() {
     ShellOpen(0, HelpFilePath);
 }
 
-}  // namespace tevrano
+}  // namespace tevrano::app

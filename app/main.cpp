@@ -2,5 +2,5 @@
 #include "app/Startup.h"
 
 int main(int argc, char** argv) {
-    return tevrano::subMain(argc, argv);
+    return tevrano::app::subMain(argc, argv);
 }

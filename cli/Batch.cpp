@@ -17,7 +17,6 @@
 #include "cli/RunFolder.h"
 #include "cli/TerminalHost.h"
 #include "convert/ConversionLock.h"
-#include "convert/VideoPage.h"
 #include "convert/WebPlayer.h"
 #include "office/OfficePool.h"
 #include "platform/Process.h"
@@ -25,6 +24,7 @@
 #include "support/FileSystem.h"
 #include "support/ReplaceFile.h"
 #include "support/Text.h"
+#include "video/VideoPage.h"
 
 namespace tevrano::cli {
 namespace {
@@ -59,7 +59,7 @@ bool WriteFailedList(const std::string& file, std::vector<std::pair<int, std::st
     for (const auto& entry : lines)
         text += entry.second + "\n";
     try {
-        ReplaceFileWithBytes(tevrano::AbsolutePath(file), text);
+        support::ReplaceFileWithBytes(tevrano::support::AbsolutePath(file), text);
         return true;
     } catch (const std::exception& e) {
         PrintLine(std::string("tevrano-convert: the failed list could not be written: ") +
@@ -74,11 +74,11 @@ void Conclude(const Job& job, const ReportLine& outcome, const BatchOptions& opt
     HoldIfInterrupted();
     std::string line;
     if (outcome.status == "converted")
-        line = "converted: " + EscapedForLine(job.given) + " -> " + EscapedForLine(job.output) +
-               "/output.swf";
+        line = "converted: " + support::EscapedForLine(job.given) + " -> " +
+               support::EscapedForLine(job.output) + "/output.swf";
     else
-        line = outcome.status + ": " + EscapedForLine(job.given) + ": " +
-               EscapedForLine(outcome.cause);
+        line = outcome.status + ": " + support::EscapedForLine(job.given) + ": " +
+               support::EscapedForLine(outcome.cause);
     std::lock_guard lock(tally.mutex);
     std::cout << line << "\n";
     std::cout.flush();
@@ -100,7 +100,7 @@ void Conclude(const Job& job, const ReportLine& outcome, const BatchOptions& opt
 // Converts one presentation of the batch into its folder, made when missing, inside the
 // folder's lock. `prefix` ("[3/10] ") leads its lines.
 ReportLine ConvertOne(const Job& job, const std::string& prefix, const BatchOptions& options,
-                      tevrano::ConversionSettings settings) {
+                      tevrano::convert::ConversionSettings settings) {
     PrintLine("tevrano-convert: " + prefix + job.presentation + " into " + job.output);
     ReportLine outcome{job.given, job.output, "failed", {}, std::nullopt, 0};
     if (!job.failure.empty()) {
@@ -115,7 +115,7 @@ ReportLine ConvertOne(const Job& job, const std::string& prefix, const BatchOpti
     TerminalHost host(job.presentation, job.output, options.speed, prefix);
     // A folder that another run removed between the two steps (its deck failed) is made again.
     bool made = false;
-    std::optional<tevrano::ConversionLock> lock;
+    std::optional<tevrano::convert::ConversionLock> lock;
     for (int attempt = 1; !lock && outcome.cause.empty(); ++attempt) {
         made = ::mkdir(job.output.c_str(), 0777) == 0;
         if (!made && errno != EEXIST) {
@@ -124,9 +124,9 @@ ReportLine ConvertOne(const Job& job, const std::string& prefix, const BatchOpti
             outcome.cause = "'" + job.output + "': " + why;
         } else {
             try {
-                lock.emplace(tevrano::OutputFolderLockFile(job.output), true, host,
+                lock.emplace(tevrano::convert::OutputFolderLockFile(job.output), true, host,
                              std::stop_token{});
-            } catch (const tevrano::LockError& e) {
+            } catch (const tevrano::convert::LockError& e) {
                 if (e.code() != ENOENT || attempt == 3)
                     outcome.cause = e.what();
             }
@@ -137,7 +137,7 @@ ReportLine ConvertOne(const Job& job, const std::string& prefix, const BatchOpti
         return outcome;
     }
     // What a run killed in this folder left half written goes first, also for a deck skipped.
-    tevrano::RemoveLeftReplacements(settings, job.presentation, job.output);
+    tevrano::convert::RemoveLeftReplacements(settings, job.presentation, job.output);
     if (options.resume) {
         outcome.cause = UpToDate(job, settings);
         if (!outcome.cause.empty()) {
@@ -146,7 +146,7 @@ ReportLine ConvertOne(const Job& job, const std::string& prefix, const BatchOpti
         }
     }
     settings.outputFolderHeld = true;
-    const bool done = tevrano::RunConversion(host, settings).Completed();
+    const bool done = tevrano::convert::RunConversion(host, settings).Completed();
     if (host.slides() > 0)
         outcome.slides = host.slides();
     if (done) {
@@ -164,27 +164,27 @@ ReportLine ConvertOne(const Job& job, const std::string& prefix, const BatchOpti
 
 }  // namespace
 
-std::string UpToDate(const Job& job, const tevrano::ConversionSettings& settings) {
+std::string UpToDate(const Job& job, const tevrano::convert::ConversionSettings& settings) {
     const std::string movie = job.output + "/output.swf";
     struct stat deck {};
     struct stat made {};
     if (::stat(job.presentation.c_str(), &deck) != 0 || !RegularFile(movie, made) ||
         !Newer(made, deck))
         return {};
-    std::vector<std::string> needed{tevrano::PlayerPagePath(job.presentation, job.output)};
+    std::vector<std::string> needed{tevrano::convert::PlayerPagePath(job.presentation, job.output)};
     if (settings.webPlayer) {
-        needed.push_back(tevrano::WebPlayerPagePath(job.presentation, job.output));
+        needed.push_back(tevrano::convert::WebPlayerPagePath(job.presentation, job.output));
         needed.push_back(job.output + "/" + std::string(preview::kRuffleFolderName) + "/ruffle.js");
     }
     if (settings.video.make) {
         // A video older than the movie is of a conversion before.
         const std::string video =
-            tevrano::VideoPathOf(settings.video, job.presentation, job.output);
+            tevrano::convert::VideoPathOf(settings.video, job.presentation, job.output);
         struct stat recorded {};
         if (!RegularFile(video, recorded) || Newer(made, recorded))
             return {};
-        needed.push_back(tevrano::VideoPosterPath(video));
-        needed.push_back(tevrano::VideoPagePath(video));
+        needed.push_back(tevrano::video::VideoPosterPath(video));
+        needed.push_back(tevrano::video::VideoPagePath(video));
     }
     for (const std::string& file : needed) {
         struct stat st {};
@@ -195,7 +195,7 @@ std::string UpToDate(const Job& job, const tevrano::ConversionSettings& settings
 }
 
 std::string ListLine(const std::string& path) {
-    std::string line = EscapedForLine(path);
+    std::string line = support::EscapedForLine(path);
     // Blanks at the end of a line are no part of the name unless escaped; a tab already is.
     std::size_t blanks = 0;
     while (blanks < line.size() && line[line.size() - 1 - blanks] == ' ')
@@ -214,10 +214,10 @@ std::string WhyNotOurFolder(const std::string& folder) {
     if (S_ISLNK(st.st_mode))
         return "it is a link, not a folder of its own";
     if (!S_ISDIR(st.st_mode))
-        return WhyNotAFolder(folder);
+        return support::WhyNotAFolder(folder);
     if (st.st_uid != ::geteuid()) {
         std::string owner = "uid " + std::to_string(st.st_uid);
-        if (const std::string name = UserNameOf(st.st_uid); !name.empty())
+        if (const std::string name = support::UserNameOf(st.st_uid); !name.empty())
             owner = "'" + name + "' (" + owner + ")";
         return "the folder belongs to another user, " + owner;
     }
@@ -247,7 +247,7 @@ int ConvertAll(const std::vector<Job>& jobs, const BatchOptions& options) {
     std::atomic<std::size_t> next{0};
     Tally tally;
     auto work = [&](int worker) {
-        tevrano::ConversionSettings settings = options.settings;
+        tevrano::convert::ConversionSettings settings = options.settings;
         settings.pageOnlyWithMovie = true;
         std::string temp;
         if (!options.runTemp.empty()) {

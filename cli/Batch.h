@@ -17,12 +17,12 @@ namespace tevrano::cli {
 
 struct BatchOptions {
     std::string speed;
-    tevrano::ConversionSettings settings;  // its interpreter folder is each worker's own
-    int jobs = 1;                          // how many presentations at once
-    bool resume = false;                   // skip those whose movie is newer than them
-    Report* report = nullptr;              // where each outcome is added too, when given
-    std::string runTemp;                   // the run's temporary folder
-    std::string failedList;                // where the failed ones are listed; empty: nowhere
+    tevrano::convert::ConversionSettings settings;  // its interpreter folder is each worker's own
+    int jobs = 1;                                   // how many presentations at once
+    bool resume = false;                            // skip those whose movie is newer than them
+    Report* report = nullptr;                       // where each outcome is added too, when given
+    std::string runTemp;                            // the run's temporary folder
+    std::string failedList;  // where the failed ones are listed; empty: nowhere
 };
 
 // Converts every presentation of the plan, going on after a failure, each inside the lock of
@@ -36,7 +36,7 @@ int ConvertAll(const std::vector<Job>& jobs, const BatchOptions& options);
 // newer than it, and what else `settings` asks for: the web player (its page and Ruffle), the
 // video (no older than the movie), its poster and its page; empty text when it is to be
 // converted.
-std::string UpToDate(const Job& job, const tevrano::ConversionSettings& settings);
+std::string UpToDate(const Job& job, const tevrano::convert::ConversionSettings& settings);
 
 // A line of a list (--list) that names `path`: escaped as `ls -b` writes it, so that
 // ReadList gives the path back.

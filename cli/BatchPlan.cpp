@@ -18,7 +18,7 @@ namespace {
 // The path as given, made absolute against the current folder (AbsolutePath); nothing else is
 // changed, except that trailing "/" of a folder are dropped.
 std::string Absolute(std::string path, bool folder) {
-    path = tevrano::AbsolutePath(path);
+    path = tevrano::support::AbsolutePath(path);
     while (folder && path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;
@@ -48,7 +48,7 @@ std::optional<std::string> ReadListText(const std::string& file, std::string& wh
         }
         return text;
     }
-    if (const std::string notAFile = WhyNotAFile(file); !notAFile.empty()) {
+    if (const std::string notAFile = support::WhyNotAFile(file); !notAFile.empty()) {
         why = notAFile;
         return std::nullopt;
     }
@@ -90,7 +90,7 @@ std::vector<ListedName> ReadList(std::string_view text) {
         }
         if (line.empty() || line.front() == '#')
             continue;
-        names.push_back({UnescapedName(line), number});
+        names.push_back({support::UnescapedName(line), number});
     }
     return names;
 }
@@ -108,29 +108,29 @@ int ShareOf(std::string_view folderName, int count) {
 std::variant<std::vector<Job>, int> Jobs(const CommandLine& c) {
     auto notAFile = [](const std::string& given, const std::string& why) {
         return Refuse("Please choose a PowerPoint file for convert!",
-                      "'" + EscapedForLine(given) + "': " + why);
+                      "'" + support::EscapedForLine(given) + "': " + why);
     };
     std::vector<Job> jobs;
     if (!c.batch) {
         Job job{c.names[0], Absolute(c.names[0], false), Absolute(c.names[1], true), 1, {}, {}};
-        if (const std::string why = WhyNotAFile(job.presentation); !why.empty())
+        if (const std::string why = support::WhyNotAFile(job.presentation); !why.empty())
             return notAFile(c.names[0], why);
-        if (const std::string why = WhyNotAFolder(job.output); !why.empty()) {
+        if (const std::string why = support::WhyNotAFolder(job.output); !why.empty()) {
             return Refuse("Must choose a folder for output.",
-                          "'" + EscapedForLine(c.names[1]) + "': " + why);
+                          "'" + support::EscapedForLine(c.names[1]) + "': " + why);
         }
         // As in a batch: a name that begins with a dot would give hidden files with no name.
-        if (BaseNameOfPath(job.presentation).empty()) {
-            return Usage("'" + EscapedForLine(c.names[0]) +
+        if (support::BaseNameOfPath(job.presentation).empty()) {
+            return Usage("'" + support::EscapedForLine(c.names[0]) +
                          "' has no name for the page (it begins with a dot)");
         }
         jobs.push_back(job);
         return jobs;
     }
     const std::string root = Absolute(c.into, true);
-    if (const std::string why = WhyNotAFolder(root); !why.empty()) {
+    if (const std::string why = support::WhyNotAFolder(root); !why.empty()) {
         return Refuse("Must choose a folder for output.",
-                      "'" + EscapedForLine(c.into) + "': " + why);
+                      "'" + support::EscapedForLine(c.into) + "': " + why);
     }
     const std::string folders = root == "/" ? "" : root;
     auto inShare = [&](const std::string& base) {
@@ -143,10 +143,10 @@ std::variant<std::vector<Job>, int> Jobs(const CommandLine& c) {
         const std::optional<std::string> text = ReadListText(*c.list, why);
         if (!text) {
             return Refuse("Cannot read the list of presentations.",
-                          "'" + EscapedForLine(*c.list) + "': " + why);
+                          "'" + support::EscapedForLine(*c.list) + "': " + why);
         }
         listed = ReadList(*text);
-        where = *c.list == "-" ? "standard input" : "'" + EscapedForLine(*c.list) + "'";
+        where = *c.list == "-" ? "standard input" : "'" + support::EscapedForLine(*c.list) + "'";
     }
     // Room for every name, so that the pointers into `jobs` below stay valid.
     jobs.reserve(c.names.size() + listed.size());
@@ -156,18 +156,18 @@ std::variant<std::vector<Job>, int> Jobs(const CommandLine& c) {
     // The presentations of the command line: any fault refuses the run.
     for (const std::string& name : c.names) {
         Job job{name, Absolute(name, false), {}, 0, {}, {}};
-        if (const std::string why = WhyNotAFile(job.presentation); !why.empty())
+        if (const std::string why = support::WhyNotAFile(job.presentation); !why.empty())
             return notAFile(name, why);
-        const std::string base = BaseNameOfPath(job.presentation);
+        const std::string base = support::BaseNameOfPath(job.presentation);
         if (base.empty()) {
-            return Usage("'" + EscapedForLine(name) +
+            return Usage("'" + support::EscapedForLine(name) +
                          "' has no name for a folder (it begins with a dot)");
         }
         job.output = folders + "/" + base;
         if (const auto it = byFolder.find(base); it != byFolder.end()) {
-            return Usage("'" + EscapedForLine(it->second->given) + "' and '" +
-                         EscapedForLine(name) + "' would both go to '" +
-                         EscapedForLine(job.output) + "'");
+            return Usage("'" + support::EscapedForLine(it->second->given) + "' and '" +
+                         support::EscapedForLine(name) + "' would both go to '" +
+                         support::EscapedForLine(job.output) + "'");
         }
         if (!inShare(base))
             continue;
@@ -179,7 +179,7 @@ std::variant<std::vector<Job>, int> Jobs(const CommandLine& c) {
     // Those of the list: a fault fails (or skips) that presentation only.
     for (const ListedName& entry : listed) {
         Job job{entry.name, Absolute(entry.name, false), {}, 0, {}, {}};
-        const std::string base = BaseNameOfPath(job.presentation);
+        const std::string base = support::BaseNameOfPath(job.presentation);
         if (!inShare(base))
             continue;
         const std::string line = where + ", line " + std::to_string(entry.line);
@@ -189,16 +189,16 @@ std::variant<std::vector<Job>, int> Jobs(const CommandLine& c) {
             // The system would take the name as ending there: another file, another folder.
             job.output.clear();
             job.failure = "its name holds the byte 0 (NUL, after '" +
-                          EscapedForLine(entry.name.substr(0, nul)) +
+                          support::EscapedForLine(entry.name.substr(0, nul)) +
                           "'), which no file name holds (" + line + ")";
         } else if (base.empty()) {
             job.failure = "it has no name for a folder, as it begins with a dot (" + line + ")";
         } else if (const auto twin = byPresentation.find(key); twin != byPresentation.end()) {
             job.skip = "it is listed twice (" + line + "; first " + twin->second + ")";
         } else if (const auto other = byFolder.find(base); other != byFolder.end()) {
-            job.failure = "it would go to '" + EscapedForLine(job.output) + "', as '" +
-                          EscapedForLine(other->second->given) + "' does (" + line + ")";
-        } else if (const std::string why = WhyNotAFile(job.presentation); !why.empty()) {
+            job.failure = "it would go to '" + support::EscapedForLine(job.output) + "', as '" +
+                          support::EscapedForLine(other->second->given) + "' does (" + line + ")";
+        } else if (const std::string why = support::WhyNotAFile(job.presentation); !why.empty()) {
             job.failure = why + " (" + line + ")";
         }
         jobs.push_back(job);

@@ -74,7 +74,7 @@ constexpr const char* kUsage =
 // The video formats by the extension of a file name; other video extensions, so that a
 // FILE of another kind is refused rather than read as a presentation.
 bool EndsWith(const std::string& name, const char* extension) {
-    const std::string lower = tevrano::AsciiLower(name);
+    const std::string lower = tevrano::support::AsciiLower(name);
     const std::string e = extension;
     return lower.size() > e.size() && lower.compare(lower.size() - e.size(), e.size(), e) == 0;
 }
@@ -154,7 +154,7 @@ std::variant<CommandLine, int> Parse(int argc, char** argv) {
         } else if (!optionsEnd && is(a, "--time-limit")) {
             if (auto status = value(i, a, "--time-limit", text))
                 return *status;
-            const auto seconds = tevrano::ReadNumber(text);
+            const auto seconds = tevrano::support::ReadNumber(text);
             if (!seconds || *seconds <= 0 || *seconds > 24 * 3600)
                 return Usage("--time-limit takes seconds, more than 0 and at most a day");
             c.timeLimit = *seconds;
@@ -217,7 +217,7 @@ std::variant<CommandLine, int> Parse(int argc, char** argv) {
         } else if (!optionsEnd && is(a, "--hold")) {
             if (auto status = value(i, a, "--hold", text))
                 return *status;
-            const auto seconds = tevrano::ReadNumber(text);
+            const auto seconds = tevrano::support::ReadNumber(text);
             if (!seconds || *seconds < 0.1 || *seconds > 3600)
                 return Usage("--hold takes seconds, from 0.1 to 3600");
             c.hold = *seconds;

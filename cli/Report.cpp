@@ -16,9 +16,10 @@ namespace tevrano::cli {
 std::string ReportText(const ReportLine& line) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f", line.seconds);
-    return "{\"deck\":" + JsonString(line.deck) + ",\"folder\":" + JsonString(line.folder) +
-           ",\"status\":" + JsonString(line.status) +
-           ",\"cause\":" + (line.cause.empty() ? std::string("null") : JsonString(line.cause)) +
+    return "{\"deck\":" + support::JsonString(line.deck) +
+           ",\"folder\":" + support::JsonString(line.folder) +
+           ",\"status\":" + support::JsonString(line.status) + ",\"cause\":" +
+           (line.cause.empty() ? std::string("null") : support::JsonString(line.cause)) +
            ",\"slides\":" + (line.slides ? std::to_string(*line.slides) : std::string("null")) +
            ",\"seconds\":" + seconds + "}";
 }
@@ -48,7 +49,7 @@ Report::~Report() {
 }
 
 bool Report::Add(const ReportLine& line) {
-    return WriteAll(fd_, ReportText(line) + "\n");
+    return support::WriteAll(fd_, ReportText(line) + "\n");
 }
 
 }  // namespace tevrano::cli

@@ -40,9 +40,9 @@ void WatchSignals(sigset_t stopSignals, std::string runTemp) {
     interrupted.store(true);
     tevrano::platform::StopChildren();
     tevrano::platform::EndSharedOfficeNow();
-    tevrano::RemoveUnfinishedReplacements();
-    tevrano::RemoveHeldLockFiles();
-    tevrano::RemoveFolderTree(runTemp);
+    tevrano::support::RemoveUnfinishedReplacements();
+    tevrano::convert::RemoveHeldLockFiles();
+    tevrano::support::RemoveFolderTree(runTemp);
     tevrano::platform::EndBySignal(sig);
     ::_exit(128 + sig);
 }

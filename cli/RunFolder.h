@@ -13,9 +13,9 @@ namespace tevrano::cli {
 // ended.
 void HoldIfInterrupted();
 
-// Makes TMPDIR name the run's own folder (tevrano::RunFolder), so that LibreOffice's folders,
-// the interpreter's output and what LibreOffice itself leaves there all lie in it. An empty
-// folder (one that could not be made) changes nothing.
+// Makes TMPDIR name the run's own folder (tevrano::support::RunFolder), so that LibreOffice's
+// folders, the interpreter's output and what LibreOffice itself leaves there all lie in it. An
+// empty folder (one that could not be made) changes nothing.
 void UseAsTemporaryFolder(const std::string& runFolder);
 
 // Waits for SIGINT, SIGTERM or SIGHUP (blocked in every other thread). Then it ends the

@@ -12,7 +12,7 @@
 namespace tevrano::cli {
 
 void PrintLine(const std::string& line) {
-    std::cerr << (EscapedForLine(line) + "\n");
+    std::cerr << (support::EscapedForLine(line) + "\n");
     std::cerr.flush();
 }
 
@@ -39,17 +39,18 @@ void TerminalHost::SetStageCaption(const std::string& caption) {
     PrintLine(prefix_ + caption);
 }
 
-void TerminalHost::Progress(const tevrano::ConversionProgress& progress) {
+void TerminalHost::Progress(const tevrano::convert::ConversionProgress& progress) {
     HoldIfInterrupted();
-    if (progress.phase == tevrano::ConversionPhase::Exporting)
+    if (progress.phase == tevrano::convert::ConversionPhase::Exporting)
         slides_ = progress.slideCount;
     // The frames of the video: on a terminal, for one presentation, one line rewritten;
     // elsewhere a line each.
-    const bool frame = progress.phase == tevrano::ConversionPhase::Video && progress.slideCount > 0;
+    const bool frame =
+        progress.phase == tevrano::convert::ConversionPhase::Video && progress.slideCount > 0;
     static const bool terminal = ::isatty(STDERR_FILENO) == 1;
     if (frame && terminal && prefix_.empty()) {
-        std::cerr << ("\rtevrano-convert: " + EscapedForLine(progress.description) + "\x1b[K" +
-                      (progress.slide == progress.slideCount ? "\n" : ""));
+        std::cerr << ("\rtevrano-convert: " + support::EscapedForLine(progress.description) +
+                      "\x1b[K" + (progress.slide == progress.slideCount ? "\n" : ""));
         std::cerr.flush();
         return;
     }

@@ -20,7 +20,7 @@ void PrintRange(const platform::RangeWritten& range, const std::string& prefix =
 // Prints one line on standard error, escaped, in one piece.
 void PrintLine(const std::string& line);
 
-class TerminalHost : public tevrano::ConversionHost {
+class TerminalHost : public tevrano::convert::ConversionHost {
   public:
     TerminalHost(std::string presentation, std::string output, std::string speed,
                  std::string prefix = {})
@@ -31,13 +31,13 @@ class TerminalHost : public tevrano::ConversionHost {
     std::string PresentationPath() const override { return presentation_; }
     std::string OutputFolder() const override { return output_; }
     std::string SpeedText() const override { return speed_; }
-    std::int16_t ExportWidth() const override { return tevrano::kExportWidth; }
-    std::int16_t ExportHeight() const override { return tevrano::kExportHeight; }
+    std::int16_t ExportWidth() const override { return tevrano::convert::kExportWidth; }
+    std::int16_t ExportHeight() const override { return tevrano::convert::kExportHeight; }
     void ShowMessage(const std::string& text, const std::string& cause) override;
     void SetBusy(bool) override {}
     void SetStageCaption(const std::string& caption) override;
     void EnableResultCommands() override {}
-    void Progress(const tevrano::ConversionProgress& progress) override;
+    void Progress(const tevrano::convert::ConversionProgress& progress) override;
 
     // The first message of the conversion with its cause, or empty text.
     const std::string& firstMessage() const { return firstMessage_; }

@@ -42,7 +42,6 @@
 #include "convert/ConversionDriver.h"
 #include "convert/ProgramSettings.h"
 #include "convert/SpeedRule.h"
-#include "convert/VideoPage.h"
 #include "convert/WebPlayer.h"
 #include "office/DeckExport.h"
 #include "office/OfficePool.h"
@@ -53,6 +52,7 @@
 #include "support/ReplaceFile.h"
 #include "support/TempFolder.h"
 #include "support/Text.h"
+#include "video/VideoPage.h"
 
 namespace {
 
@@ -79,12 +79,12 @@ int main(int argc, char** argv) {
         return *status;
     const std::vector<Job>& jobs = std::get<std::vector<Job>>(checked);
     const std::string& speed = command.speed;
-    switch (tevrano::CheckSpeedText(speed)) {
-        case tevrano::SpeedVerdict::NotANumber:
+    switch (tevrano::convert::CheckSpeedText(speed)) {
+        case tevrano::convert::SpeedVerdict::NotANumber:
             return Refuse("Please input number!", "--speed '" + speed + "'");
-        case tevrano::SpeedVerdict::OutOfRange:
+        case tevrano::convert::SpeedVerdict::OutOfRange:
             return Refuse("Please input number between 20-90!", "--speed '" + speed + "'");
-        case tevrano::SpeedVerdict::Accepted:
+        case tevrano::convert::SpeedVerdict::Accepted:
             break;
     }
     // A report that cannot be written is refused before anything runs.
@@ -94,16 +94,16 @@ int main(int argc, char** argv) {
         report = Report::Open(*command.report, why);
         if (!report) {
             return Refuse("Cannot write the report.",
-                          "'" + tevrano::EscapedForLine(*command.report) + "': " + why);
+                          "'" + tevrano::support::EscapedForLine(*command.report) + "': " + why);
         }
     }
     // So is a failed list that could not be made where it goes; it is written at the end.
     if (command.failedList) {
-        tevrano::ReplaceOptions probe;
-        probe.failure = "'" + tevrano::EscapedForLine(*command.failedList) + "'";
+        tevrano::support::ReplaceOptions probe;
+        probe.failure = "'" + tevrano::support::EscapedForLine(*command.failedList) + "'";
         try {
-            const tevrano::FileReplacement unused(tevrano::AbsolutePath(*command.failedList),
-                                                  probe);
+            const tevrano::support::FileReplacement unused(
+                tevrano::support::AbsolutePath(*command.failedList), probe);
         } catch (const std::exception& e) {
             return Refuse("Cannot write the failed list.", e.what());
         }
@@ -120,12 +120,12 @@ int main(int argc, char** argv) {
     char* qtArgv[] = {argv[0], nullptr};
     QCoreApplication app(qtArgc, qtArgv);
 
-    tevrano::ConversionSettings settings =
-        tevrano::ProgramConversionSettings(ProgramFolder(), command.webPlayer);
+    tevrano::convert::ConversionSettings settings =
+        tevrano::convert::ProgramConversionSettings(ProgramFolder(), command.webPlayer);
     settings.video.make = command.video;
     settings.video.hold = command.hold;
     if (!command.videoFile.empty())
-        settings.video.path = tevrano::AbsolutePath(command.videoFile);
+        settings.video.path = tevrano::support::AbsolutePath(command.videoFile);
     const std::string& ruffleFolder = settings.ruffleFolder;
     if (settings.folders.scriptDir.empty() || settings.folders.configFolder.empty()) {
         std::cerr << "tevrano-convert: the data and config folders of this user are unknown\n";
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     // What killed conversions of this user left behind goes first.
     tevrano::platform::SweepLeftovers();
     tevrano::preview::RemoveLeftoverOpeningPages();
-    tevrano::RunFolder runFolder("tevrano-convert-");
+    tevrano::support::RunFolder runFolder("tevrano-convert-");
     UseAsTemporaryFolder(runFolder.path());
     std::thread(WatchSignals, stopSignals, runFolder.path()).detach();
     // The offices start while the kit is staged; every presentation of the run uses them. A
@@ -164,25 +164,28 @@ int main(int argc, char** argv) {
     settings.offices.rangeObserver = [](const tevrano::platform::RangeWritten& range) {
         PrintRange(range);
     };
-    const tevrano::ConversionOutcome outcome = tevrano::RunConversion(host, settings);
+    const tevrano::convert::ConversionOutcome outcome =
+        tevrano::convert::RunConversion(host, settings);
     offices.End();
     runFolder.Remove();
     HoldIfInterrupted();
     if (!outcome.Completed())
         return 1;
     std::cout << "Movie: " << output << "/output.swf\n"
-              << "Page:  " << tevrano::PlayerPagePath(presentation, output) << "\n";
+              << "Page:  " << tevrano::convert::PlayerPagePath(presentation, output) << "\n";
     if (command.webPlayer)
-        std::cout << "Web player: " << tevrano::WebPlayerPagePath(presentation, output) << "\n";
+        std::cout << "Web player: " << tevrano::convert::WebPlayerPagePath(presentation, output)
+                  << "\n";
     if (command.video) {
-        const std::string video = tevrano::VideoPathOf(settings.video, presentation, output);
+        const std::string video =
+            tevrano::convert::VideoPathOf(settings.video, presentation, output);
         std::cout << "Video: " << video << "\n"
-                  << "Video page: " << tevrano::VideoPagePath(video) << "\n";
+                  << "Video page: " << tevrano::video::VideoPagePath(video) << "\n";
     }
     std::cout.flush();
     if (command.preview) {
-        return Preview(app, ruffleFolder, output, tevrano::BaseNameOfPath(presentation) + ".htm",
-                       startTmpDir);
+        return Preview(app, ruffleFolder, output,
+                       tevrano::support::BaseNameOfPath(presentation) + ".htm", startTmpDir);
     }
     return 0;
 }

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace tevrano {
+namespace tevrano::convert {
 
 class BuildError : public std::runtime_error {
   public:
@@ -22,4 +22,4 @@ class BuildError : public std::runtime_error {
     std::string doing_;
 };
 
-}  // namespace tevrano
+}  // namespace tevrano::convert

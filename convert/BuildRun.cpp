@@ -14,7 +14,7 @@
 #include "support/ReplaceFile.h"
 #include "support/TempFolder.h"
 
-namespace tevrano {
+namespace tevrano::convert {
 namespace fs = std::filesystem;
 
 namespace {
@@ -34,10 +34,10 @@ std::string InterpreterSaid(const std::string& file, std::size_t count) {
 // has the movie extension "ming" among its modules.
 bool LoadsTheExtension(const std::string& php, const std::string& scriptDir,
                        std::vector<std::string> settings) {
-    std::optional<ScratchFile> modules;
+    std::optional<support::ScratchFile> modules;
     try {
         modules.emplace("tevrano-php-modules-");
-    } catch (const FileSystemError&) {
+    } catch (const support::FileSystemError&) {
         return false;
     }
     platform::ProcessOptions options;
@@ -98,7 +98,7 @@ void RunBuildAndPickup(const BuildRunPaths& paths,
     // A movie left in ScriptDir by an earlier run must not pass for this run's movie; it is
     // set aside and put back if this run makes none.
     bool setAside = false;
-    if (FileExists(movie)) {
+    if (support::FileExists(movie)) {
         if (std::rename(movie.c_str(), previous.c_str()) != 0) {
             throw BuildError("Cannot set aside the earlier movie '" + movie +
                              "': " + std::strerror(errno));
@@ -112,10 +112,10 @@ void RunBuildAndPickup(const BuildRunPaths& paths,
 
     say("Running the interpreter on " + script);
     // What the interpreter says goes to a scratch file; without one it is not kept.
-    std::optional<ScratchFile> capture;
+    std::optional<support::ScratchFile> capture;
     try {
         capture.emplace("tevrano-php-");
-    } catch (const FileSystemError&) {
+    } catch (const support::FileSystemError&) {
     }
     const std::string said = capture ? capture->path() : std::string();
     platform::ProcessOptions options;
@@ -130,7 +130,7 @@ void RunBuildAndPickup(const BuildRunPaths& paths,
         throw BuildError(e.what());
     }
 
-    if (!FileExists(movie)) {
+    if (!support::FileExists(movie)) {
         restore();
         std::string detail = said.empty() ? std::string() : InterpreterSaid(said, 2);
         const std::string settings = SettingsWithoutExtension(php, paths);
@@ -157,16 +157,16 @@ void RunBuildAndPickup(const BuildRunPaths& paths,
     try {
         if (lands) {
             // The old movie gives way only to a whole new one, in one rename.
-            ReplaceFileWithMove(movie, paths.outputFolder + "/output.swf");
+            support::ReplaceFileWithMove(movie, paths.outputFolder + "/output.swf");
         }
-    } catch (const FileSystemError& e) {
+    } catch (const support::FileSystemError& e) {
         throw BuildError(e.what(), {}, "moving the movie into the output folder");
     }
     try {
-        DeleteFile(script);
-    } catch (const FileSystemError& e) {
+        support::DeleteFile(script);
+    } catch (const support::FileSystemError& e) {
         throw BuildError(e.what());
     }
 }
 
-}  // namespace tevrano
+}  // namespace tevrano::convert

@@ -7,7 +7,7 @@
 
 #include "convert/BuildError.h"
 
-namespace tevrano {
+namespace tevrano::convert {
 
 struct BuildRunPaths {
     std::string scriptDir;     // holds output.php; the interpreter runs here
@@ -29,4 +29,4 @@ struct BuildRunPaths {
 void RunBuildAndPickup(const BuildRunPaths& paths,
                        const std::function<void(const std::string&)>& progress = {});
 
-}  // namespace tevrano
+}  // namespace tevrano::convert

@@ -15,13 +15,13 @@
 #include "convert/ConversionStop.h"
 #include "convert/ScriptBuilder.h"
 #include "convert/SlideExport.h"
-#include "convert/VideoPage.h"
 #include "convert/WebPlayer.h"
 #include "preview/RufflePage.h"
 #include "support/FileSystem.h"
 #include "support/ReplaceFile.h"
+#include "video/VideoPage.h"
 
-namespace tevrano {
+namespace tevrano::convert {
 namespace {
 
 std::string CauseOf(const BuildError& e) {
@@ -33,28 +33,29 @@ std::string CauseOf(const BuildError& e) {
 void RemoveLeftReplacements(const ConversionSettings& settings, const std::string& presentation,
                             const std::string& folder) {
     // A file of the conversion's: the movie, or one named after the presentation.
-    const std::string baseName = BaseNameOfPath(presentation);
-    RemoveAbandonedReplacements(folder, [&](const std::string& name) {
+    const std::string baseName = support::BaseNameOfPath(presentation);
+    support::RemoveAbandonedReplacements(folder, [&](const std::string& name) {
         if (name == "output.swf")
             return true;
         const std::string start = baseName + ".";
         // A long name is shortened in its temporary file's name.
         return !baseName.empty() &&
                (name.rfind(start, 0) == 0 ||
-                (name.size() >= kLongestReplacedName && start.rfind(name, 0) == 0));
+                (name.size() >= support::kLongestReplacedName && start.rfind(name, 0) == 0));
     });
-    RemoveAbandonedReplacements(folder + "/" + std::string(preview::kRuffleFolderName),
-                                [](const std::string&) { return true; });
+    support::RemoveAbandonedReplacements(folder + "/" + std::string(preview::kRuffleFolderName),
+                                         [](const std::string&) { return true; });
     // A video asked for elsewhere: its own three files there.
     if (!settings.video.make || settings.video.path.empty())
         return;
     const std::string video = settings.video.path;
-    const std::string videoFolder = FolderOfPath(video);
-    RemoveAbandonedReplacements(
+    const std::string videoFolder = support::FolderOfPath(video);
+    support::RemoveAbandonedReplacements(
         videoFolder.empty() ? "/" : videoFolder, [&](const std::string& name) {
-            for (const std::string& file : {video, VideoPosterPath(video), VideoPagePath(video)}) {
+            for (const std::string& file :
+                 {video, video::VideoPosterPath(video), video::VideoPagePath(video)}) {
                 const std::string own = file.substr(file.rfind('/') + 1);
-                if (name == own.substr(0, kLongestReplacedName))
+                if (name == own.substr(0, support::kLongestReplacedName))
                     return true;
             }
             return false;
@@ -105,7 +106,7 @@ void RealConversionSteps::BuildScript(std::int16_t slideCount, const std::string
     const std::string script = settings_.folders.scriptDir + "/output.php";
     host_.Progress({ConversionPhase::WritingScript, 0, 0, "Writing the script " + script});
     scriptWritten_ = true;
-    tevrano::BuildScript(settings_.scriptTemplate, slideCount, speedText, script);
+    tevrano::convert::BuildScript(settings_.scriptTemplate, slideCount, speedText, script);
 }
 
 void RealConversionSteps::RunBuild(const std::string& outputFolder) {
@@ -293,4 +294,4 @@ ConversionOutcome RunConversion(ConversionHost& host, const ConversionSettings& 
                          std::move(stop), settings.pageOnlyWithMovie);
 }
 
-}  // namespace tevrano
+}  // namespace tevrano::convert

@@ -14,7 +14,7 @@
 #include "convert/Staging.h"
 #include "office/Presentation.h"
 
-namespace tevrano {
+namespace tevrano::convert {
 
 inline constexpr std::string_view kExportFailedMessage =
     "Not find MS PowerPoint in this computer, please intall it before useing Tevrano!";
@@ -155,4 +155,4 @@ void RemoveLeftReplacements(const ConversionSettings& settings, const std::strin
 // ScriptDir (whose staging then fails).
 std::string ScriptDirLockFile(const std::string& scriptDir);
 
-}  // namespace tevrano
+}  // namespace tevrano::convert

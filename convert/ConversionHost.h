@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace tevrano {
+namespace tevrano::convert {
 
 // Where a conversion is, in the order the phases come.
 enum class ConversionPhase {
@@ -57,4 +57,11 @@ class ConversionHost {
     virtual void Progress(const ConversionProgress& /*progress*/) {}
 };
 
+}  // namespace tevrano::convert
+
+// Until convert/SlideExport.* comes into this namespace with its rewrite, it is declared in
+// tevrano itself and names these unqualified. (scripts/layout.py lists the same exception.)
+namespace tevrano {
+using convert::ConversionPhase;
+using convert::ConversionProgress;
 }  // namespace tevrano

@@ -12,7 +12,7 @@
 #include <set>
 #include <thread>
 
-namespace tevrano {
+namespace tevrano::convert {
 namespace {
 
 // The files of the locks held with removeAfter, for RemoveHeldLockFiles.
@@ -101,4 +101,4 @@ bool NothingCanBeWritten(const LockError& e) {
     return e.code() == EACCES || e.code() == EPERM || e.code() == EROFS || e.code() == ENOENT;
 }
 
-}  // namespace tevrano
+}  // namespace tevrano::convert

@@ -11,7 +11,7 @@
 
 #include "convert/ConversionHost.h"
 
-namespace tevrano {
+namespace tevrano::convert {
 
 // A lock that cannot be taken; the description names the file and the reason, `code()` is
 // the system's error number.
@@ -62,4 +62,4 @@ std::string OutputFolderLockFile(const std::string& folder);
 // either, so it goes on unlocked and fails where it would write.
 bool NothingCanBeWritten(const LockError& e);
 
-}  // namespace tevrano
+}  // namespace tevrano::convert

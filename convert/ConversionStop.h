@@ -7,7 +7,7 @@
 
 #include "platform/Process.h"
 
-namespace tevrano {
+namespace tevrano::convert {
 
 class ConversionStopped : public std::runtime_error {
   public:
@@ -21,4 +21,11 @@ inline void ThrowIfStopped() {
         throw ConversionStopped();
 }
 
+}  // namespace tevrano::convert
+
+// Until convert/SlideExport.* comes into this namespace with its rewrite, it is declared in
+// tevrano itself and names these unqualified. (scripts/layout.py lists the same exception.)
+namespace tevrano {
+using convert::ConversionStopped;
+using convert::ThrowIfStopped;
 }  // namespace tevrano

@@ -2,21 +2,21 @@
 
 #include <QImage>
 
-#include "convert/VideoPage.h"
 #include "office/JpegWriter.h"
 #include "platform/Capacity.h"
 #include "platform/Process.h"
-#include "player/VideoRecorder.h"
 #include "support/FileSystem.h"
 #include "support/ReplaceFile.h"
+#include "video/VideoPage.h"
+#include "video/VideoRecorder.h"
 
-namespace tevrano {
+namespace tevrano::convert {
 
 std::string VideoPathOf(const VideoRequest& request, const std::string& presentationPath,
                         const std::string& outputFolder) {
     if (!request.path.empty())
         return request.path;
-    return outputFolder + "/" + BaseNameOfPath(presentationPath) + ".mp4";
+    return outputFolder + "/" + support::BaseNameOfPath(presentationPath) + ".mp4";
 }
 
 void CheckVideoRequest(const VideoRequest& request, const std::string& presentationPath,
@@ -26,18 +26,20 @@ void CheckVideoRequest(const VideoRequest& request, const std::string& presentat
     if (!format)
         throw video::VideoError("A video is an .mp4 or a .webm file, not '" + path + "'");
     if (path.find('/') != std::string::npos) {
-        const std::string folder = FolderOfPath(path);
-        if (const std::string why = WhyNotAFolder(folder.empty() ? "/" : folder); !why.empty())
+        const std::string folder = support::FolderOfPath(path);
+        if (const std::string why = support::WhyNotAFolder(folder.empty() ? "/" : folder);
+            !why.empty())
             throw video::VideoError("Cannot write the video '" + path + "': " + why);
     }
     video::CheckHold(request.hold);
     video::RequireVideoEncoder(*format);
     // The video, its poster and its page can each be written where they go: a temporary file
     // made beside each and removed, so that nothing is replaced for a video that could not be.
-    for (const std::string& file : {path, VideoPosterPath(path), VideoPagePath(path)}) {
-        ReplaceOptions probe;
+    for (const std::string& file :
+         {path, video::VideoPosterPath(path), video::VideoPagePath(path)}) {
+        support::ReplaceOptions probe;
         probe.failure = "Cannot write '" + file + "'";
-        const FileReplacement unused(file, probe);
+        const support::FileReplacement unused(file, probe);
     }
 }
 
@@ -66,13 +68,14 @@ void MakeConversionVideo(const VideoRequest& request, const std::string& present
     // The poster: the first slide, held, as the video shows it.
     if (!recording.firstHold.isNull()) {
         const QImage rgb = recording.firstHold.convertToFormat(QImage::Format_RGB888);
-        ReplaceFileWithBytes(VideoPosterPath(path),
-                             platform::EncodeJpeg(rgb.constBits(), rgb.width(), rgb.height(),
-                                                  static_cast<std::size_t>(rgb.bytesPerLine())));
+        support::ReplaceFileWithBytes(
+            video::VideoPosterPath(path),
+            platform::EncodeJpeg(rgb.constBits(), rgb.width(), rgb.height(),
+                                 static_cast<std::size_t>(rgb.bytesPerLine())));
     }
 
-    VideoPageContent page;
-    page.title = BaseNameOfPath(presentationPath);
+    video::VideoPageContent page;
+    page.title = support::BaseNameOfPath(presentationPath);
     page.videoPath = path;
     page.width = recording.width;
     page.height = recording.height;
@@ -80,7 +83,7 @@ void MakeConversionVideo(const VideoRequest& request, const std::string& present
     page.hold = request.hold;
     for (const video::RecordedSlide& slide : recording.slides)
         page.slides.push_back({slide.title, slide.start, slide.end});
-    WriteVideoPage(page);
+    video::WriteVideoPage(page);
 }
 
-}  // namespace tevrano
+}  // namespace tevrano::convert

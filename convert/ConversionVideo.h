@@ -10,7 +10,7 @@
 
 #include "convert/ConversionHost.h"
 
-namespace tevrano {
+namespace tevrano::convert {
 
 struct VideoRequest {
     bool make = false;
@@ -38,4 +38,4 @@ void MakeConversionVideo(const VideoRequest& request, const std::string& present
                          const std::string& outputFolder, const std::vector<std::string>& titles,
                          const std::function<void(const ConversionProgress&)>& progress);
 
-}  // namespace tevrano
+}  // namespace tevrano::convert

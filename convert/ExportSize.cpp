@@ -6,10 +6,10 @@
 
 #include "support/Text.h"
 
-namespace tevrano {
+namespace tevrano::convert {
 
 std::int16_t ExportSizeOfText(const std::string& text) {
-    const auto number = ReadNumber(text);
+    const auto number = support::ReadNumber(text);
     if (!number)
         throw std::runtime_error("Type mismatch: '" + text + "' is not a number");
     const double whole = std::nearbyint(*number);  // the default rounding mode: halves to even
@@ -19,4 +19,4 @@ std::int16_t ExportSizeOfText(const std::string& text) {
     return static_cast<std::int16_t>(whole);
 }
 
-}  // namespace tevrano
+}  // namespace tevrano::convert

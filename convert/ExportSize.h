@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace tevrano {
+namespace tevrano::convert {
 
 // The pictures' size unless a host says otherwise: the movie's stage.
 inline constexpr std::int16_t kExportWidth = 720;
@@ -17,4 +17,4 @@ inline constexpr std::int16_t kExportHeight = 540;
 // lies beyond the 16-bit range.
 std::int16_t ExportSizeOfText(const std::string& text);
 
-}  // namespace tevrano
+}  // namespace tevrano::convert

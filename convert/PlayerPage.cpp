@@ -1,12 +1,12 @@
 #include "convert/PlayerPage.h"
 
-#include "convert/TextFile.h"
 #include "support/FileSystem.h"
+#include "support/TextFile.h"
 
-namespace tevrano {
+namespace tevrano::convert {
 
 std::string PlayerPagePath(const std::string& presentationPath, const std::string& outputFolder) {
-    return outputFolder + "/" + BaseNameOfPath(presentationPath) + ".htm";
+    return outputFolder + "/" + support::BaseNameOfPath(presentationPath) + ".htm";
 }
 
 std::string PlayerPageText(const PlayerPageHosts& hosts) {
@@ -40,7 +40,7 @@ std::string PlayerPageText(const PlayerPageHosts& hosts) {
 
 void WritePlayerPage(const std::string& presentationPath, const std::string& outputFolder,
                      const PlayerPageHosts& hosts) {
-    WriteWholeFile(PlayerPagePath(presentationPath, outputFolder), PlayerPageText(hosts));
+    support::WriteWholeFile(PlayerPagePath(presentationPath, outputFolder), PlayerPageText(hosts));
 }
 
-}  // namespace tevrano
+}  // namespace tevrano::convert

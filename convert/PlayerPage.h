@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace tevrano {
+namespace tevrano::convert {
 
 // The host names of the Flash player vendor that the page names.
 struct PlayerPageHosts {
@@ -24,4 +24,4 @@ std::string PlayerPageText(const PlayerPageHosts& hosts = {});
 void WritePlayerPage(const std::string& presentationPath, const std::string& outputFolder,
                      const PlayerPageHosts& hosts = {});
 
-}  // namespace tevrano
+}  // namespace tevrano::convert

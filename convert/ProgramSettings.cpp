@@ -5,7 +5,7 @@
 #include "preview/RufflePage.h"
 #include "script/SlideshowTemplate.h"
 
-namespace tevrano {
+namespace tevrano::convert {
 
 std::string RuffleFolderOf(const std::string& programFolder) {
     return platform::LocateKit(programFolder).DataPath(std::string(preview::kRuffleFolderName));
@@ -16,10 +16,10 @@ ConversionSettings ProgramConversionSettings(const std::string& programFolder, b
     settings.folders.programFolder = programFolder;
     settings.folders.scriptDir = platform::ScriptDir();
     settings.folders.configFolder = platform::ConfigFolder();
-    settings.scriptTemplate = SlideshowTemplate();
+    settings.scriptTemplate = script::SlideshowTemplate();
     settings.webPlayer = webPlayer;
     settings.ruffleFolder = RuffleFolderOf(programFolder);
     return settings;
 }
 
-}  // namespace tevrano
+}  // namespace tevrano::convert

@@ -7,7 +7,7 @@
 
 #include "convert/ConversionDriver.h"
 
-namespace tevrano {
+namespace tevrano::convert {
 
 // Ruffle's folder among the data of the program whose executable lies in `programFolder`
 // (platform::LocateKit), whether or not it is there.
@@ -18,4 +18,4 @@ std::string RuffleFolderOf(const std::string& programFolder);
 // makes them exist; a folder that is unknown stays empty, and the staging then fails.
 ConversionSettings ProgramConversionSettings(const std::string& programFolder, bool webPlayer);
 
-}  // namespace tevrano
+}  // namespace tevrano::convert

@@ -1,15 +1,15 @@
 #include "convert/ScriptBuilder.h"
 
 #include "convert/SpeedRule.h"
-#include "convert/TextFile.h"
 #include "support/FileSystem.h"
 #include "support/Text.h"
+#include "support/TextFile.h"
 
-namespace tevrano {
+namespace tevrano::convert {
 namespace {
 
 void ReplaceFirst(std::string& text, std::string_view slot, const std::string& by) {
-    const std::size_t at = FindIgnoringCase(text, slot);
+    const std::size_t at = support::FindIgnoringCase(text, slot);
     if (at == std::string::npos)
         throw BuildError("The script template has no slot " + std::string(slot));
     text.replace(at, slot.size(), by);
@@ -56,10 +56,10 @@ void BuildScript(std::string_view scriptTemplate, int slideCount, const std::str
     if (text.rfind("\xEF\xBB\xBF", 0) == 0)
         text.erase(0, 3);
     try {
-        WriteWholeFile(scriptPath, WithCrLf(text));
-    } catch (const FileSystemError& e) {
+        support::WriteWholeFile(scriptPath, support::WithCrLf(text));
+    } catch (const support::FileSystemError& e) {
         throw BuildError(e.what());
     }
 }
 
-}  // namespace tevrano
+}  // namespace tevrano::convert

@@ -8,7 +8,7 @@
 
 #include "convert/BuildError.h"
 
-namespace tevrano {
+namespace tevrano::convert {
 
 inline constexpr std::string_view kPictureListSlot = "$picpic";
 inline constexpr std::string_view kSpeedSlot = "$tlspeed";
@@ -31,4 +31,4 @@ std::string FillTemplate(std::string_view scriptTemplate, int slideCount,
 void BuildScript(std::string_view scriptTemplate, int slideCount, const std::string& speedText,
                  const std::string& scriptPath);
 
-}  // namespace tevrano
+}  // namespace tevrano::convert

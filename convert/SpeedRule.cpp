@@ -7,7 +7,7 @@
 
 #include "support/Text.h"
 
-namespace tevrano {
+namespace tevrano::convert {
 namespace {
 
 bool IsDigit(char c) {
@@ -18,7 +18,7 @@ bool IsDigit(char c) {
 
 std::optional<long> SpeedTextValue(const std::string& text) {
     // None too beyond any whole number the box may hold.
-    const auto v = ReadNumber(text);
+    const auto v = support::ReadNumber(text);
     if (!v)
         return std::nullopt;
     const double r = std::nearbyint(*v);
@@ -33,7 +33,7 @@ std::optional<std::string> SpeedScriptText(const std::string& text) {
         return std::nullopt;
     // The digits without the point, and where the point goes among them; the exponent moves
     // it. An accepted number is positive and below 100, so the point lands near the front.
-    const std::string form(*NumberText(text));
+    const std::string form(*support::NumberText(text));
     std::string digits;
     long long point = 0;
     std::size_t i = (form[0] == '+') ? 1 : 0;
@@ -71,9 +71,9 @@ bool IsAcceptedSpeed(const std::string& text) {
 }
 
 SpeedVerdict CheckSpeedText(const std::string& text) {
-    if (!NumberText(text))
+    if (!support::NumberText(text))
         return SpeedVerdict::NotANumber;
     return IsAcceptedSpeed(text) ? SpeedVerdict::Accepted : SpeedVerdict::OutOfRange;
 }
 
-}  // namespace tevrano
+}  // namespace tevrano::convert

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace tevrano {
+namespace tevrano::convert {
 
 // The nearest whole number (halves to the even one) of a text that reads as a number:
 // optional surrounding blanks, an optional sign, digits with an optional decimal point and
@@ -28,4 +28,4 @@ SpeedVerdict CheckSpeedText(const std::string& text);
 // accepted.
 std::optional<std::string> SpeedScriptText(const std::string& text);
 
-}  // namespace tevrano
+}  // namespace tevrano::convert

@@ -11,7 +11,7 @@
 #include "platform/ProgramFolder.h"
 #include "support/FileSystem.h"
 
-namespace tevrano {
+namespace tevrano::convert {
 
 namespace {
 
@@ -39,10 +39,10 @@ bool SameContent(const std::string& a, const std::string& b) {
 }
 
 bool NeedsCopy(const StagingRow& row) {
-    if (!FileExists(row.target))
+    if (!support::FileExists(row.target))
         return true;
     // A missing source does no harm while its target exists.
-    return row.replaceWhenDifferent && FileExists(row.source) &&
+    return row.replaceWhenDifferent && support::FileExists(row.source) &&
            !SameContent(row.source, row.target);
 }
 
@@ -66,17 +66,17 @@ std::vector<StagingRow> StagingTable(const RuntimeFolders& f) {
 void StageScriptRuntime(const RuntimeFolders& folders) {
     // Without its folders the table would name files in the root folder.
     if (folders.programFolder.empty() || folders.configFolder.empty() || folders.scriptDir.empty())
-        throw FileSystemError(ENOENT, "The folders for the interpreter files are unknown");
-    MakeFolderPrivate(folders.configFolder);
+        throw support::FileSystemError(ENOENT, "The folders for the interpreter files are unknown");
+    support::MakeFolderPrivate(folders.configFolder);
     for (const StagingRow& row : StagingTable(folders)) {
         if (row.action == StagingRow::Action::CreateFolder) {
-            if (!FolderExists(row.target))
-                CreateFolder(row.target, std::filesystem::perms::owner_all);
-            MakeFolderPrivate(row.target);
+            if (!support::FolderExists(row.target))
+                support::CreateFolder(row.target, std::filesystem::perms::owner_all);
+            support::MakeFolderPrivate(row.target);
         } else if (NeedsCopy(row)) {
-            CopyFileToFolder(row.source, row.destinationFolder);
+            support::CopyFileToFolder(row.source, row.destinationFolder);
         }
     }
 }
 
-}  // namespace tevrano
+}  // namespace tevrano::convert

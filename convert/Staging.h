@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace tevrano {
+namespace tevrano::convert {
 
 // The folders that the conversion works with.
 struct RuntimeFolders {
@@ -40,4 +40,4 @@ std::vector<StagingRow> StagingTable(const RuntimeFolders& folders);
 // be set (another user's) is a failure.
 void StageScriptRuntime(const RuntimeFolders& folders);
 
-}  // namespace tevrano
+}  // namespace tevrano::convert

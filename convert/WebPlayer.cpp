@@ -7,37 +7,37 @@
 #include <filesystem>
 #include <vector>
 
-#include "convert/TextFile.h"
 #include "preview/RufflePage.h"
 #include "support/FileSystem.h"
 #include "support/ReplaceFile.h"
 #include "support/Text.h"
+#include "support/TextFile.h"
 
-namespace tevrano {
+namespace tevrano::convert {
 
 namespace {
 
 [[noreturn]] void Fail(int code, const std::string& what) {
-    throw FileSystemError(code, what + ": " + std::strerror(code));
+    throw support::FileSystemError(code, what + ": " + std::strerror(code));
 }
 
 }  // namespace
 
 std::string WebPlayerPagePath(const std::string& presentationPath,
                               const std::string& outputFolder) {
-    return outputFolder + "/" + BaseNameOfPath(presentationPath) + ".player.htm";
+    return outputFolder + "/" + support::BaseNameOfPath(presentationPath) + ".player.htm";
 }
 
 std::string WebPlayerPageText(const std::string& title) {
     const std::string ruffle(preview::kRuffleFolderName);
-    return WithCrLf(
+    return support::WithCrLf(
         "<!DOCTYPE html>\n"
         "<html>\n"
         "<head>\n"
         "<meta charset=\"utf-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         "<title>" +
-        HtmlEscaped(title) +
+        support::HtmlEscaped(title) +
         "</title>\n"
         "<style>\n"
         "html, body { margin: 0; padding: 0; width: 100%; height: 100%; overflow: hidden; "
@@ -67,8 +67,8 @@ void WriteWebPlayer(const std::string& presentationPath, const std::string& outp
     if (::lstat(target.c_str(), &info) != 0)
         Fail(errno, "Cannot make the folder '" + target + "'");
     if (!S_ISDIR(info.st_mode)) {
-        throw FileSystemError(ENOTDIR,
-                              "Cannot copy Ruffle into '" + target + "': it is not a folder");
+        throw support::FileSystemError(
+            ENOTDIR, "Cannot copy Ruffle into '" + target + "': it is not a folder");
     }
 
     std::error_code ec;
@@ -80,15 +80,15 @@ void WriteWebPlayer(const std::string& presentationPath, const std::string& outp
     if (ec)
         Fail(ec.value(), "Cannot read Ruffle's folder '" + ruffleFolder + "'");
     if (names.empty())
-        throw FileSystemError(ENOENT, "Ruffle's folder '" + ruffleFolder + "' is empty");
+        throw support::FileSystemError(ENOENT, "Ruffle's folder '" + ruffleFolder + "' is empty");
     // Ruffle's files are new files of the folder, not the installation's modes.
-    ReplaceOptions copy;
+    support::ReplaceOptions copy;
     copy.mode = 0666;
     copy.sourceBits = false;
     for (const std::string& name : names)
-        ReplaceFileWithCopy(ruffleFolder + "/" + name, target + "/" + name, copy);
-    ReplaceFileWithBytes(WebPlayerPagePath(presentationPath, outputFolder),
-                         WebPlayerPageText(BaseNameOfPath(presentationPath)));
+        support::ReplaceFileWithCopy(ruffleFolder + "/" + name, target + "/" + name, copy);
+    support::ReplaceFileWithBytes(WebPlayerPagePath(presentationPath, outputFolder),
+                                  WebPlayerPageText(support::BaseNameOfPath(presentationPath)));
 }
 
-}  // namespace tevrano
+}  // namespace tevrano::convert

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace tevrano {
+namespace tevrano::convert {
 
 // The output folder, "/", the presentation's base name and ".player.htm".
 std::string WebPlayerPagePath(const std::string& presentationPath, const std::string& outputFolder);
@@ -24,4 +24,4 @@ std::string WebPlayerPageText(const std::string& title);
 void WriteWebPlayer(const std::string& presentationPath, const std::string& outputFolder,
                     const std::string& ruffleFolder);
 
-}  // namespace tevrano
+}  // namespace tevrano::convert

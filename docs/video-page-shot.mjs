@@ -2,7 +2,7 @@
 // touch screen, tapped on twice, and taken once it halts on the third slide.
 // Usage: node video-page-shot.mjs PAGE.video.htm PICTURE.png
 import {pathToFileURL} from 'node:url';
-import {launchBrowser} from '../tests/player/lib/player.js';
+import {launchBrowser} from '../tests/browser/lib/player.js';
 import {waitForHalt} from '../tests/video/lib.mjs';
 
 const [page, picture] = process.argv.slice(2);

@@ -7,7 +7,7 @@
 #include "php_ming.h"
 #include "zend_exceptions.h"
 
-namespace ming {
+namespace tevrano::phpext {
 
 void throwFailure(const char* what) {
     const char* space = "";
@@ -114,4 +114,4 @@ bool holds(const swf::Character& from, const swf::Character* target) {
     return false;
 }
 
-}  // namespace ming
+}  // namespace tevrano::phpext

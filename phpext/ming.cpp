@@ -25,7 +25,8 @@ zend_class_entry* ming_action_ce;
 zend_class_entry* ming_button_ce;
 zend_class_entry* ming_item_ce;
 
-using namespace ming;
+using namespace tevrano::phpext;
+namespace swf = tevrano::swf;
 
 PHP_FUNCTION(ming_setscale) {
     double scale;

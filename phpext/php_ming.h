@@ -39,7 +39,7 @@ extern zend_class_entry* ming_action_ce;
 extern zend_class_entry* ming_button_ce;
 extern zend_class_entry* ming_item_ce;
 
-namespace ming {
+namespace tevrano::phpext {
 
 // ---------------------------------------------------------------------------------------------
 // Objects: the library's object first, PHP's part last (its properties follow it in memory).
@@ -234,4 +234,4 @@ uint32_t fillIndexIn(swf::Shape& shape, const FillObject& fill);
 // A new SWFDisplayItem object for `item`.
 void returnItem(zval* return_value, std::shared_ptr<swf::DisplayItem> item);
 
-}  // namespace ming
+}  // namespace tevrano::phpext

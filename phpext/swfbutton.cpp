@@ -1,7 +1,8 @@
 // SWFButton: shapes for its states and actions for its events; swfbutton_keypress.
 #include "php_ming.h"
 
-using namespace ming;
+using namespace tevrano::phpext;
+namespace swf = tevrano::swf;
 
 namespace {
 

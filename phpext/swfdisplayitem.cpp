@@ -3,7 +3,8 @@
 
 #include "php_ming.h"
 
-using namespace ming;
+using namespace tevrano::phpext;
+namespace swf = tevrano::swf;
 
 namespace {
 
@@ -74,12 +75,12 @@ void returnDouble(INTERNAL_FUNCTION_PARAMETERS, Get get) {
 
 }  // namespace
 
-namespace ming {
+namespace tevrano::phpext {
 void returnItem(zval* return_value, std::shared_ptr<swf::DisplayItem> item) {
     object_init_ex(return_value, ming_item_ce);
     itemOf(return_value).item = std::move(item);
 }
-}  // namespace ming
+}  // namespace tevrano::phpext
 
 PHP_METHOD(SWFDisplayItem, moveTo) {
     changeWith<2>(INTERNAL_FUNCTION_PARAM_PASSTHRU,

@@ -2,7 +2,7 @@
 // setRightFill. It has no methods of its own.
 #include "php_ming.h"
 
-namespace ming {
+namespace tevrano::phpext {
 
 void returnFill(zval* return_value, const std::shared_ptr<swf::Shape>& shape, uint32_t index) {
     object_init_ex(return_value, ming_fill_ce);
@@ -22,4 +22,4 @@ uint32_t fillIndexIn(swf::Shape& shape, const FillObject& fill) {
                      : shape.addSolidFill(st.color);
 }
 
-}  // namespace ming
+}  // namespace tevrano::phpext

@@ -8,7 +8,8 @@
 // After php.h, which php_ming.h includes.
 #include "main/php_streams.h"
 
-using namespace ming;
+using namespace tevrano::phpext;
+namespace swf = tevrano::swf;
 
 namespace {
 

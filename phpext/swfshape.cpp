@@ -3,7 +3,8 @@
 
 #include "php_ming.h"
 
-using namespace ming;
+using namespace tevrano::phpext;
+namespace swf = tevrano::swf;
 
 namespace {
 

@@ -1,7 +1,8 @@
 // SWFSprite (also SWFMovieClip): a timeline of its own, placed like a shape.
 #include "php_ming.h"
 
-using namespace ming;
+using namespace tevrano::phpext;
+namespace swf = tevrano::swf;
 
 PHP_METHOD(SWFSprite, __construct) {
     ZEND_PARSE_PARAMETERS_NONE();

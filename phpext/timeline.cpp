@@ -1,7 +1,7 @@
 // add(), remove() and nextFrame() of SWFMovie and SWFSprite: the same on both timelines.
 #include "php_ming.h"
 
-namespace ming {
+namespace tevrano::phpext {
 
 namespace {
 
@@ -79,4 +79,4 @@ void timelineNextFrame(INTERNAL_FUNCTION_PARAMETERS) {
     }
 }
 
-}  // namespace ming
+}  // namespace tevrano::phpext

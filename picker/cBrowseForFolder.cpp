@@ -8,15 +8,15 @@
 #include "ui/FolderDialog.h"
 #include "ui/Window.h"
 
-namespace tevrano {
+namespace tevrano::picker {
 
 namespace {
 
 // Frees the identifiers of one BrowseForFolder however it ends.
 struct ItemIdsGuard {
-    shell::ItemId* ids[3];
+    ui::ItemId* ids[3];
     ~ItemIdsGuard() {
-        for (shell::ItemId* id : ids) {
+        for (ui::ItemId* id : ids) {
             mBrowseForFolder::FreeItemId(*id);
             *id = 0;
         }
@@ -37,25 +37,25 @@ std::string PickerErrorSource() {
 std::uint32_t cBrowseForFolder::BrowseFlags() const {
     std::uint32_t flags = 0;
     if (editBox_)
-        flags |= shell::kBrowseEditBox;
+        flags |= ui::kBrowseEditBox;
     if (statusText_)
-        flags |= shell::kBrowseStatusText;
+        flags |= ui::kBrowseStatusText;
     if (fileSystemOnly_)
-        flags |= shell::kBrowseReturnOnlyFsDirs | shell::kBrowseReturnFsAncestors;
+        flags |= ui::kBrowseReturnOnlyFsDirs | ui::kBrowseReturnFsAncestors;
     if (validateEditBox_)
-        flags |= shell::kBrowseValidate;
+        flags |= ui::kBrowseValidate;
     if (useNewUI_)
-        flags |= shell::kBrowseNewDialogStyle;
+        flags |= ui::kBrowseNewDialogStyle;
     return flags;
 }
 
 std::string cBrowseForFolder::BrowseForFolder() {
-    shell::ItemId root = 0;
-    shell::ItemId chosen = 0;
+    ui::ItemId root = 0;
+    ui::ItemId chosen = 0;
     ItemIdsGuard guard{{&root, &chosen, &initialFolderId_}};
 
     std::string displayName;
-    shell::BrowseInfo info;
+    ui::BrowseInfo info;
     info.owner = hwndOwner_;
     info.displayName = &displayName;
     info.title = title_;
@@ -71,7 +71,7 @@ std::string cBrowseForFolder::BrowseForFolder() {
 
     listenerError_ = nullptr;
     isShowing_ = true;
-    chosen = shell::BrowseForFolder(info);
+    chosen = ui::BrowseForFolder(info);
     dialogWindow_ = 0;
     isShowing_ = false;
 
@@ -88,24 +88,23 @@ std::string cBrowseForFolder::BrowseForFolder() {
 void cBrowseForFolder::SetStatus(const std::string& sText) {
     if (!isShowing_)
         RaiseNotDisplayed();
-    shell::SendDialogMessage(dialogWindow_, shell::kSetStatusText, 0,
-                             reinterpret_cast<std::intptr_t>(sText.c_str()));
+    ui::SendDialogMessage(dialogWindow_, ui::kSetStatusText, 0,
+                          reinterpret_cast<std::intptr_t>(sText.c_str()));
 }
 
 void cBrowseForFolder::SetFolder(std::string sPath) {
     if (!isShowing_)
         RaiseNotDisplayed();
-    const shell::ItemId id = PathToItemId(sPath);
-    shell::SendDialogMessage(dialogWindow_, shell::kSetSelection, 0,
-                             static_cast<std::intptr_t>(id));
+    const ui::ItemId id = PathToItemId(sPath);
+    ui::SendDialogMessage(dialogWindow_, ui::kSetSelection, 0, static_cast<std::intptr_t>(id));
     mBrowseForFolder::FreeItemId(id);
-    shell::SetFocus(dialogWindow_);
+    ui::SetFocus(dialogWindow_);
 }
 
 std::string cBrowseForFolder::SpecialFolderLocation(int eFolder) const {
     try {
-        shell::ItemId id = 0;
-        (void)shell::GetSpecialFolderLocation(hwndOwner_, eFolder, id);
+        ui::ItemId id = 0;
+        (void)ui::GetSpecialFolderLocation(hwndOwner_, eFolder, id);
         std::string result = mBrowseForFolder::ItemIdToPath(id);
         mBrowseForFolder::FreeItemId(id);
         return result;
@@ -114,14 +113,14 @@ std::string cBrowseForFolder::SpecialFolderLocation(int eFolder) const {
     }
 }
 
-shell::ItemId cBrowseForFolder::PathToItemId(std::string& path) const {
+ui::ItemId cBrowseForFolder::PathToItemId(std::string& path) const {
     std::string full;
-    const int error = shell::ResolveFullPath(path, full);
+    const int error = ui::ResolveFullPath(path, full);
     if (error != 0)
         RaiseSystemError(error);
     path = full;
-    shell::ItemId id = 0;
-    if (shell::ParseDisplayName(full, id) != 0)
+    ui::ItemId id = 0;
+    if (ui::ParseDisplayName(full, id) != 0)
         return 0;
     return id;
 }
@@ -133,10 +132,10 @@ void cBrowseForFolder::RaiseNotDisplayed() const {
 void cBrowseForFolder::RaiseSystemError(int code) const {
     const auto number = static_cast<std::int32_t>(
         static_cast<std::uint32_t>(kPickerSystemErrorBase) + static_cast<std::uint32_t>(code));
-    throw PickerError(number, PickerErrorSource(), shell::SystemErrorText(code));
+    throw PickerError(number, PickerErrorSource(), ui::SystemErrorText(code));
 }
 
-void cBrowseForFolder::OnInitialized(shell::WindowHandle dialog) {
+void cBrowseForFolder::OnInitialized(ui::WindowHandle dialog) {
     dialogWindow_ = dialog;
     if (listener_ == nullptr)
         return;
@@ -174,4 +173,4 @@ void cBrowseForFolder::KeepFirstError() {
         listenerError_ = std::current_exception();
 }
 
-}  // namespace tevrano
+}  // namespace tevrano::picker

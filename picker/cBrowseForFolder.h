@@ -19,10 +19,10 @@
 
 #include "ui/ShellItems.h"
 
-namespace tevrano {
+namespace tevrano::picker {
 
 namespace mBrowseForFolder {
-std::int32_t BrowseCallback(shell::WindowHandle hWnd, std::uint32_t uMsg, std::intptr_t lParam,
+std::int32_t BrowseCallback(ui::WindowHandle hWnd, std::uint32_t uMsg, std::intptr_t lParam,
                             std::intptr_t lpData);
 }
 
@@ -63,7 +63,7 @@ class cBrowseForFolderEvents {
 
 class cBrowseForFolder {
   public:
-    // The file-system path of a special folder (shell::SpecialFolder numbers); empty text
+    // The file-system path of a special folder (ui::SpecialFolder numbers); empty text
     // for an unknown number or a folder without a path. Never throws.
     std::string SpecialFolderLocation(int eFolder) const;
 
@@ -79,8 +79,8 @@ class cBrowseForFolder {
     void UseNewUI(bool bState) { useNewUI_ = bState; }
     const std::string& Title() const { return title_; }
     void Title(std::string sTitle) { title_ = std::move(sTitle); }
-    shell::WindowHandle hwndOwner() const { return hwndOwner_; }
-    void hwndOwner(shell::WindowHandle lhWnd) { hwndOwner_ = lhWnd; }
+    ui::WindowHandle hwndOwner() const { return hwndOwner_; }
+    void hwndOwner(ui::WindowHandle lhWnd) { hwndOwner_ = lhWnd; }
     const std::string& InitialDir() const { return initialDir_; }
     void InitialDir(std::string sDir) { initialDir_ = std::move(sDir); }
     const std::string& RootDir() const { return rootDir_; }
@@ -106,25 +106,25 @@ class cBrowseForFolder {
 
     // State, for inspection.
     bool IsShowing() const { return isShowing_; }
-    shell::WindowHandle DialogWindow() const { return dialogWindow_; }
-    shell::ItemId InitialFolderId() const { return initialFolderId_; }
+    ui::WindowHandle DialogWindow() const { return dialogWindow_; }
+    ui::ItemId InitialFolderId() const { return initialFolderId_; }
 
   private:
-    friend std::int32_t mBrowseForFolder::BrowseCallback(shell::WindowHandle, std::uint32_t,
+    friend std::int32_t mBrowseForFolder::BrowseCallback(ui::WindowHandle, std::uint32_t,
                                                          std::intptr_t, std::intptr_t);
 
     // Resolves `path` to its full path (written back) and parses it into an identifier
     // (0 when the shell cannot parse it). Throws the system error when it cannot resolve.
-    shell::ItemId PathToItemId(std::string& path) const;
+    ui::ItemId PathToItemId(std::string& path) const;
     [[noreturn]] void RaiseNotDisplayed() const;
     [[noreturn]] void RaiseSystemError(int code) const;
 
-    void OnInitialized(shell::WindowHandle dialog);
+    void OnInitialized(ui::WindowHandle dialog);
     void OnSelectionChanged(const std::string& path, bool& allowOk);
     void OnValidationFailed(const std::string& path, bool& keepOpen);
     void KeepFirstError();
 
-    shell::WindowHandle hwndOwner_ = 0;
+    ui::WindowHandle hwndOwner_ = 0;
     std::string title_ = "Choose Folder";
     std::string initialDir_;
     std::string rootDir_;
@@ -134,9 +134,9 @@ class cBrowseForFolder {
     bool validateEditBox_ = false;
     bool useNewUI_ = false;
     std::string lastDisplayName_;
-    shell::ItemId initialFolderId_ = 0;
+    ui::ItemId initialFolderId_ = 0;
     bool isShowing_ = false;
-    shell::WindowHandle dialogWindow_ = 0;
+    ui::WindowHandle dialogWindow_ = 0;
     cBrowseForFolderEvents* listener_ = nullptr;
     std::exception_ptr listenerError_;
 };
@@ -144,4 +144,4 @@ class cBrowseForFolder {
 // "<program name without extension>.cBrowseForFolder", the source of the picker's errors.
 std::string PickerErrorSource();
 
-}  // namespace tevrano
+}  // namespace tevrano::picker

@@ -6,20 +6,20 @@
 
 #include "ui/ShellItems.h"
 
-namespace tevrano::mBrowseForFolder {
+namespace tevrano::picker::mBrowseForFolder {
 
 // The dialog's callback. `lpData` is the address of the cBrowseForFolder that shows the
 // dialog, or 0. See ui/FolderDialog.h for the messages.
-std::int32_t BrowseCallback(shell::WindowHandle hWnd, std::uint32_t uMsg, std::intptr_t lParam,
+std::int32_t BrowseCallback(ui::WindowHandle hWnd, std::uint32_t uMsg, std::intptr_t lParam,
                             std::intptr_t lpData);
 
 // The file-system path of an identifier; empty text for 0 or an item without one.
-std::string ItemIdToPath(shell::ItemId id);
+std::string ItemIdToPath(ui::ItemId id);
 
 // The shell's allocator, which releases identifiers (process-wide, never released).
-shell::ItemAllocator& Allocator();
+ui::ItemAllocator& Allocator();
 
 // Releases an identifier when it is not 0.
-void FreeItemId(shell::ItemId id);
+void FreeItemId(ui::ItemId id);
 
-}  // namespace tevrano::mBrowseForFolder
+}  // namespace tevrano::picker::mBrowseForFolder

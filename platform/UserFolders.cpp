@@ -25,8 +25,8 @@ void MakeOwnerFolder(const std::string& folder) {
         }
     }
     try {
-        MakeFolderPrivate(folder);
-    } catch (const FileSystemError&) {
+        support::MakeFolderPrivate(folder);
+    } catch (const support::FileSystemError&) {
     }
 }
 

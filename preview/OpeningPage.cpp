@@ -37,7 +37,7 @@ void RemoveLeftoverOpeningPages() {
         QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
             .toStdString();
     if (IsPrivateFolder(folder))
-        RemoveLeftoverTemporaries(folder);
+        support::RemoveLeftoverTemporaries(folder);
 }
 
 OpeningPages::~OpeningPages() {
@@ -67,8 +67,8 @@ QString OpeningPages::Write(const QUrl& url, QString* error) {
     if (!IsPrivateFolder(folder)) {
         if (folder_.empty()) {
             try {
-                folder_ = MakeTemporaryFolder("tevrano-preview-");
-            } catch (const FileSystemError& e) {
+                folder_ = support::MakeTemporaryFolder("tevrano-preview-");
+            } catch (const support::FileSystemError& e) {
                 return fail(e.what());
             }
         }
@@ -79,7 +79,7 @@ QString OpeningPages::Write(const QUrl& url, QString* error) {
     if (fd < 0)
         return fail("Cannot write a page in '" + folder + "': " + std::strerror(errno));
     pages_.push_back(name);
-    const std::string target = HtmlEscaped(url.toString(QUrl::FullyEncoded).toStdString());
+    const std::string target = support::HtmlEscaped(url.toString(QUrl::FullyEncoded).toStdString());
     const std::string page =
         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n"
         "<meta http-equiv=\"refresh\" content=\"0;url=" +
@@ -88,7 +88,7 @@ QString OpeningPages::Write(const QUrl& url, QString* error) {
         "<title>Tevrano preview</title></head>\n"
         "<body><p><a href=\"" +
         target + "\">Show the preview</a></p></body></html>\n";
-    if (!WriteAll(fd, page)) {
+    if (!support::WriteAll(fd, page)) {
         const int err = errno;
         ::close(fd);
         return fail("Cannot write the page '" + name + "': " + std::strerror(err));

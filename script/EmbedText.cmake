@@ -1,5 +1,5 @@
 # Writes a C++ source that returns the bytes of INPUT unchanged, as
-# tevrano::SlideshowTemplate(). Run at build time: cmake -DINPUT=... -DOUTPUT=... -P
+# tevrano::script::SlideshowTemplate(). Run at build time: cmake -DINPUT=... -DOUTPUT=... -P
 file(READ "${INPUT}" hex HEX)
 string(LENGTH "${hex}" hexlength)
 if(hexlength EQUAL 0)
@@ -11,7 +11,7 @@ string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
 file(WRITE "${OUTPUT}.tmp"
   "// Generated from ${INPUT} at build time; do not edit.\n"
   "#include \"script/SlideshowTemplate.h\"\n\n"
-  "namespace tevrano {\n\n"
+  "namespace tevrano::script {\n\n"
   "namespace {\n"
   "const unsigned char kSlideshowTemplate[] = {\n${bytes}\n};\n"
   "}  // namespace\n\n"
@@ -19,6 +19,6 @@ file(WRITE "${OUTPUT}.tmp"
   "    return std::string_view(reinterpret_cast<const char*>(kSlideshowTemplate),\n"
   "                            sizeof kSlideshowTemplate);\n"
   "}\n\n"
-  "}  // namespace tevrano\n")
+  "}  // namespace tevrano::script\n")
 file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
 file(REMOVE "${OUTPUT}.tmp")

@@ -5,7 +5,11 @@
                              the repository) and fails, naming each file and line, on an
                              include that runs from a folder to one that is not below it, or
                              to one that the folder's row does not name; also on a folder of
-                             sources that the table does not know
+                             sources that the table does not know. It also fails on a source
+                             file that declares names in a namespace other than its folder's
+                             (tevrano::<folder>, or one nested in it), and on a test named
+                             after a source file (FooTest.cpp, foo_test.cpp for Foo.cpp,
+                             foo.h) that is not under tests/<folder of that file>/
     layout.py dot [ROOT]     the layout picture in Graphviz's language, on standard output:
                              the folders as boxes by level, the wizard and the converter at
                              the top, support/ at the bottom, each arrow an include (the ones
@@ -25,12 +29,14 @@ Folder = namedtuple("Folder", "name level kind uses")
 # ones in its row. (Edit this table and the README's layout table together.)
 TABLE = [
     Folder("app", 5, "the wizard", ["convert", "preview", "picker", "ui", "office", "platform", "support"]),
-    Folder("cli", 5, "the converter tevrano-convert", ["convert", "preview", "office", "platform", "support"]),
+    Folder("cli", 5, "the converter tevrano-convert",
+           ["convert", "video", "preview", "office", "platform", "support"]),
     Folder("convert", 4, "the conversion and its phases",
-           ["player", "preview", "office", "platform", "script", "support"]),
+           ["video", "preview", "office", "platform", "script", "support"]),
+    Folder("video", 3, "frames into a video, and the video's page", ["player", "swf", "support"]),
     Folder("preview", 3, "the preview server and the pages it adds Ruffle to", ["support"]),
     Folder("picker", 3, "the folder picker", ["ui", "platform", "support"]),
-    Folder("player", 3, "a movie played into frames and video", ["swf", "support"]),
+    Folder("player", 2, "a movie played into frames", ["swf"]),
     Folder("ui", 2, "widget layers: dialogs, skin, window helpers", ["support"]),
     Folder("office", 2, "the office and the slide pictures", ["platform", "support"]),
     Folder("platform", 1, "the system's services", ["support"]),
@@ -46,13 +52,41 @@ OUTSIDE = {"tests", "bench", "assets"}
 SOURCE = re.compile(r"\.(c|cc|cpp|h|hpp)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
 
+# Every folder is its own namespace, tevrano::<folder>; namespaces nested in it are the
+# folder's too (tevrano::player::detail, tevrano::picker::mBrowseForFolder). A file may open
+# tevrano itself only to hold such namespaces, and another namespace (another folder's, a
+# library's) only to declare a class of it ahead (class FileReplacement;). The anonymous namespace belongs to the one
+# around it; a namespace alias (namespace fs = std::filesystem;) opens none.
+NAMESPACE_ROOT = "tevrano"
+# Exceptions, each a file (or a folder, ending in "/") and the namespaces it may fill.
+# office/ keeps the namespaces it had (tevrano::platform, tevrano::platform::powerpoint,
+# tevrano::automation) until it is split into folders of their own; support/ForOffice.h lets
+# its code name support/'s helpers unqualified meanwhile. convert/SlideExport.* stays in
+# tevrano until its rewrite lands, and the two convert headers it uses hand it their names
+# there. Remove these rows with the split and the rewrite.
+NAMESPACE_EXCEPTIONS = [
+    ("office/", {"tevrano::platform", "tevrano::platform::powerpoint", "tevrano::automation"}),
+    ("support/ForOffice.h", {"tevrano::platform", "tevrano::automation"}),
+    ("convert/SlideExport.h", {"tevrano"}),
+    ("convert/SlideExport.cpp", {"tevrano"}),
+    ("convert/ConversionHost.h", {"tevrano"}),
+    ("convert/ConversionStop.h", {"tevrano"}),
+]
+# Tests of office/ that stay in tests/convert/ until office/ is split (their folder follows the
+# split).
+TEST_EXCEPTIONS = {"tests/convert/PresentationTest.cpp"}
+
+TEST_NAME = re.compile(r"^(\w+?)(?:Test|_test)\.(?:c|cc|cpp)$")
+FORWARD = re.compile(r"^(?:\s*(?:class|struct)\s+\w+\s*;)*\s*$")
+
 # What flows along an arrow of the picture.
 FLOWS = {
     ("app", "convert"): "a conversion's settings",
     ("cli", "convert"): "a conversion's settings",
     ("convert", "office"): "the slide pictures",
     ("convert", "script"): "the script",
-    ("convert", "player"): "the movie, into video",
+    ("convert", "video"): "the movie, into video",
+    ("video", "player"): "the movie's frames",
     ("phpext", "swf"): "the movie",
 }
 # Not an include: the conversion runs the script in PHP, which loads ming.so.
@@ -102,6 +136,126 @@ def includes(root):
     return found
 
 
+def code_of(text):
+    """The text with comments, string and character literals and the preprocessor's lines
+    blanked, the line breaks kept."""
+    out, i, n = [], 0, len(text)
+    while i < n:
+        c = text[i]
+        if text.startswith("//", i) or (c == "#" and text[text.rfind("\n", 0, i) + 1:i].strip() == ""):
+            j = text.find("\n", i)
+            j = n if j < 0 else j
+        elif text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+        elif text.startswith('R"', i) and not (i and (text[i - 1].isalnum() or text[i - 1] == "_")):
+            m = re.match(r'R"([^(\s]*)\(', text[i:])
+            end = text.find(")" + m.group(1) + '"', i) if m else -1
+            j = n if end < 0 else end + len(m.group(1)) + 2
+        elif c == '"' or (c == "'" and not (i and text[i - 1].isdigit())):  # not 1'000
+            j = i + 1
+            while j < n and text[j] != c and text[j] != "\n":
+                j += 2 if text[j] == "\\" else 1
+            j += 1
+        else:
+            out.append(c)
+            i += 1
+            continue
+        out.append(re.sub(r"[^\n]", " ", text[i:j]))
+        i = j
+    return "".join(out)
+
+
+OPEN = re.compile(r"\bnamespace\s+([A-Za-z_][\w:]*)?\s*\{|[{}]")
+
+
+def namespaces(text):
+    """(full name, line, what the block holds besides the named namespaces in it) for every
+    named namespace that the file opens."""
+    code = code_of(text)
+    blocks, stack = [], []  # block: [name (None for others), start, end, parent]
+    for m in OPEN.finditer(code):
+        if m.group(0) == "}":
+            if stack:
+                blocks[stack.pop()][2] = m.start()
+            continue
+        name = m.group(1) if m.group(0).startswith("namespace") else None
+        blocks.append([name, m.end(), len(code), stack[-1] if stack else None])
+        stack.append(len(blocks) - 1)
+
+    def named_parent(i):
+        p = blocks[i][3]
+        while p is not None and blocks[p][0] is None:
+            p = blocks[p][3]
+        return p
+
+    full = {}
+    for i, (name, _, _, _) in enumerate(blocks):
+        if name:
+            p = named_parent(i)
+            full[i] = (full[p] + "::" if p is not None else "") + name
+    found = []
+    for i, name in full.items():
+        start, end = blocks[i][1], blocks[i][2]
+        inner = sorted((blocks[j][1], blocks[j][2]) for j in full if named_parent(j) == i)
+        body, at = [], start
+        for a, b in inner:
+            body.append(code[at:code.rfind("namespace", at, a)])
+            at = b + 1
+        body.append(code[at:end])
+        found.append((full[i], code.count("\n", 0, start) + 1, "".join(body)))
+    return found
+
+
+def namespace_problems(root):
+    problems = []
+    for top, file in sources(root):
+        if top in OUTSIDE:
+            continue
+        rel = os.path.relpath(file, root)
+        own = f"{NAMESPACE_ROOT}::{top}"
+        allowed = set()
+        for where, names in NAMESPACE_EXCEPTIONS:
+            if rel == where or (where.endswith("/") and rel.startswith(where)):
+                allowed |= names
+        with open(file, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        for full, line, body in namespaces(text):
+            if full == own or full.startswith(own + "::") or full in allowed:
+                continue
+            # tevrano itself around the folder's namespaces, or another folder's namespace
+            # declaring its classes ahead.
+            holds_nothing = body.strip() == ""
+            ahead = FORWARD.match(body)
+            if (full == NAMESPACE_ROOT and holds_nothing) or (full != NAMESPACE_ROOT and ahead):
+                continue
+            problems.append(f"{rel}:{line}: declares names in {full}, not in {own}, the "
+                            f"namespace of {top}/")
+    return problems
+
+
+def test_problems(root):
+    """Tests named after a source file that lie outside tests/<that file's folder>/."""
+    folders_of = {}
+    for top, file in sources(root):
+        if top not in OUTSIDE:
+            stem = os.path.splitext(os.path.basename(file))[0]
+            folders_of.setdefault(stem, {}).setdefault(top, os.path.relpath(file, root))
+    problems = []
+    tests = os.path.join(root, "tests")
+    for top, file in sources(root):
+        rel = os.path.relpath(file, root)
+        m = TEST_NAME.match(os.path.basename(file))
+        if top != "tests" or not m or rel in TEST_EXCEPTIONS or m.group(1) not in folders_of:
+            continue
+        tested = folders_of[m.group(1)]
+        suite = os.path.relpath(file, tests).split(os.sep)[0]
+        if suite not in tested:
+            folder = sorted(tested)[0]
+            problems.append(f"{rel}: tests {tested[folder]}, so it belongs under tests/{folder}/")
+    return problems
+
+
 def check(root):
     rows = {f.name: f for f in TABLE}
     problems = table_problems()
@@ -118,6 +272,8 @@ def check(root):
                             f"does not name")
     for top in sorted({top for top, _ in sources(root)} - set(rows) - OUTSIDE):
         problems.append(f"{top}/: a folder of sources without a row in the table")
+    problems += namespace_problems(root)
+    problems += test_problems(root)
     for p in problems:
         print(p, file=sys.stderr)
     return 1 if problems else 0

@@ -52,7 +52,7 @@ fi
 
 # npm packages from their lock files (each pinned with its integrity hash): Ruffle, which ships
 # with the programs, and the browser tests' tools. No package runs an install script.
-for dir in ruffle tests/player; do
+for dir in ruffle tests/browser; do
   if [ -f "$dir/package.json" ]; then
     if [ ! -d "$dir/node_modules" ] || [ "$dir/package-lock.json" -nt "$dir/node_modules" ]; then
       echo "setup: npm packages in $dir"

@@ -1,6 +1,6 @@
 #include "support/BlankText.h"
 
-namespace tevrano {
+namespace tevrano::support {
 
 bool HasOnlySpaces(const QString& text) {
     for (const QChar c : text) {
@@ -14,4 +14,4 @@ bool HasOnlyWhiteSpace(const QString& text) {
     return text.trimmed().isEmpty();
 }
 
-}  // namespace tevrano
+}  // namespace tevrano::support

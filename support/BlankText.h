@@ -10,9 +10,9 @@
 
 #include <QString>
 
-namespace tevrano {
+namespace tevrano::support {
 
 bool HasOnlySpaces(const QString& text);
 bool HasOnlyWhiteSpace(const QString& text);
 
-}  // namespace tevrano
+}  // namespace tevrano::support

@@ -14,7 +14,7 @@
 
 #include "support/ReplaceFile.h"
 
-namespace tevrano {
+namespace tevrano::support {
 namespace fs = std::filesystem;
 
 namespace {
@@ -228,4 +228,4 @@ std::string BaseNameOfPath(const std::string& path) {
     return d == std::string::npos ? name : name.substr(0, d);
 }
 
-}  // namespace tevrano
+}  // namespace tevrano::support

@@ -12,7 +12,9 @@
 #include <string>
 #include <string_view>
 
-namespace tevrano {
+#include "support/ForOffice.h"
+
+namespace tevrano::support {
 
 // A failed file-system operation. The description names the path and the system's reason.
 class FileSystemError : public std::runtime_error {
@@ -77,4 +79,4 @@ std::string FolderOfPath(const std::string& path);
 // holds no "/".
 std::string BaseNameOfPath(const std::string& path);
 
-}  // namespace tevrano
+}  // namespace tevrano::support

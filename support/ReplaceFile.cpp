@@ -20,7 +20,7 @@
 
 #include "support/FileSystem.h"
 
-namespace tevrano {
+namespace tevrano::support {
 
 namespace {
 
@@ -400,4 +400,4 @@ void ReplaceFileWithMove(const std::string& source, const std::string& target,
     (void)::unlink(source.c_str());
 }
 
-}  // namespace tevrano
+}  // namespace tevrano::support

@@ -42,7 +42,9 @@
 #include <string>
 #include <string_view>
 
-namespace tevrano {
+#include "support/ForOffice.h"
+
+namespace tevrano::support {
 
 struct ReplaceOptions {
     // Keep an existing regular file without write permission for its owner, and fail.
@@ -130,4 +132,4 @@ void ReplaceFileWithCopy(const std::string& source, const std::string& target,
 void ReplaceFileWithMove(const std::string& source, const std::string& target,
                          const ReplaceOptions& options = {});
 
-}  // namespace tevrano
+}  // namespace tevrano::support

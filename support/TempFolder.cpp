@@ -16,7 +16,7 @@
 
 #include "support/FileSystem.h"
 
-namespace tevrano {
+namespace tevrano::support {
 
 namespace {
 
@@ -151,4 +151,4 @@ void RemoveLeftoverTemporaries(const std::string& folder) {
         RemoveFolderTree(path);
 }
 
-}  // namespace tevrano
+}  // namespace tevrano::support

@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
-namespace tevrano {
+#include "support/ForOffice.h"
+
+namespace tevrano::support {
 
 // The folder named by TMPDIR when that is an absolute path to an existing folder (trailing
 // "/" dropped), otherwise "/tmp". Read anew at every call.
@@ -77,4 +79,4 @@ std::vector<std::string> LeftoverTemporaries(const std::string& folder);
 // Removes them.
 void RemoveLeftoverTemporaries(const std::string& folder);
 
-}  // namespace tevrano
+}  // namespace tevrano::support

@@ -6,7 +6,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace tevrano {
+namespace tevrano::support {
 namespace {
 
 bool IsBlank(char c) {
@@ -297,4 +297,4 @@ std::string HtmlEscaped(std::string_view text) {
     return out;
 }
 
-}  // namespace tevrano
+}  // namespace tevrano::support

@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace tevrano {
+#include "support/ForOffice.h"
+
+namespace tevrano::support {
 
 // The ASCII letters A to Z become a to z; every other byte (UTF-8 included) stays.
 char AsciiLower(char c);
@@ -49,4 +51,4 @@ std::string UnescapedName(std::string_view text);
 // valid UTF-8 (which JSON cannot hold) as the text "\ooo", as EscapedForLine writes it.
 std::string JsonString(std::string_view text);
 
-}  // namespace tevrano
+}  // namespace tevrano::support

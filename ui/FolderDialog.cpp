@@ -5,7 +5,7 @@
 #include "ui/FolderDialogView.h"
 #include "ui/Window.h"
 
-namespace tevrano::shell {
+namespace tevrano::ui {
 
 namespace {
 
@@ -60,4 +60,4 @@ DialogMessageObserver SetDialogMessageObserver(DialogMessageObserver observer) {
     return observer;
 }
 
-}  // namespace tevrano::shell
+}  // namespace tevrano::ui

@@ -39,7 +39,7 @@
 
 class QWidget;
 
-namespace tevrano::shell {
+namespace tevrano::ui {
 
 inline constexpr std::uint32_t kBrowseReturnOnlyFsDirs = 0x0001;
 inline constexpr std::uint32_t kBrowseStatusText = 0x0004;
@@ -128,4 +128,4 @@ using DialogMessageObserver =
     std::function<void(std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam)>;
 DialogMessageObserver SetDialogMessageObserver(DialogMessageObserver observer);
 
-}  // namespace tevrano::shell
+}  // namespace tevrano::ui

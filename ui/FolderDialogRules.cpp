@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace tevrano::shell {
+namespace tevrano::ui {
 
 namespace {
 
@@ -256,4 +256,4 @@ void FolderDialogRules::Changed() {
         changed_();
 }
 
-}  // namespace tevrano::shell
+}  // namespace tevrano::ui

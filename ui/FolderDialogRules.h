@@ -26,7 +26,7 @@
 
 #include "ui/FolderDialog.h"
 
-namespace tevrano::shell {
+namespace tevrano::ui {
 
 class FolderDialogRules {
   public:
@@ -114,4 +114,4 @@ class FolderDialogRules {
     ItemId result_ = 0;
 };
 
-}  // namespace tevrano::shell
+}  // namespace tevrano::ui

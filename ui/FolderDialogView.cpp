@@ -18,7 +18,7 @@
 
 #include "ui/Window.h"
 
-namespace tevrano::shell {
+namespace tevrano::ui {
 
 namespace {
 
@@ -366,4 +366,4 @@ void FolderDialogView::Sync() {
     }
 }
 
-}  // namespace tevrano::shell
+}  // namespace tevrano::ui

@@ -19,7 +19,7 @@ class QListWidget;
 class QPushButton;
 class QTreeView;
 
-namespace tevrano::shell {
+namespace tevrano::ui {
 
 class FolderDialogView : public QDialog, public FolderDialogControl {
   public:
@@ -89,4 +89,4 @@ class FolderDialogView : public QDialog, public FolderDialogControl {
     QPushButton* ok_ = nullptr;
 };
 
-}  // namespace tevrano::shell
+}  // namespace tevrano::ui

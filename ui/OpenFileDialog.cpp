@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <memory>
 
-namespace tevrano::shell {
+namespace tevrano::ui {
 
 namespace {
 
@@ -139,4 +139,4 @@ OpenFileDialogDriver SetOpenFileDialogDriver(OpenFileDialogDriver driver) {
     return driver;
 }
 
-}  // namespace tevrano::shell
+}  // namespace tevrano::ui

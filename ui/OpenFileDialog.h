@@ -9,7 +9,7 @@
 class QFileDialog;
 class QWidget;
 
-namespace tevrano::shell {
+namespace tevrano::ui {
 
 // Flag bits of the request (the classic open-file flags).
 inline constexpr std::uint32_t kOpenOverwritePrompt = 0x0002;  // no effect on an open dialog
@@ -42,4 +42,4 @@ std::string ShowOpenFileDialog(const OpenFileRequest& request);
 using OpenFileDialogDriver = std::function<void(QFileDialog&)>;
 OpenFileDialogDriver SetOpenFileDialogDriver(OpenFileDialogDriver driver);
 
-}  // namespace tevrano::shell
+}  // namespace tevrano::ui

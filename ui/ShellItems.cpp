@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tevrano::shell {
+namespace tevrano::ui {
 
 namespace {
 
@@ -240,4 +240,4 @@ std::string SystemErrorText(int code) {
     return text == nullptr ? std::string() : std::string(text);
 }
 
-}  // namespace tevrano::shell
+}  // namespace tevrano::ui

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-namespace tevrano::shell {
+namespace tevrano::ui {
 
 // An item identifier; 0 means none.
 using ItemId = std::uintptr_t;
@@ -84,4 +84,4 @@ int ResolveFullPath(const std::string& path, std::string& full);
 // The system's text for an error code (strerror), or empty text for an unknown code.
 std::string SystemErrorText(int code);
 
-}  // namespace tevrano::shell
+}  // namespace tevrano::ui

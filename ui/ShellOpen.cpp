@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
-namespace tevrano::shell {
+namespace tevrano::ui {
 
 namespace {
 
@@ -38,4 +38,4 @@ ShellOpener* SetShellOpener(ShellOpener* opener) {
     return previous;
 }
 
-}  // namespace tevrano::shell
+}  // namespace tevrano::ui

@@ -8,7 +8,7 @@
 
 #include "ui/ShellItems.h"
 
-namespace tevrano::shell {
+namespace tevrano::ui {
 
 inline constexpr int kShowNormal = 1;
 
@@ -56,4 +56,4 @@ ShellOpener& CurrentShellOpener();
 // (nullptr when it was the desktop one).
 ShellOpener* SetShellOpener(ShellOpener* opener);
 
-}  // namespace tevrano::shell
+}  // namespace tevrano::ui

@@ -4,7 +4,7 @@
 #include <QPalette>
 #include <QToolTip>
 
-namespace tevrano::skin {
+namespace tevrano::ui {
 
 namespace {
 
@@ -103,4 +103,4 @@ QPixmap SkinEngine::CaptionButtonImage(CaptionButton button, ButtonState state) 
     return index < buttons_.size() ? buttons_[index] : QPixmap();
 }
 
-}  // namespace tevrano::skin
+}  // namespace tevrano::ui

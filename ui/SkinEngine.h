@@ -16,7 +16,7 @@
 
 #include "ui/SkinSettings.h"
 
-namespace tevrano::skin {
+namespace tevrano::ui {
 
 class SkinError : public std::runtime_error {
   public:
@@ -53,4 +53,4 @@ class SkinEngine {
     std::vector<QPixmap> borderPieces_;
 };
 
-}  // namespace tevrano::skin
+}  // namespace tevrano::ui

@@ -2,7 +2,7 @@
 
 #include <QColor>
 
-namespace tevrano::skin {
+namespace tevrano::ui {
 
 QColor ToQColor(SkinColour colour) {
     return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
@@ -86,4 +86,4 @@ void SkinSettings::SetBorderPieceCount(int count) {
     Note("BorderPieceCount", count);
 }
 
-}  // namespace tevrano::skin
+}  // namespace tevrano::ui

@@ -11,7 +11,7 @@
 
 #include <vector>
 
-namespace tevrano::skin {
+namespace tevrano::ui {
 
 // A colour as a 32-bit value: red in the low byte, then green, then blue; high byte zero.
 using SkinColour = quint32;
@@ -109,4 +109,4 @@ class SkinSettings {
     int borderPieces_ = 0;
 };
 
-}  // namespace tevrano::skin
+}  // namespace tevrano::ui

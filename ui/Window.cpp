@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <map>
 
-namespace tevrano::shell {
+namespace tevrano::ui {
 
 namespace {
 
@@ -52,4 +52,4 @@ void SetFocus(WindowHandle handle) {
     widget->setFocus(Qt::OtherFocusReason);
 }
 
-}  // namespace tevrano::shell
+}  // namespace tevrano::ui

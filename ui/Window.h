@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace tevrano::shell {
+namespace tevrano::ui {
 
 // The handle of a widget, made on first use; 0 for nullptr.
 WindowHandle HandleOf(QWidget* widget);
@@ -16,4 +16,4 @@ QWidget* WidgetOf(WindowHandle handle);
 // Gives the window of a handle the keyboard focus (activates it). Unknown handles: no-op.
 void SetFocus(WindowHandle handle);
 
-}  // namespace tevrano::shell
+}  // namespace tevrano::ui

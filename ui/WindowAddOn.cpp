@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace tevrano::skin {
+namespace tevrano::ui {
 
 WindowAddOn::WindowAddOn(QObject* parent) : QObject(parent) {}
 
@@ -65,4 +65,4 @@ bool WindowAddOn::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-}  // namespace tevrano::skin
+}  // namespace tevrano::ui

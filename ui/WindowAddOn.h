@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
-namespace tevrano::skin {
+namespace tevrano::ui {
 
 class WindowAddOn : public QObject {
     Q_OBJECT
@@ -35,4 +35,4 @@ class WindowAddOn : public QObject {
     QPointer<QWidget> window_;
 };
 
-}  // namespace tevrano::skin
+}  // namespace tevrano::ui

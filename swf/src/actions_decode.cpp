@@ -10,7 +10,7 @@
 #include "swf/error.h"
 #include "swf/format.h"
 
-namespace swf {
+namespace tevrano::swf {
 namespace {
 
 // Names of the actions of the format, for the list of what was left out.
@@ -391,4 +391,4 @@ std::vector<Statement> decodeActions(const uint8_t* data, size_t size,
     return out;
 }
 
-}  // namespace swf
+}  // namespace tevrano::swf

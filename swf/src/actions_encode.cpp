@@ -9,7 +9,7 @@
 #include "swf/error.h"
 #include "swf/format.h"
 
-namespace swf {
+namespace tevrano::swf {
 namespace {
 
 void pushType(BitWriter& w, PushType t) {
@@ -139,4 +139,4 @@ std::vector<uint8_t> ActionScript::compile(int version) const {
     return out;
 }
 
-}  // namespace swf
+}  // namespace tevrano::swf

@@ -10,7 +10,7 @@
 
 #include "swf/error.h"
 
-namespace swf {
+namespace tevrano::swf {
 namespace {
 
 bool iequals(std::string_view a, std::string_view b) {
@@ -372,4 +372,4 @@ ActionScript::ActionScript(std::string_view source) : source_(source) {
     statements_ = Parser(source).parse();
 }
 
-}  // namespace swf
+}  // namespace tevrano::swf

@@ -4,7 +4,7 @@
 
 #include "swf/error.h"
 
-namespace swf {
+namespace tevrano::swf {
 
 void BitReader::pastEnd() const {
     throw Error("a record runs past the end of its tag");
@@ -132,4 +132,4 @@ ColorTransform BitReader::colorTransform(bool alpha) {
     return t;
 }
 
-}  // namespace swf
+}  // namespace tevrano::swf

@@ -9,7 +9,7 @@
 
 #include "swf/bits.h"
 
-namespace swf {
+namespace tevrano::swf {
 
 class BitReader {
   public:
@@ -50,4 +50,4 @@ class BitReader {
     int bitPos_ = 0;  // bits of data_[pos_] already read; 0 when aligned
 };
 
-}  // namespace swf
+}  // namespace tevrano::swf

@@ -5,7 +5,7 @@
 #include "swf/shape.h"
 #include "write_context.h"
 
-namespace swf {
+namespace tevrano::swf {
 
 std::shared_ptr<Bitmap> Bitmap::fromJpeg(std::vector<uint8_t> data) {
     JpegInfo info = readJpeg(data.data(), data.size());
@@ -39,4 +39,4 @@ void Bitmap::define(WriteContext& ctx, uint16_t id) const {
     ctx.tagWithData(TagCode::DefineBitsJpeg2, head, data_.data(), data_.size());
 }
 
-}  // namespace swf
+}  // namespace tevrano::swf

@@ -7,7 +7,7 @@
 
 #include "swf/error.h"
 
-namespace swf {
+namespace tevrano::swf {
 
 int bitsUnsigned(uint32_t v) {
     int n = 0;
@@ -237,4 +237,4 @@ void writeTag(std::vector<uint8_t>& out, TagCode code, const std::vector<uint8_t
     out.insert(out.end(), body.begin(), body.end());
 }
 
-}  // namespace swf
+}  // namespace tevrano::swf

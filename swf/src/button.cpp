@@ -4,7 +4,7 @@
 #include "swf/error.h"
 #include "write_context.h"
 
-namespace swf {
+namespace tevrano::swf {
 
 void Button::addCharacter(std::shared_ptr<Character> c, uint8_t states) {
     if (!c) {
@@ -74,4 +74,4 @@ void Button::define(WriteContext& ctx, uint16_t id) const {
     writeTag(ctx.out(), TagCode::DefineButton2, w.data());
 }
 
-}  // namespace swf
+}  // namespace tevrano::swf

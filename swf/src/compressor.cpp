@@ -5,7 +5,7 @@
 
 #include "swf/error.h"
 
-namespace swf {
+namespace tevrano::swf {
 
 Compressor::Compressor(Sink& sink, int level) : sink_(sink), level_(level) {
     std::memset(&z_, 0, sizeof z_);
@@ -84,4 +84,4 @@ void Compressor::setMode(bool picture) {
     }
 }
 
-}  // namespace swf
+}  // namespace tevrano::swf

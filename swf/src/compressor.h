@@ -9,7 +9,7 @@
 
 #include "swf/sink.h"
 
-namespace swf {
+namespace tevrano::swf {
 
 // Streams zlib output to a sink. Picture data, which deflate cannot shrink, is fed with
 // Huffman coding only: the level still governs everything else in the movie, and the
@@ -39,4 +39,4 @@ class Compressor {
     bool pictureMode_ = false;
 };
 
-}  // namespace swf
+}  // namespace tevrano::swf

@@ -6,7 +6,7 @@
 
 #include "swf/error.h"
 
-namespace swf {
+namespace tevrano::swf {
 
 FileSink::FileSink(std::FILE* f, const std::string& name) : path_(name), f_(f) {}
 
@@ -38,4 +38,4 @@ void FileSink::close() {
     }
 }
 
-}  // namespace swf
+}  // namespace tevrano::swf

@@ -5,7 +5,7 @@
 
 #include "swf/error.h"
 
-namespace swf {
+namespace tevrano::swf {
 namespace {
 
 [[noreturn]] void fail(const std::string& what) {
@@ -153,4 +153,4 @@ JpegInfo readJpeg(const uint8_t* data, size_t size) {
     }
 }
 
-}  // namespace swf
+}  // namespace tevrano::swf

@@ -10,7 +10,7 @@
 #include "swf/tags.h"
 #include "write_context.h"
 
-namespace swf {
+namespace tevrano::swf {
 
 Movie::Movie(int version) : version_(version), timeline_(std::make_shared<Timeline>()) {
     if (version < 4 || version > 19) {
@@ -124,4 +124,4 @@ std::vector<uint8_t> Movie::bytes(int level) const {
     return std::move(sink.bytes);
 }
 
-}  // namespace swf
+}  // namespace tevrano::swf

@@ -15,7 +15,7 @@
 #include "swf/error.h"
 #include "swf/format.h"
 
-namespace swf {
+namespace tevrano::swf {
 
 const char* tagName(uint16_t code) {
     struct Entry {
@@ -844,4 +844,4 @@ ReadResult readMovieFile(const std::string& path) {
     }
 }
 
-}  // namespace swf
+}  // namespace tevrano::swf

@@ -12,7 +12,7 @@
 
 #include "swf/error.h"
 
-namespace swf {
+namespace tevrano::swf {
 
 namespace {
 
@@ -136,4 +136,4 @@ size_t Movie::saveFile(const std::string& path, int level) const {
                                              : "it is not a file");
 }
 
-}  // namespace swf
+}  // namespace tevrano::swf

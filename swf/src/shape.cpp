@@ -9,7 +9,7 @@
 #include "swf/format.h"
 #include "write_context.h"
 
-namespace swf {
+namespace tevrano::swf {
 namespace {
 
 // Largest coordinate kept, in twips: moves are written with up to 31 signed bits.
@@ -384,4 +384,4 @@ void Shape::define(WriteContext& ctx, uint16_t id) const {
     writeTag(ctx.out(), kCodes[version - 1], w.data());
 }
 
-}  // namespace swf
+}  // namespace tevrano::swf

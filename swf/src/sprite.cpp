@@ -7,7 +7,7 @@
 #include "swf/tags.h"
 #include "write_context.h"
 
-namespace swf {
+namespace tevrano::swf {
 
 Sprite::~Sprite() {
     // Frees nested sprites one after another: freeing each inside its parent would recurse
@@ -52,4 +52,4 @@ void Sprite::define(WriteContext& ctx, uint16_t id) const {
     writeTag(ctx.out(), TagCode::DefineSprite, body);
 }
 
-}  // namespace swf
+}  // namespace tevrano::swf

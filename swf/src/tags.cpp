@@ -2,7 +2,7 @@
 
 #include "swf/bits.h"
 
-namespace swf {
+namespace tevrano::swf {
 
 void writeEnd(std::vector<uint8_t>& out) {
     writeTagHeader(out, TagCode::End, 0);
@@ -74,4 +74,4 @@ void writeRemoveObject2(std::vector<uint8_t>& out, uint16_t depth) {
     writeTag(out, TagCode::RemoveObject2, w.data());
 }
 
-}  // namespace swf
+}  // namespace tevrano::swf

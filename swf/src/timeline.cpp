@@ -5,7 +5,7 @@
 
 #include "swf/error.h"
 
-namespace swf {
+namespace tevrano::swf {
 
 void DisplayItem::changed(bool matrix, bool clip, bool name) {
     if (removed_) {
@@ -244,4 +244,4 @@ void Timeline::releaseCharacters(std::vector<std::shared_ptr<Character>>& out) {
     }
 }
 
-}  // namespace swf
+}  // namespace tevrano::swf

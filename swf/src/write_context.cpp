@@ -4,7 +4,7 @@
 #include "swf/error.h"
 #include "swf/tags.h"
 
-namespace swf {
+namespace tevrano::swf {
 
 std::vector<uint8_t>& WriteContext::out() {
     if (chunks_.empty() || chunks_.back().ref) {
@@ -108,4 +108,4 @@ void WriteContext::frameTags(std::vector<uint8_t>& out, const Frame& frame) cons
     }
 }
 
-}  // namespace swf
+}  // namespace tevrano::swf

@@ -10,7 +10,7 @@
 #include "swf/format.h"
 #include "swf/timeline.h"
 
-namespace swf {
+namespace tevrano::swf {
 
 // Tags of a movie being saved: small tags are gathered in owned buffers; picture data is
 // referenced where it lies, so saving does not copy it.
@@ -49,4 +49,4 @@ class WriteContext {
     uint32_t lastId_ = 0;
 };
 
-}  // namespace swf
+}  // namespace tevrano::swf

@@ -40,15 +40,15 @@ std::map<std::string, std::string> FilesIn(const std::string& folder) {
 class ConversionRunTest : public WindowTest {
   protected:
     void SetUp() override {
-        convert = [this](ConversionHost& host, std::stop_token stop) {
+        convert = [this](convert::ConversionHost& host, std::stop_token stop) {
             StandInSteps steps(folders.settings, host, tools, slides);
-            return RunConversion(host, steps, folders.LockFile(), std::move(stop));
+            return convert::RunConversion(host, steps, folders.LockFile(), std::move(stop));
         };
     }
 
     // A shown, active window on the last step; the output folder holds an earlier movie and
     // page, and ScriptDir an earlier movie that must not pass for a new one.
-    std::unique_ptr<frmMain> ReadyWindow() {
+    std::unique_ptr<app::frmMain> ReadyWindow() {
         auto window = MakeWindow();
         window->show();
         QApplication::setActiveWindow(window.get());
@@ -64,10 +64,10 @@ class ConversionRunTest : public WindowTest {
         EXPECT_EQ(window->CurrentStep, 2);
         return window;
     }
-    static bool WaitForEnd(frmMain& window) {
+    static bool WaitForEnd(app::frmMain& window) {
         return QTest::qWaitFor([&] { return !window.Converting(); }, 60000);
     }
-    static bool WaitForCaption(frmMain& window, const QString& caption) {
+    static bool WaitForCaption(app::frmMain& window, const QString& caption) {
         return QTest::qWaitFor([&] { return window.lblStage->text() == caption; }, 30000);
     }
     std::string ScriptDir() const { return folders.settings.folders.scriptDir; }
@@ -84,7 +84,7 @@ class ConversionRunTest : public WindowTest {
         EXPECT_TRUE(FilesIn(tmp.str()).empty()) << FilesIn(tmp.str()).begin()->first;
     }
     // The last step as the window shows it when no run is going.
-    void ExpectIdleOnTheLastStep(const frmMain& window, const QString& caption) {
+    void ExpectIdleOnTheLastStep(const app::frmMain& window, const QString& caption) {
         EXPECT_EQ(window.CurrentStep, 2);
         EXPECT_TRUE(window.picTab[2]->isVisible());
         EXPECT_EQ(window.lblStage->text(), caption);
@@ -137,7 +137,7 @@ TEST_F(ConversionRunTest, TheWindowStaysLiveAndShowsWhereTheRunIs) {
                   static_cast<QWidget*>(window->cmdPick), static_cast<QWidget*>(window->txtT)})
                 EXPECT_FALSE(input->isEnabled()) << input->objectName().toStdString();
             // A presentation handed over by a second copy waits for another time.
-            TakeHandedOverPresentation(*window, messages, QStringLiteral("/elsewhere/b.ppt"));
+            app::TakeHandedOverPresentation(*window, messages, QStringLiteral("/elsewhere/b.ppt"));
             EXPECT_EQ(window->txtHelpFile->text().toStdString(), data / "Talk.ppt");
             // Every way off the step is refused while the run goes on.
             window->cmdBack->click();
@@ -206,11 +206,11 @@ TEST_F(ConversionRunTest, TheWindowStaysLiveAndShowsWhereTheRunIs) {
     EXPECT_TRUE(window->cmdViewRtf->isEnabled());
     EXPECT_TRUE(window->cmdOpenFolder->isEnabled());
     EXPECT_EQ(messages.messages,
-              QStringList{HandOverRefusedMessage(QStringLiteral("/elsewhere/b.ppt"))});
+              QStringList{app::HandOverRefusedMessage(QStringLiteral("/elsewhere/b.ppt"))});
     EXPECT_TRUE(window->cmdPick->isEnabled());
     EXPECT_TRUE(window->txtT->isEnabled());
     EXPECT_EQ(ReadWhole(data / "out/output.swf"), "new movie");
-    EXPECT_EQ(ReadWhole(data / "out/Talk.htm"), PlayerPageText());
+    EXPECT_EQ(ReadWhole(data / "out/Talk.htm"), convert::PlayerPageText());
     EXPECT_EQ(tools.StillRunning(), std::vector<pid_t>{});
     // The next step change puts the step's caption back and hides the bar.
     window->cmdBack->click();
@@ -230,7 +230,7 @@ TEST_F(ConversionRunTest, TheResultCommandsWaitForTheRunAndComeBackAsItLeavesThe
     // completed or failed (the failed one leaves what the completed one showed).
     for (const bool fails : {false, true}) {
         SCOPED_TRACE(fails ? "a failing run" : "a completing run");
-        messages = RecordingMessageSink();
+        messages = app::RecordingMessageSink();
         tools.SetBuildFails(fails);
         window->cmdCreate->click();
         ASSERT_TRUE(WaitForCaption(*window, QStringLiteral("Exporting slide 2 of 5")));
@@ -253,26 +253,26 @@ TEST_F(ConversionRunTest, StoppingOnCloseLeavesTheOldOutputAndNothingRunning) {
     const struct {
         const char* name;
         const char* during;
-        std::function<void(frmMain&)> close;
+        std::function<void(app::frmMain&)> close;
     } cases[] = {
         {"the close box while the office opens", "Opening the presentation",
-         [](frmMain& w) { w.close(); }},
+         [](app::frmMain& w) { w.close(); }},
         {"Exit while a slide is exported", "Exporting slide 3 of 5",
-         [](frmMain& w) { w.cmdCancel->click(); }},
+         [](app::frmMain& w) { w.cmdCancel->click(); }},
         {"Escape while the interpreter builds", "Building the movie",
-         [](frmMain& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
+         [](app::frmMain& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
     };
     tools.SetTimes(2.0, 0.3, 3.0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        messages = RecordingMessageSink();
+        messages = app::RecordingMessageSink();
         messages.onQuestion = [](const QString&) { return true; };
         auto window = ReadyWindow();
         window->cmdCreate->click();
         ASSERT_TRUE(WaitForCaption(*window, QString::fromLatin1(c.during)));
         QTest::qWait(150);  // well into the phase
         c.close(*window);
-        EXPECT_EQ(messages.questions, QStringList{frmMain::kStopQuestion});
+        EXPECT_EQ(messages.questions, QStringList{app::frmMain::kStopQuestion});
         // The window goes once the run has ended; until then it says so.
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(window->lblStage->text(), QStringLiteral("Stopping the conversion"));
@@ -306,7 +306,7 @@ TEST_F(ConversionRunTest, ARunThatEndsWhileTheQuestionIsOpenLeavesTheAnswerToThe
     tools.SetTimes(0.5, 0.1, 0.1);
     for (const bool stop : {true, false}) {
         SCOPED_TRACE(stop ? "stop and close" : "keep converting");
-        messages = RecordingMessageSink();
+        messages = app::RecordingMessageSink();
         auto window = ReadyWindow();
         // The user takes their time to answer: the run is over by then.
         messages.onQuestion = [&](const QString&) {
@@ -325,7 +325,7 @@ TEST_F(ConversionRunTest, ARunThatEndsWhileTheQuestionIsOpenLeavesTheAnswerToThe
 
 TEST_F(ConversionRunTest, AFailedRunShowsItsMessageWithTheCauseBehindIt) {
     const std::string kit = folders.settings.folders.programFolder + "/ming.so";
-    frmMain* window = nullptr;  // the window of the case under way
+    app::frmMain* window = nullptr;  // the window of the case under way
     const struct {
         const char* name;
         std::function<void()> arrange;
@@ -334,7 +334,7 @@ TEST_F(ConversionRunTest, AFailedRunShowsItsMessageWithTheCauseBehindIt) {
         bool pageWritten;
     } cases[] = {
         {"the office cannot open the presentation", [&] { WriteFile(data / "Talk.ppt", "broken"); },
-         [] { return std::string(kExportFailedMessage); },
+         [] { return std::string(convert::kExportFailedMessage); },
          [&] {
              return "exporting the slides: Cannot open '" + data / "Talk.ppt" +
                     "' as a presentation: the office ended with exit status 1";
@@ -342,8 +342,8 @@ TEST_F(ConversionRunTest, AFailedRunShowsItsMessageWithTheCauseBehindIt) {
          true},
         {"the interpreter makes no movie", [&] { tools.SetBuildFails(true); },
          [&] {
-             return BuildFailedMessage("The interpreter made no movie '" + ScriptDir() +
-                                       "/output.swf' (exit status 255)");
+             return convert::BuildFailedMessage("The interpreter made no movie '" + ScriptDir() +
+                                                "/output.swf' (exit status 255)");
          },
          [&] {
              return "building the movie: The interpreter made no movie '" + ScriptDir() +
@@ -372,7 +372,7 @@ TEST_F(ConversionRunTest, AFailedRunShowsItsMessageWithTheCauseBehindIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        messages = RecordingMessageSink();
+        messages = app::RecordingMessageSink();
         tools.SetBuildFails(false);
         WriteFile(kit, "ming.so");
         auto shown = ReadyWindow();
@@ -395,11 +395,12 @@ TEST_F(ConversionRunTest, AFailedRunShowsItsMessageWithTheCauseBehindIt) {
         EXPECT_FALSE(window->cmdOpenFolder->isEnabled());
         EXPECT_FALSE(window->prgConvert->isVisible());
         EXPECT_EQ(ReadWhole(data / "out/output.swf"), kOldMovie);
-        EXPECT_EQ(ReadWhole(data / "out/Talk.htm"), c.pageWritten ? PlayerPageText() : kOldPage);
+        EXPECT_EQ(ReadWhole(data / "out/Talk.htm"),
+                  c.pageWritten ? convert::PlayerPageText() : kOldPage);
     }
 
     // A failed run after a completed one keeps what the completed one showed.
-    messages = RecordingMessageSink();
+    messages = app::RecordingMessageSink();
     tools.SetBuildFails(false);
     WriteFile(kit, "ming.so");
     auto shown = ReadyWindow();
@@ -496,7 +497,7 @@ TEST_F(ConversionRunTest, LoggingOutDuringARunAsksAndWaitsForTheStop) {
     ExpectNothingLanded();
 
     // A session that lets nobody ask: stopped without a question.
-    messages = RecordingMessageSink();
+    messages = app::RecordingMessageSink();
     auto again = ReadyWindow();
     again->cmdCreate->click();
     ASSERT_TRUE(WaitForCaption(*again, QStringLiteral("Opening the presentation")));

@@ -12,9 +12,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // Records what the driver asks of its host, and asks the stop at a chosen report.
-class StoppingHost : public ConversionHost {
+class StoppingHost : public convert::ConversionHost {
   public:
-    std::function<bool(const ConversionProgress&)> stopAt;
+    std::function<bool(const convert::ConversionProgress&)> stopAt;
     std::stop_source source;
     std::vector<std::string> events;
 
@@ -29,7 +29,7 @@ class StoppingHost : public ConversionHost {
     void SetBusy(bool busy) override { events.push_back(busy ? "busy" : "idle"); }
     void SetStageCaption(const std::string& c) override { events.push_back("caption " + c); }
     void EnableResultCommands() override { events.push_back("enable"); }
-    void Progress(const ConversionProgress& p) override {
+    void Progress(const convert::ConversionProgress& p) override {
         if (stopAt && stopAt(p))
             source.request_stop();
     }
@@ -38,28 +38,29 @@ class StoppingHost : public ConversionHost {
 };
 
 TEST(DriverStop, AStopAtAnyPointKeepsTheOutputFolderAsItWas) {
-    using P = ConversionPhase;
+    using P = convert::ConversionPhase;
     const auto phase = [](P p) {
-        return [p](const ConversionProgress& r) { return r.phase == p; };
+        return [p](const convert::ConversionProgress& r) { return r.phase == p; };
     };
     const struct {
         const char* name;
-        std::function<bool(const ConversionProgress&)> at;
+        std::function<bool(const convert::ConversionProgress&)> at;
         bool whileTheInterpreterRuns;  // asked from another thread instead
         bool movieLanded;              // the stop came after the new movie was in place
     } cases[] = {
         {"staging", phase(P::Staging), false, false},
         {"opening", phase(P::Opening), false, false},
-        {"slide 2", [](const ConversionProgress& r) { return r.slide == 2; }, false, false},
+        {"slide 2", [](const convert::ConversionProgress& r) { return r.slide == 2; }, false,
+         false},
         {"writing the script", phase(P::WritingScript), false, false},
         {"starting the interpreter",
-         [](const ConversionProgress& r) {
+         [](const convert::ConversionProgress& r) {
              return r.description.rfind("Running the interpreter", 0) == 0;
          },
          false, false},
         {"while the interpreter runs", nullptr, true, false},
         {"moving the movie",
-         [](const ConversionProgress& r) {
+         [](const convert::ConversionProgress& r) {
              return r.description.rfind("Moving the movie", 0) == 0;
          },
          false, false},
@@ -95,8 +96,8 @@ TEST(DriverStop, AStopAtAnyPointKeepsTheOutputFolderAsItWas) {
             });
         }
         StandInSteps steps(folders.settings, host, tools, 3);
-        const ConversionOutcome outcome =
-            RunConversion(host, steps, folders.LockFile(), host.source.get_token());
+        const convert::ConversionOutcome outcome =
+            convert::RunConversion(host, steps, folders.LockFile(), host.source.get_token());
         if (asker.joinable())
             asker.join();
 

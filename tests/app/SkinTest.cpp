@@ -10,7 +10,7 @@
 namespace tevrano::test {
 namespace {
 
-using skin::SkinRgb;
+using ui::SkinRgb;
 
 class SkinTest : public WindowTest {};
 
@@ -18,7 +18,7 @@ TEST(SkinColourTest, RedSitsInTheLowByte) {
     EXPECT_EQ(SkinRgb(47, 122, 151), 0x00977A2Fu);
     EXPECT_EQ(SkinRgb(255, 255, 255), 0x00FFFFFFu);
     EXPECT_EQ(SkinRgb(255, 0, 0), 0x000000FFu);
-    EXPECT_EQ(skin::ToQColor(0x00977A2Fu), QColor(47, 122, 151));
+    EXPECT_EQ(ui::ToQColor(0x00977A2Fu), QColor(47, 122, 151));
 }
 
 TEST_F(SkinTest, SelectNewSkinPassesTheEighteenValuesInOrder) {
@@ -49,10 +49,10 @@ TEST_F(SkinTest, SelectNewSkinPassesTheEighteenValuesInOrder) {
         EXPECT_EQ(given[i].property.toStdString(), names[i]) << "value " << i + 1;
     }
     EXPECT_EQ(given[0].value.toString(), QStringLiteral("Neo Classic"));
-    const skin::SkinColour colours[] = {0x00FFFFFF, 0x00977A2F, 0,
-                                        0x00FFFFFF, 0x00977A2F, 0x00D6BD7B};
+    const ui::SkinColour colours[] = {0x00FFFFFF, 0x00977A2F, 0,
+                                      0x00FFFFFF, 0x00977A2F, 0x00D6BD7B};
     for (size_t i = 0; i < 6; ++i) {
-        EXPECT_EQ(given[1 + i].value.value<skin::SkinColour>(), colours[i]) << "value " << i + 2;
+        EXPECT_EQ(given[1 + i].value.value<ui::SkinColour>(), colours[i]) << "value " << i + 2;
     }
     for (size_t i : {7u, 8u}) {
         EXPECT_EQ(given[i].value.value<QFont>(), window->font()) << "value " << i + 1;
@@ -69,17 +69,17 @@ TEST_F(SkinTest, SelectNewSkinPassesTheEighteenValuesInOrder) {
 
 TEST_F(SkinTest, SelectNewSkinReplacesTheEarlierObjects) {
     int created = 0;
-    frmMainOptions options;
+    app::frmMainOptions options;
     options.programFolder = program.q();
     options.messages = &messages;
     options.createSkinEngine = [&] {
         ++created;
-        return std::make_unique<skin::SkinEngine>();
+        return std::make_unique<ui::SkinEngine>();
     };
-    frmMain window(options);
+    app::frmMain window(options);
     window.Load();
     EXPECT_EQ(created, 1);
-    const skin::SkinSettings* firstSettings = window.SkinSettings.get();
+    const ui::SkinSettings* firstSettings = window.SkinSettings.get();
     window.SelectNewSkin();
     EXPECT_EQ(created, 2);
     EXPECT_NE(window.SkinSettings.get(), firstSettings);
@@ -113,11 +113,11 @@ TEST_F(SkinTest, AttachAppliesTheColoursAndKeepsTheLayout) {
 
 TEST_F(SkinTest, AttachCutsThePicturesWithMagentaTransparent) {
     auto window = MakeWindow();
-    const skin::SkinEngine& engine = *window->Skinner;
+    const ui::SkinEngine& engine = *window->Skinner;
     EXPECT_EQ(engine.ActiveCaptionStrip().size(), QSize(140, 19));
     EXPECT_EQ(engine.InactiveCaptionStrip().size(), QSize(140, 19));
-    using B = skin::SkinEngine::CaptionButton;
-    using S = skin::SkinEngine::ButtonState;
+    using B = ui::SkinEngine::CaptionButton;
+    using S = ui::SkinEngine::ButtonState;
     for (B button : {B::Close, B::Maximize, B::Minimize}) {
         for (S state : {S::Normal, S::Hot, S::Pressed}) {
             const QImage image = engine.CaptionButtonImage(button, state).toImage();
@@ -134,33 +134,29 @@ TEST_F(SkinTest, AttachCutsThePicturesWithMagentaTransparent) {
 
 struct BadSkin {
     const char* name;
-    std::function<void(skin::SkinSettings&)> spoil;
+    std::function<void(ui::SkinSettings&)> spoil;
 };
 
 TEST_F(SkinTest, AttachRefusesSettingsThatDoNotFitThePicturesAndChangesNothing) {
     const BadSkin cases[] = {
-        {"no caption picture", [](skin::SkinSettings& s) { s.SetCaptionPicture(QImage()); }},
-        {"no border picture", [](skin::SkinSettings& s) { s.SetBorderPicture(QImage()); }},
+        {"no caption picture", [](ui::SkinSettings& s) { s.SetCaptionPicture(QImage()); }},
+        {"no border picture", [](ui::SkinSettings& s) { s.SetBorderPicture(QImage()); }},
         {"caption picture too small",
-         [](skin::SkinSettings& s) {
-             s.SetCaptionPicture(s.CaptionPicture().copy(0, 0, 300, 50));
-         }},
-        {"strips taller than the picture", [](skin::SkinSettings& s) { s.SetCaptionHeight(26); }},
-        {"button beyond the right edge",
-         [](skin::SkinSettings& s) { s.SetMinimizeButtonLeft(600); }},
-        {"pieces do not divide the border",
-         [](skin::SkinSettings& s) { s.SetBorderPieceCount(4); }},
-        {"no pieces", [](skin::SkinSettings& s) { s.SetBorderPieceCount(0); }},
+         [](ui::SkinSettings& s) { s.SetCaptionPicture(s.CaptionPicture().copy(0, 0, 300, 50)); }},
+        {"strips taller than the picture", [](ui::SkinSettings& s) { s.SetCaptionHeight(26); }},
+        {"button beyond the right edge", [](ui::SkinSettings& s) { s.SetMinimizeButtonLeft(600); }},
+        {"pieces do not divide the border", [](ui::SkinSettings& s) { s.SetBorderPieceCount(4); }},
+        {"no pieces", [](ui::SkinSettings& s) { s.SetBorderPieceCount(0); }},
     };
     auto window = MakeWindow();
     for (const BadSkin& c : cases) {
         SCOPED_TRACE(c.name);
-        skin::SkinSettings settings = *window->SkinSettings;
+        ui::SkinSettings settings = *window->SkinSettings;
         c.spoil(settings);
         QWidget fresh;
         const QPalette palette = fresh.palette();
-        skin::SkinEngine engine;
-        EXPECT_THROW(engine.Attach(fresh, settings), skin::SkinError);
+        ui::SkinEngine engine;
+        EXPECT_THROW(engine.Attach(fresh, settings), ui::SkinError);
         EXPECT_EQ(engine.AttachedWindow(), nullptr);
         EXPECT_EQ(fresh.palette(), palette);
     }
@@ -184,8 +180,8 @@ TEST(WindowAddOnTest, KeepsABigWindowInsideTheScreenAndRefusesBadInput) {
     const QRect area = screen->availableGeometry();
     big.resize(area.width() + 200, 100);
     big.move(area.right() - 10, area.bottom() - 10);
-    skin::WindowAddOn addOn;
-    addOn.SetOptions(skin::WindowAddOn::KeepOnScreen);
+    ui::WindowAddOn addOn;
+    addOn.SetOptions(ui::WindowAddOn::KeepOnScreen);
     addOn.SetWindow(big);
     big.show();
     EXPECT_EQ(big.frameGeometry().left(), area.left());

@@ -135,11 +135,11 @@ class StandIns {
 };
 
 // The real phases, with the export played by the stand-in office with `slides` slides.
-class StandInSteps : public RealConversionSteps {
+class StandInSteps : public convert::RealConversionSteps {
   public:
-    StandInSteps(const ConversionSettings& settings, ConversionHost& host, const StandIns& tools,
-                 int slides)
-        : RealConversionSteps(settings, host),
+    StandInSteps(const convert::ConversionSettings& settings, convert::ConversionHost& host,
+                 const StandIns& tools, int slides)
+        : convert::RealConversionSteps(settings, host),
           host_(host),
           scriptDir_(settings.folders.scriptDir),
           office_(tools.Office()),
@@ -147,12 +147,12 @@ class StandInSteps : public RealConversionSteps {
 
     std::int16_t ExportSlides(const std::string& presentationPath, std::int16_t,
                               std::int16_t) override {
-        host_.Progress({ConversionPhase::Opening, 0, 0, "Opening " + presentationPath});
+        host_.Progress({convert::ConversionPhase::Opening, 0, 0, "Opening " + presentationPath});
         Office({"office", "open", presentationPath});
         for (int i = 1; i <= slides_; ++i) {
-            ThrowIfStopped();
+            convert::ThrowIfStopped();
             host_.Progress(
-                {ConversionPhase::Exporting, i, slides_,
+                {convert::ConversionPhase::Exporting, i, slides_,
                  "Exporting slide " + std::to_string(i) + " of " + std::to_string(slides_)});
             Office({"office", "export", scriptDir_ + "/" + std::to_string(i) + ".jpg"});
         }
@@ -169,7 +169,7 @@ class StandInSteps : public RealConversionSteps {
         }
     }
 
-    ConversionHost& host_;
+    convert::ConversionHost& host_;
     std::string scriptDir_;
     std::string office_;
     int slides_;
@@ -187,10 +187,10 @@ struct StandInFolders {
         std::filesystem::create_directory(root / "config");
         settings.scriptTemplate = "<?\n$picarray=array($picpic);\n$tl=$tlspeed;\n?>\n";
     }
-    std::string LockFile() const { return ScriptDirLockFile(settings.folders.scriptDir); }
+    std::string LockFile() const { return convert::ScriptDirLockFile(settings.folders.scriptDir); }
 
     TempDir root;
-    ConversionSettings settings;
+    convert::ConversionSettings settings;
 };
 
 }  // namespace tevrano::test

@@ -63,9 +63,9 @@ TEST_F(StartupTest, AFileNamedTempIsLeftAloneAndStartUpGoesOn) {
 }
 
 TEST_F(StartupTest, ShowMainWindowShowsTheLoadedWindow) {
-    StartupOptions options;
+    app::StartupOptions options;
     options.programFolder = program.q();
-    auto window = ShowMainWindow(messages, options);
+    auto window = app::ShowMainWindow(messages, options);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->CurrentStep, 0);
@@ -75,43 +75,43 @@ TEST_F(StartupTest, ShowMainWindowShowsTheLoadedWindow) {
 
 struct FailureCase {
     const char* name;
-    std::function<std::unique_ptr<skin::SkinEngine>()> factory;
+    std::function<std::unique_ptr<ui::SkinEngine>()> factory;
 };
 
 // A skin engine whose attach always fails, as with broken skin pictures.
-class RefusingEngine : public skin::SkinEngine {
+class RefusingEngine : public ui::SkinEngine {
   public:
-    void Attach(QWidget&, const skin::SkinSettings&) override {
-        throw skin::SkinError("cannot attach");
+    void Attach(QWidget&, const ui::SkinSettings&) override {
+        throw ui::SkinError("cannot attach");
     }
 };
 
 TEST_F(StartupTest, AFailingSkinEndsStartUpWithTheStartUpMessage) {
     const FailureCase cases[] = {
         {"engine cannot be created",
-         []() -> std::unique_ptr<skin::SkinEngine> { throw std::runtime_error("no engine"); }},
-        {"engine factory gives nothing", [] { return std::unique_ptr<skin::SkinEngine>(); }},
+         []() -> std::unique_ptr<ui::SkinEngine> { throw std::runtime_error("no engine"); }},
+        {"engine factory gives nothing", [] { return std::unique_ptr<ui::SkinEngine>(); }},
         {"attach fails", [] { return std::make_unique<RefusingEngine>(); }},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
         messages.messages.clear();
-        StartupOptions options;
+        app::StartupOptions options;
         options.programFolder = program.q();
         options.createSkinEngine = c.factory;
         bool windowShownDuringMessage = false;
         messages.onShow = [&](const QString&) {
             for (QWidget* top : QApplication::topLevelWidgets()) {
-                windowShownDuringMessage |= qobject_cast<frmMain*>(top) && top->isVisible();
+                windowShownDuringMessage |= qobject_cast<app::frmMain*>(top) && top->isVisible();
             }
         };
-        auto window = ShowMainWindow(messages, options);
+        auto window = app::ShowMainWindow(messages, options);
         messages.onShow = nullptr;
         EXPECT_EQ(window, nullptr);
         EXPECT_FALSE(windowShownDuringMessage);
         EXPECT_EQ(messages.messages,
-                  QStringList{QStringLiteral("Error,please send it to ") + DefaultSupportAddress() +
-                              QStringLiteral(",thank you!")});
+                  QStringList{QStringLiteral("Error,please send it to ") +
+                              app::DefaultSupportAddress() + QStringLiteral(",thank you!")});
     }
 }
 
@@ -128,21 +128,21 @@ TEST_F(StartupTest, SupportAddressComesFromTheSettingsFileOrTheDefault) {
         QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString();
     ASSERT_NE(config, QDir::homePath().toStdString() + "/.config") << "tests use a private folder";
     std::filesystem::remove_all(config + "/tevrano");
-    EXPECT_FALSE(DefaultSupportAddress().isEmpty());
-    EXPECT_EQ(SupportAddress(), DefaultSupportAddress());
+    EXPECT_FALSE(app::DefaultSupportAddress().isEmpty());
+    EXPECT_EQ(app::SupportAddress(), app::DefaultSupportAddress());
 
     WriteSupportSetting("SupportAddress=help@example.org");
-    EXPECT_EQ(SupportAddress(), QStringLiteral("help@example.org"));
+    EXPECT_EQ(app::SupportAddress(), QStringLiteral("help@example.org"));
 
-    StartupOptions options;
+    app::StartupOptions options;
     options.programFolder = program.q();
-    options.createSkinEngine = [] { return std::unique_ptr<skin::SkinEngine>(); };
-    EXPECT_EQ(ShowMainWindow(messages, options), nullptr);
+    options.createSkinEngine = [] { return std::unique_ptr<ui::SkinEngine>(); };
+    EXPECT_EQ(app::ShowMainWindow(messages, options), nullptr);
     EXPECT_EQ(messages.messages,
               QStringList{QStringLiteral("Error,please send it to help@example.org,thank you!")});
 
     WriteSupportSetting("SupportAddress=   ");
-    EXPECT_EQ(SupportAddress(), DefaultSupportAddress());
+    EXPECT_EQ(app::SupportAddress(), app::DefaultSupportAddress());
     std::filesystem::remove_all(config + "/tevrano");
 }
 
@@ -168,9 +168,9 @@ TEST_F(StartupTest, TheSpeedBoxReadsTheDecimalPointUnderADesktopWithADecimalComm
     const bool german = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr &&
                         std::strcmp(std::localeconv()->decimal_point, ",") == 0;
 
-    StartupOptions options;
+    app::StartupOptions options;
     options.programFolder = program.q();
-    auto window = german ? ShowMainWindow(messages, options) : nullptr;
+    auto window = german ? app::ShowMainWindow(messages, options) : nullptr;
     // Each speed and whether it was accepted.
     std::string verdicts;
     if (window) {
@@ -191,7 +191,7 @@ TEST_F(StartupTest, TheSpeedBoxReadsTheDecimalPointUnderADesktopWithADecimalComm
 
 TEST(MessageBoxTest, BoxHasTheCaptionNoIconAndOnlyOk) {
     const QString text = QStringLiteral("<b>C:/x</b> & more");
-    auto box = QtMessageSink::Build(nullptr, text);
+    auto box = app::QtMessageSink::Build(nullptr, text);
     EXPECT_EQ(box->windowTitle(), QStringLiteral("Tevrano"));
     EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
     EXPECT_EQ(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
@@ -203,12 +203,12 @@ TEST(MessageBoxTest, BoxHasTheCaptionNoIconAndOnlyOk) {
 TEST(MessageBoxTest, TheCauseGoesBehindShowDetailsAndTheTextStaysAsItIs) {
     const QString text = QStringLiteral("Find a error cause by:x, please send it to Velquist!");
     const QString cause = QStringLiteral("building the movie: PHP Fatal error: <b>y</b>");
-    auto box = QtMessageSink::Build(nullptr, text, cause);
+    auto box = app::QtMessageSink::Build(nullptr, text, cause);
     EXPECT_EQ(box->text(), text);
     EXPECT_EQ(box->detailedText(), cause);
     EXPECT_EQ(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
     EXPECT_EQ(box->buttons().size(), 2);  // OK and "Show Details..."
-    EXPECT_TRUE(QtMessageSink::Build(nullptr, text)->detailedText().isEmpty());
+    EXPECT_TRUE(app::QtMessageSink::Build(nullptr, text)->detailedText().isEmpty());
 }
 
 TEST(MessageBoxTest, TheQuestionIsYesOnlyWhenItsYesIsChosen) {
@@ -223,7 +223,7 @@ TEST(MessageBoxTest, TheQuestionIsYesOnlyWhenItsYesIsChosen) {
                  {Answer::Close, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.answer));
-        QtMessageSink sink;
+        app::QtMessageSink sink;
         QString caption;
         QStringList buttons;
         QTimer::singleShot(0, [&] {

@@ -13,7 +13,7 @@ const QString kCaptions[] = {QStringLiteral(" Select PowerPoint file and output 
 class StepsTest : public WindowTest {
   protected:
     // The invariant after the first display, for the given step.
-    void ExpectStep(const frmMain& window, int step) {
+    void ExpectStep(const app::frmMain& window, int step) {
         SCOPED_TRACE("step " + std::to_string(step));
         ASSERT_EQ(window.CurrentStep, step);
         for (int i = 0; i < 3; ++i) {
@@ -197,7 +197,7 @@ TEST_F(StepsTest, TheHostSeesTheBoxesAndDrivesTheResultCommands) {
     window->txtHelpFile->setText(QStringLiteral("/a/b c/Talk.ppt"));
     window->txtOutput->setText(QStringLiteral("/a/out"));
     window->txtT->setText(QStringLiteral(" 60"));
-    ConversionHost& host = *window;
+    convert::ConversionHost& host = *window;
     EXPECT_EQ(host.PresentationPath(), "/a/b c/Talk.ppt");
     EXPECT_EQ(host.OutputFolder(), "/a/out");
     EXPECT_EQ(host.SpeedText(), " 60");

@@ -54,21 +54,21 @@ inline void WriteFile(const std::string& path, const std::string& text = "x") {
 // message recorded.
 class WindowTest : public ::testing::Test {
   protected:
-    std::unique_ptr<frmMain> MakeWindow(bool withHelp = true) {
+    std::unique_ptr<app::frmMain> MakeWindow(bool withHelp = true) {
         if (withHelp) {
             WriteFile(program / "help.html", "<html></html>");
         }
-        frmMainOptions options;
+        app::frmMainOptions options;
         options.programFolder = program.q();
         options.messages = &messages;
         options.convert = convert;
-        auto window = std::make_unique<frmMain>(options);
+        auto window = std::make_unique<app::frmMain>(options);
         window->Load();
         return window;
     }
 
     // Inputs that pass the check: an existing presentation and output folder.
-    void FillValidInputs(frmMain& window) {
+    void FillValidInputs(app::frmMain& window) {
         WriteFile(data / "Talk.ppt");
         std::filesystem::create_directory(data / "out");
         window.txtHelpFile->setText(QString::fromStdString(data / "Talk.ppt"));
@@ -77,9 +77,9 @@ class WindowTest : public ::testing::Test {
 
     TempDir program;
     TempDir data;
-    RecordingMessageSink messages;
+    app::RecordingMessageSink messages;
     // The conversion of the windows made here; empty: the real one.
-    std::function<ConversionOutcome(ConversionHost&, std::stop_token)> convert;
+    std::function<convert::ConversionOutcome(convert::ConversionHost&, std::stop_token)> convert;
 };
 
 }  // namespace tevrano::test

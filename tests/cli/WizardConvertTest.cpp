@@ -22,7 +22,7 @@
 #include "platform/Process.h"
 #include "ui/ShellOpen.h"
 
-namespace tevrano {
+namespace tevrano::app {
 namespace {
 
 namespace fs = std::filesystem;
@@ -107,10 +107,10 @@ TEST(Wizard, StartToConvertGivesTheSameFilesAsTheConverter) {
         wizardPictures = Read(home.ScriptDir() + "/1.jpg") + Read(home.ScriptDir() + "/2.jpg");
 
         // The paths were typed, not picked: "View SWF File" shows the page just written.
-        shell::RecordingShellOpener opener;
-        shell::SetShellOpener(&opener);
+        ui::RecordingShellOpener opener;
+        ui::SetShellOpener(&opener);
         window->cmdViewRtf->click();
-        shell::SetShellOpener(nullptr);
+        ui::SetShellOpener(nullptr);
         EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join("\n").toStdString();
         ASSERT_EQ(opener.requests.size(), 1u);
         // The browser gets a private page that sends it on to the preview of the page.
@@ -133,7 +133,7 @@ TEST(Wizard, StartToConvertGivesTheSameFilesAsTheConverter) {
     EXPECT_FALSE(wizardPictures.empty());
     EXPECT_EQ(wizardPictures, terminalPictures);
     const std::string page = Read(work / "wizard/Sample Show.htm");
-    EXPECT_EQ(page, PlayerPageText());
+    EXPECT_EQ(page, convert::PlayerPageText());
     EXPECT_EQ(page, Read(work / "terminal/Sample Show.htm"));
     const MovieFacts a = ReadMovie(work / "wizard/output.swf");
     const MovieFacts b = ReadMovie(work / "terminal/output.swf");
@@ -177,7 +177,7 @@ TEST(Wizard, APptxAndAnOdpDroppedOnTheWindowConvert) {
         const MovieFacts movie = ReadMovie(folder + "/output.swf");
         EXPECT_EQ(movie.frames, 20 + 1 * (32 + 2 * 50));
         EXPECT_EQ(movie.pictures.size(), 2u);
-        EXPECT_EQ(Read(folder + "/Sample Show.htm"), PlayerPageText());
+        EXPECT_EQ(Read(folder + "/Sample Show.htm"), convert::PlayerPageText());
     }
 }
 
@@ -195,7 +195,7 @@ TEST(Wizard, AFailedExportShowsItsMessageAndLeavesTheResultCommandsOff) {
     const QString before = window->lblStage->text();
     Convert(*window);
     ASSERT_EQ(messages.messages.size(), 1);
-    EXPECT_EQ(messages.messages[0].toStdString(), std::string(kExportFailedMessage));
+    EXPECT_EQ(messages.messages[0].toStdString(), std::string(convert::kExportFailedMessage));
     // What the office said about the file, behind "Show Details...".
     EXPECT_TRUE(messages.details[0].startsWith("exporting the slides: Cannot open '"))
         << messages.details[0].toStdString();
@@ -203,10 +203,10 @@ TEST(Wizard, AFailedExportShowsItsMessageAndLeavesTheResultCommandsOff) {
     EXPECT_EQ(window->lblStage->text(), before);
     EXPECT_FALSE(window->cmdViewRtf->isEnabled());
     EXPECT_FALSE(window->cmdOpenFolder->isEnabled());
-    EXPECT_EQ(Read(work / "notes.htm"), PlayerPageText());
+    EXPECT_EQ(Read(work / "notes.htm"), convert::PlayerPageText());
     EXPECT_FALSE(fs::exists(work / "output.swf"));
     EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
 }
 
 }  // namespace
-}  // namespace tevrano
+}  // namespace tevrano::app

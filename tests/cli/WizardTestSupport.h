@@ -12,7 +12,7 @@
 #include "app/frmMain.h"
 #include "office/OfficePool.h"
 
-namespace tevrano {
+namespace tevrano::app {
 namespace {
 
 using test::Read;
@@ -50,4 +50,4 @@ std::unique_ptr<frmMain> MakeWindow(RecordingMessageSink& messages) {
 }
 
 }  // namespace
-}  // namespace tevrano
+}  // namespace tevrano::app

@@ -1,5 +1,5 @@
 // "View SWF File" after a real conversion in the wizard: a stand-in shell opener hands the
-// URL it gets to headless Chromium (tests/player/view-in-chromium.mjs), which sees slide 1
+// URL it gets to headless Chromium (tests/browser/view-in-chromium.mjs), which sees slide 1
 // halted with its play button and slide 2 after the first press on it, with nothing added by
 // the test; the page on disk stays as written, and the preview ends with the window. With
 // "Include a web player" the output folder also gets the web player; without it, only the
@@ -30,7 +30,7 @@
 #include "convert/WebPlayer.h"
 #include "ui/ShellOpen.h"
 
-namespace tevrano {
+namespace tevrano::app {
 namespace {
 
 namespace fs = std::filesystem;
@@ -44,11 +44,11 @@ std::set<std::string> Listing(const std::string& folder) {
 
 // Hands the URL to headless Chromium and remembers how that went; the window's event loop
 // keeps running (and the preview server answering) while Chromium looks.
-class ChromiumOpener : public shell::ShellOpener {
+class ChromiumOpener : public ui::ShellOpener {
   public:
     explicit ChromiumOpener(std::vector<std::string> pictures, std::string shots)
         : pictures_(std::move(pictures)), shots_(std::move(shots)) {}
-    bool Execute(const shell::ShellOpenRequest& request) override {
+    bool Execute(const ui::ShellOpenRequest& request) override {
         requests.push_back(request);
         QStringList arguments = {QStringLiteral(TEVRANO_VIEW_SCRIPT),
                                  QString::fromStdString(request.file)};
@@ -61,7 +61,7 @@ class ChromiumOpener : public shell::ShellOpener {
         return browser.waitForStarted();
     }
     bool Done() const { return browser.state() == QProcess::NotRunning; }
-    std::vector<shell::ShellOpenRequest> requests;
+    std::vector<ui::ShellOpenRequest> requests;
     QProcess browser;
 
   private:
@@ -101,7 +101,7 @@ TEST(WizardView, ViewSwfFilePlaysTheSlideshowInTheBrowser) {
     EXPECT_EQ(Listing(work / "out"), (std::set<std::string>{"output.swf", "Sample Show.htm"}));
 
     ChromiumOpener opener({home.ScriptDir() + "/1.jpg", home.ScriptDir() + "/2.jpg"}, work.path());
-    shell::SetShellOpener(&opener);
+    ui::SetShellOpener(&opener);
     window->cmdViewRtf->click();
     ASSERT_EQ(opener.requests.size(), 1u) << messages.messages.join("\n").toStdString();
     // The browser was given a private page that sends it on to the preview.
@@ -112,11 +112,11 @@ TEST(WizardView, ViewSwfFilePlaysTheSlideshowInTheBrowser) {
     EXPECT_TRUE(url.path().endsWith(QStringLiteral("/Sample Show.htm")))
         << url.toString().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return opener.Done(); }, 240000));
-    shell::SetShellOpener(nullptr);
+    ui::SetShellOpener(nullptr);
     const QString said = QString::fromUtf8(opener.browser.readAll());
     EXPECT_EQ(opener.browser.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(opener.browser.exitCode(), 0) << said.toStdString();
-    EXPECT_EQ(Read(work / "out/Sample Show.htm"), PlayerPageText());
+    EXPECT_EQ(Read(work / "out/Sample Show.htm"), convert::PlayerPageText());
 
     // The preview lasts as long as the window.
     EXPECT_TRUE(Answers(url));
@@ -137,8 +137,8 @@ TEST(WizardView, IncludeAWebPlayerWritesItBesideThePage) {
     EXPECT_EQ(Listing(work.path()),
               (std::set<std::string>{"talk.final.ppt", "output.swf", "talk.htm", "talk.player.htm",
                                      "ruffle"}));
-    EXPECT_EQ(Read(work / "talk.htm"), PlayerPageText());
-    EXPECT_EQ(Read(work / "talk.player.htm"), WebPlayerPageText("talk"));
+    EXPECT_EQ(Read(work / "talk.htm"), convert::PlayerPageText());
+    EXPECT_EQ(Read(work / "talk.player.htm"), convert::WebPlayerPageText("talk"));
     EXPECT_EQ(Read(work / "ruffle/ruffle.js"),
               Read(std::string(TEVRANO_BIN) + "/ruffle/ruffle.js"));
 }
@@ -186,4 +186,4 @@ TEST(WizardView, AlsoMakeAVideoWritesItWithItsHoldAndItsFramesFillTheBar) {
 }
 
 }  // namespace
-}  // namespace tevrano
+}  // namespace tevrano::app

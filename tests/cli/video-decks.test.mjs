@@ -16,8 +16,8 @@ import {pathToFileURL} from 'node:url';
 import {test} from 'node:test';
 import {DECKS, FIXTURES, convert, makeHome, readPicture, removeDir, tempDir} from './lib.mjs';
 import {boxes, frameAt, lumaPsnr, probe, waitForHalt} from '../video/lib.mjs';
-import {launchBrowser} from '../player/lib/player.js';
-import {decodePng} from '../player/lib/png.js';
+import {launchBrowser} from '../browser/lib/player.js';
+import {decodePng} from '../browser/lib/png.js';
 
 const DECK = process.env.TEVRANO_DECK || 'SampleShow.ppt';
 const PLAY_FRAMES = process.env.TEVRANO_PLAY_FRAMES;

@@ -8,7 +8,7 @@
 
 #include "TestUtil.h"
 
-namespace tevrano {
+namespace tevrano::convert {
 namespace {
 
 using test::Exists;
@@ -202,4 +202,4 @@ TEST_F(BuildRun, AVanishedOutputFolderIsAFailureThatKeepsTheNewMovie) {
 }
 
 }  // namespace
-}  // namespace tevrano
+}  // namespace tevrano::convert

@@ -14,7 +14,7 @@
 #include "TestUtil.h"
 #include "convert/ConversionDriver.h"
 
-namespace tevrano {
+namespace tevrano::convert {
 namespace {
 
 using test::ReadFile;
@@ -156,4 +156,4 @@ TEST(ConversionVideo, AVideoThatFailsIsAFailedConversionThatKeepsTheMovieAndTheP
 }
 
 }  // namespace
-}  // namespace tevrano
+}  // namespace tevrano::convert

@@ -16,7 +16,7 @@
 #include "convert/ExportSize.h"
 #include "support/FileSystem.h"
 
-namespace tevrano {
+namespace tevrano::convert {
 namespace {
 
 // Records what the driver asks of the window.
@@ -79,14 +79,15 @@ class FakeSteps : public ConversionSteps {
     void WritePage(const std::string& path, const std::string& output) override {
         Step("page " + path + " " + output, "");
         if (failAt == "page")
-            throw FileSystemError(2, "Cannot write '/out/deck.htm': No such file or directory");
+            throw support::FileSystemError(
+                2, "Cannot write '/out/deck.htm': No such file or directory");
     }
 
   private:
     void Step(const std::string& call, const std::string& failure) {
         calls.push_back(call);
         if (failAt == "stage" && call == "stage")
-            throw FileSystemError(2, failure);
+            throw support::FileSystemError(2, failure);
     }
 };
 
@@ -305,4 +306,4 @@ TEST(Driver, ALockThatCannotBeTakenEndsTheConversionBeforeAnyPhase) {
 }
 
 }  // namespace
-}  // namespace tevrano
+}  // namespace tevrano::convert

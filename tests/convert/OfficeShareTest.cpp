@@ -7,7 +7,7 @@
 #include "office/OfficePool.h"
 #include "office/RangePlan.h"
 
-namespace tevrano {
+namespace tevrano::convert {
 namespace {
 
 using platform::RangePlan;
@@ -107,4 +107,4 @@ TEST(OfficeShare, ARangeWhoseOfficeWasLostGoesOutAgainFirstButOnlyOnce) {
 }
 
 }  // namespace
-}  // namespace tevrano
+}  // namespace tevrano::convert

@@ -6,7 +6,7 @@
 #include "TestUtil.h"
 #include "support/FileSystem.h"
 
-namespace tevrano {
+namespace tevrano::convert {
 namespace {
 
 using test::ReadFile;
@@ -83,15 +83,15 @@ TEST(PlayerPage, FailuresNameThePageAndTheReason) {
     try {
         WritePlayerPage("/x/deck.ppt", out / "vanished");
         FAIL() << "no failure";
-    } catch (const FileSystemError& e) {
+    } catch (const support::FileSystemError& e) {
         EXPECT_NE(std::string(e.what()).find(out / "vanished/deck.htm"), std::string::npos);
         EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos);
     }
     test::WriteFile(out / "locked.htm", "keep");
     ::chmod((out / "locked.htm").c_str(), 0444);
-    EXPECT_THROW(WritePlayerPage("/x/locked.ppt", out.path()), FileSystemError);
+    EXPECT_THROW(WritePlayerPage("/x/locked.ppt", out.path()), support::FileSystemError);
     EXPECT_EQ(ReadFile(out / "locked.htm"), "keep");
 }
 
 }  // namespace
-}  // namespace tevrano
+}  // namespace tevrano::convert

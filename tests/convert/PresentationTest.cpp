@@ -28,7 +28,7 @@
 #include "office/SlideTitles.h"
 #include "platform/Capacity.h"
 
-namespace tevrano {
+namespace tevrano::convert {
 namespace {
 
 using test::Exists;
@@ -668,4 +668,4 @@ TEST(Jpeg, AFailedWriteLeavesNoPartialFileAndKeepsTheOldPicture) {
 }
 
 }  // namespace
-}  // namespace tevrano
+}  // namespace tevrano::convert

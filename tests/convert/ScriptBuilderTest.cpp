@@ -11,7 +11,7 @@
 #include "platform/Process.h"
 #include "script/SlideshowTemplate.h"
 
-namespace tevrano {
+namespace tevrano::convert {
 namespace {
 
 using test::ReadFile;
@@ -170,7 +170,7 @@ TEST(ScriptBuilder, AReadOnlyScriptFileIsAFailure) {
 }
 
 TEST(ScriptBuilder, TheRealTemplateFillsToAScriptThatCompiles) {
-    const std::string_view real = SlideshowTemplate();
+    const std::string_view real = script::SlideshowTemplate();
     const std::string filled = FillTemplate(real, 3, "50");
     EXPECT_NE(filled.find("$picarray=array(\"1.jpg\",\"2.jpg\",\"3.jpg\");"), std::string::npos);
     EXPECT_NE(filled.find("$tl=50;"), std::string::npos);
@@ -190,4 +190,4 @@ TEST(ScriptBuilder, TheRealTemplateFillsToAScriptThatCompiles) {
 }
 
 }  // namespace
-}  // namespace tevrano
+}  // namespace tevrano::convert

@@ -10,7 +10,7 @@
 #include "TestUtil.h"
 #include "support/FileSystem.h"
 
-namespace tevrano {
+namespace tevrano::convert {
 namespace {
 
 using test::Exists;
@@ -120,11 +120,11 @@ TEST(Staging, AFailedCopyStopsAtItsRowAndKeepsTheRowsBefore) {
     try {
         StageScriptRuntime(kit.folders);
         FAIL() << "no failure";
-    } catch (const FileSystemError& e) {
+    } catch (const support::FileSystemError& e) {
         EXPECT_NE(std::string(e.what()).find("convertcolors.php"), std::string::npos) << e.what();
     }
     EXPECT_TRUE(Exists(kit.folders.configFolder + "/php.ini"));
-    EXPECT_TRUE(FolderExists(kit.folders.scriptDir));
+    EXPECT_TRUE(support::FolderExists(kit.folders.scriptDir));
     EXPECT_FALSE(Exists(kit.folders.scriptDir + "/ming.so"));
     // The next run starts again at the first missing file.
     WriteFile(kit.folders.programFolder + "/convertcolors.php", "kit convertcolors.php");
@@ -135,8 +135,8 @@ TEST(Staging, AFailedCopyStopsAtItsRowAndKeepsTheRowsBefore) {
 TEST(Staging, AScriptDirThatCannotBeMadeFailsAtTheNextCopy) {
     Kit kit;
     kit.folders.scriptDir = kit.root / "missing-parent/php";
-    EXPECT_THROW(StageScriptRuntime(kit.folders), FileSystemError);
+    EXPECT_THROW(StageScriptRuntime(kit.folders), support::FileSystemError);
 }
 
 }  // namespace
-}  // namespace tevrano
+}  // namespace tevrano::convert

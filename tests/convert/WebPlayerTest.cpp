@@ -17,7 +17,7 @@
 #include "preview/RufflePage.h"
 #include "support/FileSystem.h"
 
-namespace tevrano {
+namespace tevrano::convert {
 namespace {
 
 namespace fs = std::filesystem;
@@ -130,7 +130,7 @@ TEST_F(WebPlayerTest, ConversionsIntoOneFolderAtOnceEachWriteIt) {
                 }
                 try {
                     WriteWebPlayer("/talks/deck.ppt", output, ruffle.path());
-                } catch (const FileSystemError& e) {
+                } catch (const support::FileSystemError& e) {
                     failures[c] = e.what();
                 }
             });
@@ -158,7 +158,8 @@ TEST_F(WebPlayerTest, RefusesARuffleThatIsNoFolderAndAMissingRuffle) {
     for (const auto& c : cases) {
         fs::remove_all(out / "ruffle");
         c.make();
-        EXPECT_THROW(WriteWebPlayer("/talks/deck.ppt", out.path(), c.ruffleFolder), FileSystemError)
+        EXPECT_THROW(WriteWebPlayer("/talks/deck.ppt", out.path(), c.ruffleFolder),
+                     support::FileSystemError)
             << c.what;
         EXPECT_FALSE(fs::exists(out / "deck.player.htm")) << c.what;
         EXPECT_TRUE(fs::is_empty(elsewhere.path())) << c.what;
@@ -170,7 +171,8 @@ TEST_F(WebPlayerTest, AFailedCopyLeavesWhatWasThereAndNoPage) {
     // The rename over a copy's name fails when a folder holds that name.
     fs::create_directories(out / "ruffle/1a2b.wasm");
     WriteFile(out / "ruffle/1a2b.wasm/inside", "kept\n");
-    EXPECT_THROW(WriteWebPlayer("/talks/deck.ppt", out.path(), ruffle.path()), FileSystemError);
+    EXPECT_THROW(WriteWebPlayer("/talks/deck.ppt", out.path(), ruffle.path()),
+                 support::FileSystemError);
     EXPECT_EQ(ReadFile(out / "ruffle/1a2b.wasm/inside"), "kept\n");
     EXPECT_FALSE(fs::exists(out / "deck.player.htm"));
     for (const std::string& name : Listing(out.path()))
@@ -207,4 +209,4 @@ TEST_F(WebPlayerTest, TheConversionWritesItOnlyWhenAsked) {
 }
 
 }  // namespace
-}  // namespace tevrano
+}  // namespace tevrano::convert

@@ -7,6 +7,8 @@
 #include "swf/error.h"
 #include "swf/jpeg.h"
 
+namespace swf = tevrano::swf;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         swf::JpegInfo info = swf::readJpeg(data, size);

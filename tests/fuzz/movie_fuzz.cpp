@@ -8,6 +8,8 @@
 #include "swf/error.h"
 #include "swf/reader.h"
 
+namespace swf = tevrano::swf;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     swf::ReadResult r;
     try {

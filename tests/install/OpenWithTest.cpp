@@ -38,10 +38,10 @@ TEST(CommandLineTest, OptionsAndNames) {
     const QString cwd = QDir::currentPath();
     struct Case {
         QStringList arguments;
-        CommandLine::Action action;
+        app::CommandLine::Action action;
         QString presentation;
     };
-    using A = CommandLine::Action;
+    using A = app::CommandLine::Action;
     const Case cases[] = {
         {{}, A::Run, {}},
         {{QStringLiteral("")}, A::Run, {}},
@@ -65,7 +65,7 @@ TEST(CommandLineTest, OptionsAndNames) {
         {{QStringLiteral("--"), QStringLiteral("--help")}, A::Run, cwd + QStringLiteral("/--help")},
     };
     for (const Case& c : cases) {
-        const CommandLine line = ParseCommandLine(c.arguments);
+        const app::CommandLine line = app::ParseCommandLine(c.arguments);
         EXPECT_EQ(line.action, c.action) << c.arguments.join(u' ').toStdString();
         EXPECT_EQ(line.presentation, c.presentation) << c.arguments.join(u' ').toStdString();
         EXPECT_EQ(line.problem.isEmpty(), c.action != A::Wrong);
@@ -76,18 +76,18 @@ TEST(CommandLineTest, OptionsAndNames) {
 
 class OpenWithWindowTest : public ::testing::Test {
   protected:
-    std::unique_ptr<frmMain> Start(const QString& presentation) {
-        StartupOptions options;
+    std::unique_ptr<app::frmMain> Start(const QString& presentation) {
+        app::StartupOptions options;
         options.programFolder = QStringLiteral(TEVRANO_INSTALLED_PREFIX "/bin");
         options.presentation = presentation;
-        return ShowMainWindow(messages, options);
+        return app::ShowMainWindow(messages, options);
     }
     QString Deck(const std::string& name) {
         WriteFile(data / name);
         return QString::fromStdString(data / name);
     }
     TempDir data;
-    RecordingMessageSink messages;
+    app::RecordingMessageSink messages;
 };
 
 TEST_F(OpenWithWindowTest, StartingWithAPresentationFillsTheBoxesAsAPick) {
@@ -115,7 +115,7 @@ TEST_F(OpenWithWindowTest, AHandedOverPresentationIsAPick) {
     window->cmdViewRtf->setEnabled(true);
     window->cmdOpenFolder->setEnabled(true);
     const QString deck = Deck("Second");
-    TakeHandedOverPresentation(*window, messages, deck);
+    app::TakeHandedOverPresentation(*window, messages, deck);
     EXPECT_EQ(window->txtHelpFile->text(), deck);
     EXPECT_EQ(window->BaseName, QStringLiteral("Second"));
     EXPECT_EQ(window->txtOutput->text(), QStringLiteral("/chosen/out")) << "never overwritten";
@@ -132,8 +132,8 @@ TEST_F(OpenWithWindowTest, WhileAConversionRunsTheHandOverIsRefusedPolitely) {
     window->cmdPick->setEnabled(false);
     window->cmdViewRtf->setEnabled(true);
     const QString second = Deck("Second.ppt");
-    TakeHandedOverPresentation(*window, messages, second);
-    ASSERT_EQ(messages.messages, QStringList{HandOverRefusedMessage(second)});
+    app::TakeHandedOverPresentation(*window, messages, second);
+    ASSERT_EQ(messages.messages, QStringList{app::HandOverRefusedMessage(second)});
     EXPECT_TRUE(messages.messages.front().contains(second));
     EXPECT_EQ(window->txtHelpFile->text(), first);
     EXPECT_EQ(window->BaseName, QStringLiteral("First"));
@@ -148,7 +148,7 @@ TEST_F(OpenWithWindowTest, AnOpenDialogPutsTheHandOverOffUntilItCloses) {
     dialog.show();
     ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
     const QString deck = Deck("Later.ppt");
-    TakeHandedOverPresentation(*window, messages, deck);
+    app::TakeHandedOverPresentation(*window, messages, deck);
     QTest::qWait(400);
     EXPECT_TRUE(window->txtHelpFile->text().isEmpty()) << "taken while the dialog was open";
     dialog.close();
@@ -406,9 +406,10 @@ class InstalledSecondCopyTest : public OpenWithWindowTest {
         window = Start(QString());
         ASSERT_TRUE(window);
         ASSERT_TRUE(server.Listen(runtime.q() + QStringLiteral("/tevrano.socket")));
-        QObject::connect(
-            &server, &HandOverServer::FileHandedOver, window.get(),
-            [this](const QString& file) { TakeHandedOverPresentation(*window, messages, file); });
+        QObject::connect(&server, &HandOverServer::FileHandedOver, window.get(),
+                         [this](const QString& file) {
+                             app::TakeHandedOverPresentation(*window, messages, file);
+                         });
     }
     QProcess& SecondCopy(const QStringList& arguments) {
         copy.setProcessEnvironment(environment);
@@ -420,7 +421,7 @@ class InstalledSecondCopyTest : public OpenWithWindowTest {
     TempDir runtime;
     QProcessEnvironment environment;
     std::unique_ptr<platform::SingleCopyLock> lock;
-    std::unique_ptr<frmMain> window;
+    std::unique_ptr<app::frmMain> window;
     HandOverServer server;
     QProcess copy;
 };

@@ -35,6 +35,18 @@ BASE = {
 
 
 class Check(unittest.TestCase):
+    def assert_cases(self, base, cases):
+        """Each case adds files to `base`: the check passes (message None) or fails saying
+        the message."""
+        for added, message in cases:
+            with self.subTest(added=sorted(added)):
+                status, errors = run_check({**base, **added})
+                if message is None:
+                    self.assertEqual((status, errors), (0, ""))
+                else:
+                    self.assertEqual(status, 1)
+                    self.assertIn(message, errors)
+
     def test_each_kind_of_fault_is_named_with_its_file_and_line(self):
         cases = [
             # (what is added, what the message must say; None: the check passes)
@@ -54,14 +66,56 @@ class Check(unittest.TestCase):
                                    '#include "generated/arginfo.h"\n#include <QtCore/QString>\n',
               "tests/app/Test.cpp": '#include "app/frmMain.h"\n#include "ui/Window.h"\n'}, None),
         ]
-        for added, message in cases:
-            with self.subTest(added=sorted(added)):
-                status, errors = run_check({**BASE, **added})
-                if message is None:
-                    self.assertEqual((status, errors), (0, ""))
-                else:
-                    self.assertEqual(status, 1)
-                    self.assertIn(message, errors)
+        self.assert_cases(BASE, cases)
+
+    def test_a_namespace_that_is_not_the_folders_is_named_with_its_file_and_line(self):
+        cases = [
+            # (what is added, what the message must say; None: the check passes)
+            ({"support/Text.cpp": "// Text.\nnamespace tevrano {\nint Count();\n}\n"},
+             "support/Text.cpp:2: declares names in tevrano, not in tevrano::support, the "
+             "namespace of support/"),
+            ({"ui/Window.cpp": "namespace tevrano::support {\nvoid Helper() {}\n}\n"},
+             "ui/Window.cpp:1: declares names in tevrano::support, not in tevrano::ui"),
+            ({"ui/Window.cpp": "namespace tevrano::shell {\nclass Window {};\n}\n"},
+             "ui/Window.cpp:1: declares names in tevrano::shell, not in tevrano::ui"),
+            ({"swf/src/movie.cpp": "namespace swf {\nnamespace {\nint n;\n}\n}\n"},
+             "swf/src/movie.cpp:1: declares names in swf, not in tevrano::swf"),
+            # Nested in tevrano, a folder's namespace is tevrano::<folder> too.
+            ({"video/Page.h": "namespace tevrano {\nnamespace video {\n}\nnamespace page {\n"
+                              "int n;\n}\n}\n"},
+             "video/Page.h:4: declares names in tevrano::page, not in tevrano::video"),
+            # The folder's own, nested ones, tevrano around them, classes declared ahead in
+            # other namespaces, the anonymous namespace, aliases; and what comments, strings
+            # and the preprocessor say is not code.
+            ({"video/Page.h": "#pragma once\nnamespace tevrano {\nnamespace support {\n"
+                              "class FileReplacement;\n}  // namespace support\nnamespace video {\n"
+                              "struct Page { int n = 0; };\n}\n}  // namespace tevrano\n"
+                              "namespace poppler {\nclass document;\n}\n",
+              "ui/Window.cpp": "namespace fs = std::filesystem;\nnamespace {\nint n;\n}\n"
+                               "namespace tevrano::ui {\nnamespace detail {\nint m;\n}\n"
+                               "// namespace tevrano { int a; }\n"
+                               "const char* text = \"namespace swf { int b; }\";\n"
+                               "#define OPEN namespace other {\n}\n",
+              "office/Office.cpp": "namespace tevrano::platform {\nvoid Start();\n}\n"}, None),
+        ]
+        self.assert_cases(BASE, cases)
+
+    def test_a_test_named_after_a_source_file_lies_under_the_tests_of_its_folder(self):
+        base = {**BASE, "swf/src/reader.cpp": "", "office/Automation.cpp": ""}
+        cases = [
+            ({"tests/convert/ProcessTest.cpp": ""},
+             "tests/convert/ProcessTest.cpp: tests platform/Process.cpp, so it belongs under "
+             "tests/platform/"),
+            ({"tests/support/reader_test.cpp": ""},
+             "tests/support/reader_test.cpp: tests swf/src/reader.cpp, so it belongs under "
+             "tests/swf/"),
+            # Under its folder's tests, at any depth; a test named after no source file; a
+            # header named like a test helper; office/'s tests until it is split.
+            ({"tests/platform/ProcessTest.cpp": "", "tests/swf/deep/reader_test.cpp": "",
+              "tests/convert/DriverTest.cpp": "", "tests/convert/ProcessTest.h": "",
+              "tests/convert/AutomationTest.cpp": ""}, None),
+        ]
+        self.assert_cases(base, cases)
 
     def test_the_table_itself_has_no_upward_arrow(self):
         self.assertEqual(layout.table_problems(), [])

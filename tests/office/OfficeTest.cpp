@@ -152,7 +152,7 @@ std::string FlatPresentation(const std::vector<std::string>& pages) {
     }
     xml += "</office:font-face-decls><office:automatic-styles>";
     for (const char* font : {"Symbol", "Wingdings", "Webdings"}) {
-        xml += "<style:style style:name=\"" + AsciiLower(font) +
+        xml += "<style:style style:name=\"" + support::AsciiLower(font) +
                "\" style:family=\"text\"><style:text-properties style:font-name=\"" + font +
                "\"/></style:style>";
     }
@@ -719,7 +719,7 @@ TEST_F(OfficeTest, ATemporaryRootTheOfficeCannotWorkInSendsItsFolderToTmp) {
 }
 
 // The host of a conversion in a test: what the driver says is kept.
-class QuietHost : public ConversionHost {
+class QuietHost : public convert::ConversionHost {
   public:
     QuietHost(std::string presentation, std::string output)
         : presentation_(std::move(presentation)), output_(std::move(output)) {}
@@ -751,17 +751,17 @@ TEST_F(OfficeTest, ConversionsFindTheOfficeRunningAndStartNone) {
     office.StartInBackground();
     office.WaitUntilReady();
     const pid_t pid = office.Pid();
-    ConversionSettings settings;
+    convert::ConversionSettings settings;
     settings.folders.programFolder = TEVRANO_BIN;
     settings.folders.scriptDir = work / "php";
     settings.folders.configFolder = work / "config";
     fs::create_directories(settings.folders.configFolder);
-    settings.scriptTemplate = SlideshowTemplate();
+    settings.scriptTemplate = script::SlideshowTemplate();
     for (const char* deck : {"SampleShow.ppt", "WithMaster.ppt"}) {
         const std::string out = work / deck + ".out";
         fs::create_directories(out);
         QuietHost host(Fixture(deck), out);
-        EXPECT_TRUE(RunConversion(host, settings).Completed()) << deck;
+        EXPECT_TRUE(convert::RunConversion(host, settings).Completed()) << deck;
         EXPECT_TRUE(fs::exists(out + "/output.swf")) << deck;
     }
     EXPECT_EQ(office.Starts(), 1);
@@ -785,19 +785,19 @@ TEST_F(OfficeTest, APresentationWithoutSlidesIsABuildFailureAndThePageIsStillWri
     const std::string out = work / "out";
     fs::create_directories(out);
     Write(out + "/output.swf", "an older movie that must survive");
-    ConversionSettings settings;
+    convert::ConversionSettings settings;
     settings.folders.programFolder = TEVRANO_BIN;
     settings.folders.scriptDir = work / "php";
     settings.folders.configFolder = work / "config";
     fs::create_directories(settings.folders.configFolder);
-    settings.scriptTemplate = SlideshowTemplate();
+    settings.scriptTemplate = script::SlideshowTemplate();
     settings.offices.offices = platform::WholeDeckExporter(pageless);
     QuietHost host(Fixture("SampleShow.ppt"), out);
-    const ConversionOutcome outcome = RunConversion(host, settings);
+    const convert::ConversionOutcome outcome = convert::RunConversion(host, settings);
     EXPECT_FALSE(outcome.Completed());
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0],
-              BuildFailedMessage("The presentation has no slides (slide count 0)"));
+              convert::BuildFailedMessage("The presentation has no slides (slide count 0)"));
     EXPECT_FALSE(fs::exists(settings.folders.scriptDir + "/output.php")) << "no script";
     EXPECT_EQ(Read(out + "/output.swf"), "an older movie that must survive");
     EXPECT_TRUE(fs::exists(out + "/SampleShow.htm"));
@@ -818,8 +818,8 @@ class OfficePoolTest : public OfficeTest {
         std::vector<int> reported;
         ExportSlides(
             *exporter, deck, folder, 720, 540,
-            [&](const ConversionProgress& p) {
-                if (p.phase == ConversionPhase::Exporting)
+            [&](const convert::ConversionProgress& p) {
+                if (p.phase == convert::ConversionPhase::Exporting)
                     reported.push_back(p.slide);
             },
             titles);

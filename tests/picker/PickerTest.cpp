@@ -16,10 +16,10 @@
 #include "ui/Window.h"
 
 namespace fs = std::filesystem;
-using tevrano::cBrowseForFolder;
-using tevrano::cBrowseForFolderEvents;
-using tevrano::PickerError;
-using namespace tevrano::shell;
+using tevrano::picker::cBrowseForFolder;
+using tevrano::picker::cBrowseForFolderEvents;
+using tevrano::picker::PickerError;
+using namespace tevrano::ui;
 
 namespace {
 
@@ -106,7 +106,7 @@ struct RecordingListener : cBrowseForFolderEvents {
     std::function<void()> onInitialized;
     std::function<void(const std::string&, bool&)> onSelection;
     std::function<void(const std::string&, bool&)> onValidation;
-    tevrano::shell::WindowHandle dialogAtInit = 0;
+    tevrano::ui::WindowHandle dialogAtInit = 0;
     bool showingAtInit = false;
 
     void Initialized() override {

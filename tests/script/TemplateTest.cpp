@@ -46,11 +46,11 @@ TEST(SlideshowTemplate, IsTheStoredFileByteForByte) {
     ASSERT_TRUE(in) << TEVRANO_SLIDESHOW_TEMPLATE_PATH;
     std::ostringstream stored;
     stored << in.rdbuf();
-    EXPECT_EQ(tevrano::SlideshowTemplate(), stored.str());
+    EXPECT_EQ(tevrano::script::SlideshowTemplate(), stored.str());
 }
 
 TEST(SlideshowTemplate, OpensAndClosesAsTheInterpreterExpects) {
-    const std::string_view text = tevrano::SlideshowTemplate();
+    const std::string_view text = tevrano::script::SlideshowTemplate();
     ASSERT_GT(text.size(), 1000u);
     EXPECT_EQ(text.substr(0, 3), "<?\n") << "the short opening tag alone on the first line";
     const std::string_view ending = "\n?>\n\n\n\n\n";
@@ -66,7 +66,7 @@ TEST(SlideshowTemplate, OpensAndClosesAsTheInterpreterExpects) {
 }
 
 TEST(SlideshowTemplate, HoldsEachSlotOnceThePictureListFirst) {
-    const std::string_view text = tevrano::SlideshowTemplate();
+    const std::string_view text = tevrano::script::SlideshowTemplate();
     EXPECT_EQ(CountCaseless(text, "$picpic"), 1u);
     EXPECT_EQ(CountCaseless(text, "$tlspeed"), 1u);
     EXPECT_LT(Lower(text).find("$picpic"), Lower(text).find("$tlspeed"));
@@ -75,7 +75,7 @@ TEST(SlideshowTemplate, HoldsEachSlotOnceThePictureListFirst) {
 }
 
 TEST(SlideshowTemplate, FillingBothSlotsLeavesNoSlotBehind) {
-    std::string filled(tevrano::SlideshowTemplate());
+    std::string filled(tevrano::script::SlideshowTemplate());
     filled = ReplaceFirst(filled, "$picpic", "\"1.jpg\",\"2.jpg\",\"3.jpg\"");
     filled = ReplaceFirst(filled, "$tlspeed", "50");
     EXPECT_EQ(CountCaseless(filled, "$picpic"), 0u);

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import {test} from 'node:test';
-import {describeFile} from '../player/lib/swfinfo.js';
+import {describeFile} from '../browser/lib/swfinfo.js';
 import {
     PHP_COMPLAINT, buildSlideshow, displayLists, driverScript, hasAction, runPhp, stageSlides,
     tempDir,

@@ -15,6 +15,7 @@
 
 namespace fs = std::filesystem;
 using namespace tevrano;
+using namespace tevrano::support;
 
 namespace {
 

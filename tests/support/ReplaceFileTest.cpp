@@ -22,7 +22,7 @@
 #include "support/FileSystem.h"
 #include "support/TempFolder.h"
 
-namespace tevrano {
+namespace tevrano::support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -566,4 +566,4 @@ TEST(TempFolder, ARunFolderIsPrivateAndGoesWithEverythingInItButNothingOutside) 
 }
 
 }  // namespace
-}  // namespace tevrano
+}  // namespace tevrano::support

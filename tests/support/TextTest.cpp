@@ -9,7 +9,7 @@
 
 #include "support/BlankText.h"
 
-namespace tevrano {
+namespace tevrano::support {
 namespace {
 
 TEST(Text, OnlyAsciiLettersChangeTheirCase) {
@@ -127,4 +127,4 @@ TEST(Text, NamesAreEscapedAsLsBWritesThemAndReadBack) {
 }
 
 }  // namespace
-}  // namespace tevrano
+}  // namespace tevrano::support

@@ -5,6 +5,8 @@
 #include "swf/actions.h"
 #include "swf/error.h"
 
+namespace swf = tevrano::swf;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

@@ -4,6 +4,8 @@
 #include "swf/bits.h"
 #include "swf/error.h"
 
+namespace swf = tevrano::swf;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

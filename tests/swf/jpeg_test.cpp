@@ -5,6 +5,8 @@
 #include "swf/error.h"
 #include "swf/jpeg.h"
 
+namespace swf = tevrano::swf;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

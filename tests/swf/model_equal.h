@@ -11,6 +11,8 @@
 #include "swf/bits.h"
 #include "swf/movie.h"
 
+namespace swf = tevrano::swf;
+
 namespace swftest {
 
 class ModelCompare {

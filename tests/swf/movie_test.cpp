@@ -7,6 +7,8 @@
 #include "swf/movie.h"
 #include "tag_reader.h"
 
+namespace swf = tevrano::swf;
+
 namespace {
 
 using namespace swftest;

@@ -18,6 +18,8 @@
 
 #include "swf/movie.h"
 
+namespace swf = tevrano::swf;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -9,12 +9,14 @@
 #include "swf/format.h"
 #include "swf/movie.h"
 
-namespace swf {
+namespace tevrano::swf {
 // Names the tag in test messages.
 inline void PrintTo(TagCode code, std::ostream* os) {
     *os << "tag " << static_cast<int>(code);
 }
-}  // namespace swf
+}  // namespace tevrano::swf
+
+namespace swf = tevrano::swf;
 
 namespace swftest {
 

@@ -4,6 +4,8 @@
 #include "swf/tags.h"
 #include "tag_reader.h"
 
+namespace swf = tevrano::swf;
+
 namespace {
 
 using namespace swftest;

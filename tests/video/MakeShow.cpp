@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/VideoPage.h"
-#include "player/VideoEncoder.h"
+#include "video/VideoEncoder.h"
+#include "video/VideoPage.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     const auto holdTicks = static_cast<std::int64_t>(hold * kTicks);
 
     using namespace tevrano;
-    VideoPageContent page;
+    video::VideoPageContent page;
     page.title = "Show";
     page.videoPath = folder + "/Show." + extension;
     page.width = kWidth;
@@ -95,12 +95,13 @@ int main(int argc, char** argv) {
             encoder.Add(slide, {t, holdTicks, true});
             t += holdTicks;
             if (n == 1)
-                slide.save(QString::fromStdString(VideoPosterPath(page.videoPath)), "JPEG", 90);
+                slide.save(QString::fromStdString(video::VideoPosterPath(page.videoPath)), "JPEG",
+                           90);
             last = slide;
             std::printf("%d %s\n", n, ShowColour(n).name().toStdString().c_str());
         }
         encoder.Finish();
-        WriteVideoPage(page);
+        video::WriteVideoPage(page);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_show: %s\n", e.what());
         return 1;

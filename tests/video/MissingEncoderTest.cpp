@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../support/TestFolders.h"
-#include "player/VideoEncoder.h"
+#include "video/VideoEncoder.h"
 
 namespace tevrano::test {
 namespace {

@@ -13,8 +13,8 @@
 #include "../support/TestFolders.h"
 #include "Pictures.h"
 #include "VideoCheck.h"
-#include "player/VideoEncoder.h"
 #include "support/FileSystem.h"
+#include "video/VideoEncoder.h"
 
 namespace tevrano::test {
 namespace {
@@ -245,7 +245,7 @@ TEST(VideoEncoder, AFullDiskKeepsTheOldVideoByteForByteAndSaysWhichFileAndWhy) {
         for (int i = 0; i < 200; ++i)
             encoder.Add(NoisePicture(kWidth, kHeight, i), {i * kFrame, kFrame, i % 10 == 0});
         encoder.Finish();
-    } catch (const FileSystemError& e) {
+    } catch (const support::FileSystemError& e) {
         message = e.what();
     }
     EXPECT_EQ(message, "Cannot write '" + path + "': No space left on device");

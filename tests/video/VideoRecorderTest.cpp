@@ -17,8 +17,8 @@
 #include "Movies.h"
 #include "VideoCheck.h"
 #include "player/Player.h"
-#include "player/VideoRecorder.h"
 #include "support/FileSystem.h"
+#include "video/VideoRecorder.h"
 
 namespace tevrano::test {
 namespace {

@@ -11,9 +11,9 @@ import os from 'node:os';
 import path from 'node:path';
 import {pathToFileURL} from 'node:url';
 import {describe, test} from 'node:test';
-import {launchFirefox} from '../player/lib/firefox.js';
-import {launchBrowser} from '../player/lib/player.js';
-import {decodePng} from '../player/lib/png.js';
+import {launchFirefox} from '../browser/lib/firefox.js';
+import {launchBrowser} from '../browser/lib/player.js';
+import {decodePng} from '../browser/lib/png.js';
 import {waitForHalt} from './lib.mjs';
 
 const MAKE_SHOW = process.env.MAKE_SHOW;

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-namespace swf {
+namespace tevrano::swf {
 
 struct Null {
     bool operator==(const Null&) const = default;
@@ -59,4 +59,4 @@ struct SkippedAction {
 std::vector<Statement> decodeActions(const uint8_t* data, size_t size,
                                      std::vector<SkippedAction>& skipped);
 
-}  // namespace swf
+}  // namespace tevrano::swf

@@ -7,7 +7,7 @@
 
 #include "swf/character.h"
 
-namespace swf {
+namespace tevrano::swf {
 
 class Shape;
 
@@ -34,4 +34,4 @@ class Bitmap : public Character, public std::enable_shared_from_this<Bitmap> {
     std::weak_ptr<Shape> shape_;
 };
 
-}  // namespace swf
+}  // namespace tevrano::swf

@@ -10,7 +10,7 @@
 
 #include "swf/format.h"
 
-namespace swf {
+namespace tevrano::swf {
 
 // Bits needed to hold v as an unsigned field (0 for 0).
 int bitsUnsigned(uint32_t v);
@@ -84,4 +84,4 @@ void writeTagHeader(std::vector<uint8_t>& out, TagCode code, uint32_t length,
 void writeTag(std::vector<uint8_t>& out, TagCode code, const std::vector<uint8_t>& body,
               bool forceLong = false);
 
-}  // namespace swf
+}  // namespace tevrano::swf

@@ -9,7 +9,7 @@
 #include "swf/character.h"
 #include "swf/timeline.h"
 
-namespace swf {
+namespace tevrano::swf {
 
 class Button : public Character {
   public:
@@ -51,4 +51,4 @@ class Button : public Character {
     std::vector<CondAction> actions_;
 };
 
-}  // namespace swf
+}  // namespace tevrano::swf

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace swf {
+namespace tevrano::swf {
 
 struct Color {
     uint8_t r = 0, g = 0, b = 0, a = 255;
@@ -22,4 +22,4 @@ class Character {
     virtual void define(WriteContext& ctx, uint16_t id) const = 0;
 };
 
-}  // namespace swf
+}  // namespace tevrano::swf

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace swf {
+namespace tevrano::swf {
 
 // Every failure of the movie library: bad input, limits of the format, write errors. The
 // message is meant for the person who wrote the script.
@@ -11,4 +11,4 @@ class Error : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-}  // namespace swf
+}  // namespace tevrano::swf

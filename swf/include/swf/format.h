@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace swf {
+namespace tevrano::swf {
 
 // Lengths are stored in twips: 20 to a pixel.
 inline constexpr int kTwipsPerPixel = 20;
@@ -69,4 +69,4 @@ enum class PushType : uint8_t {
     Integer = 7,
 };
 
-}  // namespace swf
+}  // namespace tevrano::swf

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace swf {
+namespace tevrano::swf {
 
 struct JpegInfo {
     int width = 0;
@@ -20,4 +20,4 @@ struct JpegInfo {
 // precision other than 8 bits, unsupported colour components, truncated data.
 JpegInfo readJpeg(const uint8_t* data, size_t size);
 
-}  // namespace swf
+}  // namespace tevrano::swf

@@ -23,7 +23,7 @@
 #include "swf/sprite.h"
 #include "swf/timeline.h"
 
-namespace swf {
+namespace tevrano::swf {
 
 class Movie {
   public:
@@ -74,4 +74,4 @@ class Movie {
     std::shared_ptr<Timeline> timeline_;
 };
 
-}  // namespace swf
+}  // namespace tevrano::swf

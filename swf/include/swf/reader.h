@@ -18,7 +18,7 @@
 #include "swf/bits.h"
 #include "swf/movie.h"
 
-namespace swf {
+namespace tevrano::swf {
 
 struct Skipped {
     uint16_t code = 0;  // the tag code, or the action code of a left-out action
@@ -47,4 +47,4 @@ ReadResult readMovieFile(const std::string& path);
 // The format's name of a tag code ("DefineShape3"), or "unknown".
 const char* tagName(uint16_t code);
 
-}  // namespace swf
+}  // namespace tevrano::swf

@@ -9,7 +9,7 @@
 #include "swf/bits.h"
 #include "swf/character.h"
 
-namespace swf {
+namespace tevrano::swf {
 
 struct FillStyle {
     // The bitmap fills are smoothed when scaled, except the two "Hard" ones (which this
@@ -101,4 +101,4 @@ class Shape : public Character {
     uint16_t widestLine_ = 0;
 };
 
-}  // namespace swf
+}  // namespace tevrano::swf

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace swf {
+namespace tevrano::swf {
 
 class Sink {
   public:
@@ -39,4 +39,4 @@ class MemorySink : public Sink {
     std::vector<uint8_t> bytes;
 };
 
-}  // namespace swf
+}  // namespace tevrano::swf

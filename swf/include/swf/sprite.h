@@ -8,7 +8,7 @@
 #include "swf/character.h"
 #include "swf/timeline.h"
 
-namespace swf {
+namespace tevrano::swf {
 
 class Sprite : public Character {
   public:
@@ -24,4 +24,4 @@ class Sprite : public Character {
     std::shared_ptr<Timeline> timeline_;
 };
 
-}  // namespace swf
+}  // namespace tevrano::swf

@@ -8,7 +8,7 @@
 #include "swf/character.h"
 #include "swf/timeline.h"
 
-namespace swf {
+namespace tevrano::swf {
 
 void writeEnd(std::vector<uint8_t>& out);
 void writeShowFrame(std::vector<uint8_t>& out);
@@ -21,4 +21,4 @@ void writeDoAction(std::vector<uint8_t>& out, const std::vector<uint8_t>& action
 void writePlaceObject2(std::vector<uint8_t>& out, const PlaceOp& op, uint16_t characterId);
 void writeRemoveObject2(std::vector<uint8_t>& out, uint16_t depth);
 
-}  // namespace swf
+}  // namespace tevrano::swf

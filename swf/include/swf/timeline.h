@@ -14,7 +14,7 @@
 #include "swf/character.h"
 #include "swf/format.h"
 
-namespace swf {
+namespace tevrano::swf {
 
 class Action {
   public:
@@ -148,4 +148,4 @@ class Timeline : public std::enable_shared_from_this<Timeline> {
     uint32_t nextDepth_ = 1;
 };
 
-}  // namespace swf
+}  // namespace tevrano::swf

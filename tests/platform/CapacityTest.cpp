@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-namespace tevrano {
+namespace tevrano::platform {
 namespace {
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
@@ -99,4 +99,4 @@ TEST(Capacity, ThisProcessMayUseWhatItsAffinityAllowsAtMost) {
 }
 
 }  // namespace
-}  // namespace tevrano
+}  // namespace tevrano::platform

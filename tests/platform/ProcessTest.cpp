@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestUtil.h"
+#include "../convert/TestUtil.h"
 
 namespace tevrano::platform {
 namespace {

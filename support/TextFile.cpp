@@ -1,8 +1,8 @@
-#include "convert/TextFile.h"
+#include "support/TextFile.h"
 
 #include "support/ReplaceFile.h"
 
-namespace tevrano {
+namespace tevrano::support {
 
 std::string WithCrLf(const std::string& text) {
     std::string out;
@@ -22,4 +22,4 @@ void WriteWholeFile(const std::string& path, const std::string& bytes) {
     ReplaceFileWithBytes(path, bytes);
 }
 
-}  // namespace tevrano
+}  // namespace tevrano::support

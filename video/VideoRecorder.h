@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "player/VideoEncoder.h"
+#include "video/VideoEncoder.h"
 
 namespace tevrano::video {
 

@@ -20,7 +20,7 @@
 #include "ui/FolderDialog.h"
 #include "ui/ShellItems.h"
 
-namespace tevrano::shell {
+namespace tevrano::ui {
 namespace {
 
 namespace fs = std::filesystem;
@@ -231,4 +231,4 @@ TEST_F(FolderDialogViewTest, ANewFolderIsMadeInTheSelectionAndNamedInTheTree) {
 }
 
 }  // namespace
-}  // namespace tevrano::shell
+}  // namespace tevrano::ui

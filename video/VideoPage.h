@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace tevrano {
+namespace tevrano::video {
 
 struct VideoPageSlide {
     std::string title;  // UTF-8, on one line
@@ -53,4 +53,4 @@ std::string VideoPageText(const VideoPageContent& content);
 // the path and the reason.
 void WriteVideoPage(const VideoPageContent& content);
 
-}  // namespace tevrano
+}  // namespace tevrano::video

@@ -1,4 +1,4 @@
-#include "player/VideoRecorder.h"
+#include "video/VideoRecorder.h"
 
 #include <algorithm>
 #include <cmath>

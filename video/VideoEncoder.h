@@ -44,7 +44,9 @@ struct SwsContext;
 
 namespace tevrano {
 
+namespace support {
 class FileReplacement;
+}
 
 namespace video {
 
@@ -161,7 +163,7 @@ class VideoEncoder {
     [[noreturn]] void FailWith(int averror, const std::string& what);
 
     VideoSettings settings_;
-    std::unique_ptr<FileReplacement> file_;
+    std::unique_ptr<support::FileReplacement> file_;
     AVFormatContext* format_ = nullptr;
     AVCodecContext* codec_ = nullptr;
     AVStream* stream_ = nullptr;

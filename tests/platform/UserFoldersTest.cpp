@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestUtil.h"
+#include "../convert/TestUtil.h"
 
 namespace tevrano::platform {
 namespace {

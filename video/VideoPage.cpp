@@ -1,13 +1,13 @@
-#include "convert/VideoPage.h"
+#include "video/VideoPage.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "convert/TextFile.h"
-#include "player/VideoEncoder.h"
 #include "support/Text.h"
+#include "support/TextFile.h"
+#include "video/VideoEncoder.h"
 
-namespace tevrano {
+namespace tevrano::video {
 namespace {
 
 // The path without the extension of its file name.
@@ -302,23 +302,24 @@ std::string VideoPageText(const VideoPageContent& content) {
     const std::string videoName = FileName(content.videoPath);
     const bool webm = video::VideoFormatForPath(videoName) == video::VideoFormat::WebmVp9;
     std::string page = kPage;
-    page = Replaced(page, "@TITLE@", HtmlEscaped(content.title));
-    page = Replaced(page, "@VIDEO@", HtmlEscaped(PercentEncoded(videoName)));
+    page = Replaced(page, "@TITLE@", support::HtmlEscaped(content.title));
+    page = Replaced(page, "@VIDEO@", support::HtmlEscaped(support::PercentEncoded(videoName)));
     page = Replaced(page, "@TYPE@", webm ? "video/webm" : "video/mp4");
     page = Replaced(page, "@POSTER@",
-                    HtmlEscaped(PercentEncoded(FileName(VideoPosterPath(content.videoPath)))));
+                    support::HtmlEscaped(
+                        support::PercentEncoded(FileName(VideoPosterPath(content.videoPath)))));
     page = Replaced(page, "@WIDTH@", std::to_string(content.width));
     page = Replaced(page, "@HEIGHT@", std::to_string(content.height));
     page = Replaced(page, "@BACKGROUND@", ColourText(content.background));
     page = Replaced(page, "@HOLD@", NumberText(content.hold));
-    page =
-        Replaced(page, "@TRACK@",
-                 "data:text/vtt;charset=utf-8," + PercentEncoded(ChapterTrackText(content.slides)));
-    return WithCrLf(page);
+    page = Replaced(
+        page, "@TRACK@",
+        "data:text/vtt;charset=utf-8," + support::PercentEncoded(ChapterTrackText(content.slides)));
+    return support::WithCrLf(page);
 }
 
 void WriteVideoPage(const VideoPageContent& content) {
-    WriteWholeFile(VideoPagePath(content.videoPath), VideoPageText(content));
+    support::WriteWholeFile(VideoPagePath(content.videoPath), VideoPageText(content));
 }
 
-}  // namespace tevrano
+}  // namespace tevrano::video

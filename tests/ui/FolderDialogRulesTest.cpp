@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace tevrano::shell {
+namespace tevrano::ui {
 namespace {
 
 namespace fs = std::filesystem;
@@ -412,4 +412,4 @@ TEST_F(FolderDialogRulesTest, NewFolders) {
 }
 
 }  // namespace
-}  // namespace tevrano::shell
+}  // namespace tevrano::ui

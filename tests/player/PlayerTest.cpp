@@ -17,6 +17,8 @@
 #include "swf/reader.h"
 #include "swf/tags.h"
 
+namespace swf = tevrano::swf;
+
 namespace {
 
 using tevrano::player::FrameRenderer;

@@ -1,4 +1,4 @@
-#include "player/VideoEncoder.h"
+#include "video/VideoEncoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -171,7 +171,7 @@ std::optional<VideoFormat> VideoFormatForPath(const std::string& path) {
     const auto dot = path.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return std::nullopt;
-    const std::string extension = AsciiLower(std::string_view(path).substr(dot + 1));
+    const std::string extension = support::AsciiLower(std::string_view(path).substr(dot + 1));
     if (extension == "mp4")
         return VideoFormat::Mp4H264;
     if (extension == "webm")
@@ -328,7 +328,7 @@ void VideoEncoder::Open() {
     const FormatInfo info = InfoOf(settings_.format);
     const AVCodec* codec = avcodec_find_encoder_by_name(info.encoder);
 
-    file_ = std::make_unique<FileReplacement>(settings_.path);
+    file_ = std::make_unique<support::FileReplacement>(settings_.path);
 
     int err = avformat_alloc_output_context2(&format_, nullptr, info.muxer, nullptr);
     if (err < 0 || !format_)

@@ -1,9 +1,9 @@
-// Writing the text files of the conversion (the script and the pages).
+// Writing text files whole: the conversion's script and pages, the video's page.
 #pragma once
 
 #include <string>
 
-namespace tevrano {
+namespace tevrano::support {
 
 // `text` with every line ended by CR LF: LF and CR LF ends become CR LF, and a last line
 // without an end gets one.
@@ -16,4 +16,4 @@ std::string WithCrLf(const std::string& text);
 // path and the system's reason.
 void WriteWholeFile(const std::string& path, const std::string& bytes);
 
-}  // namespace tevrano
+}  // namespace tevrano::support

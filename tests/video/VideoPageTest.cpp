@@ -1,15 +1,15 @@
 // The video's page as text: where it and the poster go, the chapter track it carries, and
 // what it says of the video (its address, its type, the title, the stage colour and the
 // hold). How it plays is the browser test's (tests/video/page.test.mjs).
-#include "convert/VideoPage.h"
+#include "video/VideoPage.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "TestUtil.h"
+#include "../convert/TestUtil.h"
 
-namespace tevrano {
+namespace tevrano::video {
 namespace {
 
 using test::ReadFile;
@@ -102,4 +102,4 @@ TEST(VideoPage, ThePageNamesItsOwnFilesOnlyWithTheTrackTitleColourAndHoldInIt) {
 }
 
 }  // namespace
-}  // namespace tevrano
+}  // namespace tevrano::video

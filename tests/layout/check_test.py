@@ -101,7 +101,7 @@ class Check(unittest.TestCase):
         self.assert_cases(BASE, cases)
 
     def test_a_test_named_after_a_source_file_lies_under_the_tests_of_its_folder(self):
-        base = {**BASE, "swf/src/reader.cpp": "", "office/Automation.cpp": ""}
+        base = {**BASE, "swf/src/reader.cpp": "", "office/Presentation.cpp": ""}
         cases = [
             ({"tests/convert/ProcessTest.cpp": ""},
              "tests/convert/ProcessTest.cpp: tests platform/Process.cpp, so it belongs under "
@@ -113,7 +113,7 @@ class Check(unittest.TestCase):
             # header named like a test helper; office/'s tests until it is split.
             ({"tests/platform/ProcessTest.cpp": "", "tests/swf/deep/reader_test.cpp": "",
               "tests/convert/DriverTest.cpp": "", "tests/convert/ProcessTest.h": "",
-              "tests/convert/AutomationTest.cpp": ""}, None),
+              "tests/convert/PresentationTest.cpp": ""}, None),
         ]
         self.assert_cases(base, cases)
 

@@ -19,6 +19,7 @@
 #include "platform/Process.h"
 #include "support/FileSystem.h"
 #include "support/Text.h"
+#include "support/Threads.h"
 
 namespace tevrano::cli {
 namespace {
@@ -183,8 +184,19 @@ int ConvertAll(const std::vector<Job>& jobs, const BatchOptions& options) {
         }
     };
     std::vector<std::thread> threads;
-    for (int k = 1; k <= workers; ++k)
-        threads.emplace_back(work, k);
+    for (int k = 1; k <= workers; ++k) {
+        try {
+            threads.emplace_back(work, k);
+        } catch (const std::system_error& e) {
+            // Fewer workers, or none but this thread: the batch goes on all the same.
+            PrintLine("tevrano-convert: " + ThreadStartFailure("for another worker", e) +
+                      "; going on with " +
+                      std::to_string(std::max<std::size_t>(threads.size(), 1)));
+            break;
+        }
+    }
+    if (threads.empty())
+        work(1);
     for (std::thread& t : threads)
         t.join();
     HoldIfInterrupted();

@@ -34,7 +34,8 @@ namespace tevrano::platform {
 class SlidePictures {
   public:
     // Starts `workers` workers (at least one) on the slides of `pdfs` for pictures of
-    // `width` x `height` pixels.
+    // `width` x `height` pixels; fewer when no more threads can start, and an AutomationError
+    // saying why when none can.
     SlidePictures(std::shared_ptr<DeckPdfs> pdfs, int width, int height, int workers);
     // The same on the `pageCount` pages of one PDF.
     SlidePictures(std::string pdfPath, int pageCount, int width, int height, int workers);

@@ -93,7 +93,7 @@ std::optional<int> SlidePictures::NextToDraw(bool& waiting) {
         // Past the last slide asked for, only while few pictures are held.
         if (i > asked_ && held >= ahead_)
             break;
-        if (pdfs_->PageIfWritten(i))
+        if (pdfs_->Settled(i))
             return i;
         waiting = true;  // its PDF is still being written
     }

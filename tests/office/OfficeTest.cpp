@@ -1084,6 +1084,51 @@ TEST_F(OfficePoolLifeTest, FourOfficesEndInTheMiddleOfALongDeckOverAndOver) {
     }
 }
 
+// Every office killed, 50 ms apart, as a long deck is written: the deck converts all the same
+// or fails with its cause, within twice the time limit, never waiting for a range that no office
+// writes any more.
+TEST_F(OfficePoolLifeTest, EveryOfficeKilledInTheMiddleOfALongDeckNeverLeavesItWaiting) {
+    platform::SetOfficeTimeLimit(10s);
+    const std::string deck = work / "long.fodp";
+    WriteFlatDeck(deck, 105);
+    for (int round = 0; round < std::max(kRounds / 3, 1); ++round) {
+        platform::OfficePool pool(4);
+        pool.StartAll();
+        WaitForAll(pool);
+        std::atomic<bool> started{false};
+        std::thread killer;
+        auto exporter = std::make_shared<platform::PoolExporter>(
+            pool, pool.First(), [&](const platform::RangeWritten&) {
+                if (started.exchange(true))
+                    return;
+                killer = std::thread([&pool] {
+                    for (int n = 1; n <= 4; ++n) {
+                        if (const pid_t pid = pool.Number(n).Pid(); pid > 0)
+                            ::kill(pid, SIGKILL);
+                        std::this_thread::sleep_for(50ms);
+                    }
+                });
+            });
+        const auto start = std::chrono::steady_clock::now();
+        std::string failure;
+        try {
+            const std::vector<int> slides =
+                ExportWith(exporter, deck, work / ("round-" + std::to_string(round)));
+            EXPECT_EQ(slides, UpTo(105)) << "round " << round;
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        const auto took = std::chrono::steady_clock::now() - start;
+        if (killer.joinable())
+            killer.join();
+        EXPECT_TRUE(started) << "round " << round;
+        EXPECT_LT(took, 25s) << "round " << round << ": " << failure;
+        if (!failure.empty())
+            EXPECT_NE(failure.find("LibreOffice"), std::string::npos) << failure;
+        pool.End();
+    }
+}
+
 // A job of the pool that ends while a long deck wants help starts the next job from its own
 // thread, which is still running: the ended threads are joined then, but never that one.
 TEST_F(OfficePoolLifeTest, AJobThatEndsIntoTheNextNeverJoinsItsOwnThread) {

@@ -1123,8 +1123,9 @@ TEST_F(OfficePoolLifeTest, EveryOfficeKilledInTheMiddleOfALongDeckNeverLeavesItW
             killer.join();
         EXPECT_TRUE(started) << "round " << round;
         EXPECT_LT(took, 25s) << "round " << round << ": " << failure;
-        if (!failure.empty())
+        if (!failure.empty()) {
             EXPECT_NE(failure.find("LibreOffice"), std::string::npos) << failure;
+        }
         pool.End();
     }
 }

@@ -1005,13 +1005,13 @@ TEST_F(OfficePoolTest, AStopEndsEveryOfficeAtWorkOnTheDeck) {
     pool.End();
 }
 
-// The pool's life, over and over in one process: four offices started and ended, idle, while
-// they start, and with a long deck in the middle of its export. With
+// The pool's life, over and over in one process: four offices started and ended, idle (one of
+// them frozen), while they start, and with a long deck in the middle of its export. With
 // -DTEVRANO_HEAVY_TESTS=ON many more rounds.
 #ifdef TEVRANO_HEAVY_TESTS
 constexpr int kRounds = 30;
 #else
-constexpr int kRounds = 3;
+constexpr int kRounds = 4;
 #endif
 
 class OfficePoolLifeTest : public OfficePoolTest {
@@ -1041,6 +1041,8 @@ TEST_F(OfficePoolLifeTest, FourOfficesStartAndEndOverAndOverIdleOrWhileTheyStart
             pids = WaitForAll(pool);
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(40 * round));  // mid-start
+        if (round % 4 == 2)
+            ::kill(pids[1], SIGSTOP);  // one that no longer answers holds up nothing
         const auto ending = std::chrono::steady_clock::now();
         pool.End();
         EXPECT_LT(std::chrono::steady_clock::now() - ending, 10s) << "round " << round;

@@ -190,8 +190,8 @@ int ConvertAll(const std::vector<Job>& jobs, const BatchOptions& options) {
         } catch (const std::system_error& e) {
             // Fewer workers, or none but this thread: the batch goes on all the same.
             PrintLine("tevrano-convert: " + ThreadStartFailure("for another worker", e) +
-                      "; going on with " +
-                      std::to_string(std::max<std::size_t>(threads.size(), 1)));
+                      "; the batch goes on with " +
+                      std::to_string(std::max<std::size_t>(threads.size(), 1)) + " at once");
             break;
         }
     }

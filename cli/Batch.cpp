@@ -24,6 +24,7 @@
 #include "support/FileSystem.h"
 #include "support/ReplaceFile.h"
 #include "support/Text.h"
+#include "support/Threads.h"
 #include "video/VideoPage.h"
 
 namespace tevrano::cli {
@@ -274,8 +275,19 @@ int ConvertAll(const std::vector<Job>& jobs, const BatchOptions& options) {
         }
     };
     std::vector<std::thread> threads;
-    for (int k = 1; k <= workers; ++k)
-        threads.emplace_back(work, k);
+    for (int k = 1; k <= workers; ++k) {
+        try {
+            threads.emplace_back(work, k);
+        } catch (const std::system_error& e) {
+            // Fewer workers, or none but this thread: the batch goes on all the same.
+            PrintLine("tevrano-convert: " + support::ThreadStartFailure("for another worker", e) +
+                      "; the batch goes on with " +
+                      std::to_string(std::max<std::size_t>(threads.size(), 1)) + " at once");
+            break;
+        }
+    }
+    if (threads.empty())
+        work(1);
     for (std::thread& t : threads)
         t.join();
     HoldIfInterrupted();

@@ -20,9 +20,11 @@ void PrintRange(const platform::RangeWritten& range, const std::string& prefix) 
     HoldIfInterrupted();
     char seconds[64];
     std::snprintf(seconds, sizeof seconds, " (%.2f s to %.2f s)", range.began, range.ended);
-    PrintLine("tevrano-convert: " + prefix + "LibreOffice " + std::to_string(range.office) +
-              " wrote slides " + std::to_string(range.range.first) + " to " +
-              std::to_string(range.range.last) + " of " + std::to_string(range.slides) + seconds);
+    // The office is named by what it wrote: which of the pool's offices it was tells a user
+    // nothing.
+    PrintLine("tevrano-convert: " + prefix + "LibreOffice wrote slides " +
+              std::to_string(range.range.first) + " to " + std::to_string(range.range.last) +
+              " of " + std::to_string(range.slides) + seconds);
 }
 
 void TerminalHost::ShowMessage(const std::string& text, const std::string& cause) {

@@ -52,6 +52,7 @@
 #include "support/ReplaceFile.h"
 #include "support/TempFolder.h"
 #include "support/Text.h"
+#include "support/Threads.h"
 #include "video/VideoPage.h"
 
 namespace {
@@ -140,14 +141,22 @@ int main(int argc, char** argv) {
     tevrano::preview::RemoveLeftoverOpeningPages();
     tevrano::support::RunFolder runFolder("tevrano-convert-");
     UseAsTemporaryFolder(runFolder.path());
-    std::thread(WatchSignals, stopSignals, runFolder.path()).detach();
-    // The offices start while the kit is staged; every presentation of the run uses them. A
-    // batch worker has an office of its own.
+    try {
+        std::thread(WatchSignals, stopSignals, runFolder.path()).detach();
+    } catch (const std::system_error& e) {
+        std::cerr << "tevrano-convert: "
+                  << tevrano::support::ThreadStartFailure("to watch for signals", e) << "\n";
+        runFolder.Remove();
+        return 1;
+    }
+    // The offices that the run needs first start while the kit is staged: the first one for
+    // one presentation, one for each batch worker. The others start only when a long deck
+    // can use them (DeckExport.h).
     tevrano::platform::OfficePool& offices = tevrano::platform::SharedPool();
     const int jobCount = command.jobs.value_or(command.offices.value_or(offices.Size()));
     offices.SetSize(
         std::max(command.offices.value_or(offices.Size()), command.batch ? jobCount : 1));
-    offices.StartAll();
+    offices.Start(command.batch ? std::min<int>(jobCount, static_cast<int>(jobs.size())) : 1);
 
     if (command.batch) {
         const int status =

@@ -58,9 +58,12 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
         throw OfficeStopped("the export of the presentation was ended");
     }
 
-    std::optional<PdfPage> PageIfWritten(int index) override {
+    // A slide whose range no office will write any more (the deck failed or was ended) is
+    // settled too: whoever waits for it learns why from Page at once, instead of waiting for
+    // a PDF that will not come.
+    bool Settled(int index) override {
         std::lock_guard lock(mutex_);
-        return Find(index);
+        return Find(index) || failure_ || ended_ || Complete();
     }
 
     // The offices at work on the deck while ranges of it are left to write.
@@ -458,7 +461,7 @@ class HeldDeck : public DeckPdfs {
     PdfPage Page(int index, std::stop_token stop) override {
         return job_->Page(index, std::move(stop));
     }
-    std::optional<PdfPage> PageIfWritten(int index) override { return job_->PageIfWritten(index); }
+    bool Settled(int index) override { return job_->Settled(index); }
     bool InRanges() const override { return true; }
     int Writers() const override { return job_->Writers(); }
     std::string Title(int index) override { return job_->Title(index); }

@@ -19,7 +19,7 @@ class WholePdf : public DeckPdfs {
                    : std::string();
     }
     PdfPage Page(int index, std::stop_token) override { return {pdf_, index}; }
-    std::optional<PdfPage> PageIfWritten(int index) override { return PdfPage{pdf_, index}; }
+    bool Settled(int) override { return true; }
 
   private:
     std::string pdf_;

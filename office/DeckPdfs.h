@@ -28,8 +28,9 @@ class DeckPdfs {
     // a stop is asked through `stop` (OfficeStopped). Throws DocumentRefused or OfficeLost when
     // the offices could not write it.
     virtual PdfPage Page(int index, std::stop_token stop = {}) = 0;
-    // The page of slide `index` when its PDF is written now, else none; never waits.
-    virtual std::optional<PdfPage> PageIfWritten(int index) = 0;
+    // True when Page(index) answers at once: its PDF is written, or the offices failed or
+    // ended the deck's export (Page then throws why). Never waits.
+    virtual bool Settled(int index) = 0;
     // True when the slides come in several PDFs, each at its own time.
     virtual bool InRanges() const { return false; }
     // How many offices may be writing its PDFs while its pictures are drawn.

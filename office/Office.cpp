@@ -15,6 +15,7 @@
 #include "platform/UserFolders.h"
 #include "support/FileSystem.h"
 #include "support/TempFolder.h"
+#include "support/Threads.h"
 
 namespace tevrano::platform {
 namespace fs = std::filesystem;
@@ -23,8 +24,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr std::chrono::milliseconds kLongestStart{60 * 1000};
-// How long a terminated office may take to end by itself before it is killed.
-constexpr std::chrono::milliseconds kEndGrace{3000};
 
 std::chrono::milliseconds StartLimit() {
     return std::min(OfficeTimeLimit(), kLongestStart);
@@ -135,7 +134,11 @@ void Office::StartInBackground() {
     std::lock_guard lock(state_);
     if (closing.load() || ending_ || process_ || starting_.valid())
         return;
-    starting_ = std::async(std::launch::async, [this] { StartNow(); });
+    try {
+        starting_ = std::async(std::launch::async, [this] { StartNow(); });
+    } catch (const std::system_error&) {
+        // No thread to start it on now: the next go starts it itself.
+    }
 }
 
 void Office::StartNow() {
@@ -210,13 +213,22 @@ void Office::WaitForStart() {
     if (ended)
         Drop();  // it ended while it waited for work: a new one is started
     std::future<void> starting;
+    bool here = false;
     {
         std::lock_guard lock(state_);
-        if (!starting_.valid())
-            starting_ = std::async(std::launch::async, [this] { StartNow(); });
+        if (!starting_.valid()) {
+            try {
+                starting_ = std::async(std::launch::async, [this] { StartNow(); });
+            } catch (const std::system_error&) {
+                here = true;  // no thread for it: the caller, who waits anyway, starts it
+            }
+        }
         starting = std::move(starting_);
     }
-    starting.get();
+    if (here)
+        StartNow();
+    else
+        starting.get();
 }
 
 void Office::WaitUntilReady() {
@@ -231,7 +243,7 @@ void Office::WithinLimit(Clock::time_point deadline, const std::function<void()>
     bool done = false;
     bool timedOut = false;
     // At the deadline the office goes, and with it the connection that `work` waits on.
-    std::thread watchdog([&] {
+    std::thread watchdog = StartThread<OfficeLost>("to watch the time limit of LibreOffice", [&] {
         std::unique_lock lock(m);
         if (!cv.wait_until(lock, deadline, [&] { return done; })) {
             timedOut = true;
@@ -393,12 +405,13 @@ void Office::End() {
         folder.swap(folder_);
         pid_.store(-1);
     }
-    if (connection) {
-        connection->Terminate();
-        connection.reset();
-    }
+    // The office is not asked to end: its profile is private and goes with it, so nothing of
+    // its own shutdown is needed. The connection goes while the office still runs, and with
+    // it the bridge's threads, so that no call or write of the bridge can meet an office that
+    // is ending; only then is the office killed.
+    connection.reset();
     if (process)
-        process->EndWithin(kEndGrace);
+        process->Kill();
     if (!folder.empty()) {
         std::error_code ec;
         fs::remove_all(folder, ec);

@@ -227,13 +227,19 @@ OfficeConnection::OfficeConnection(const std::string& pipeName) : bridge_(new Br
 OfficeConnection::~OfficeConnection() {
     if (!bridge_)
         return;
+    // The bridge goes first, while the office's last proxy is still held: disposing it closes
+    // the pipe and joins the bridge's reader and writer threads, with no call on its way and
+    // nothing left to write. The desktop's proxy released afterwards sends nothing (a disposed
+    // bridge drops the release). Releasing the proxy first instead would queue a release for
+    // the writer thread, which could then fail to write to an office that has ended.
     try {
-        bridge_->desktop.clear();
         Reference<css::lang::XComponent> bridge(bridge_->bridge, UNO_QUERY);
         if (bridge.is())
             bridge->dispose();
     } catch (const css::uno::Exception&) {
     }
+    bridge_->desktop.clear();
+    bridge_->bridge.clear();
 }
 
 namespace {
@@ -436,16 +442,6 @@ std::unique_ptr<OfficeDocument> OfficeConnection::Load(const std::string& presen
         document->slides_ = static_cast<int>(pages->getDrawPages()->getCount());
         return document;
     });
-}
-
-void OfficeConnection::Terminate() noexcept {
-    if (!bridge_ || !bridge_->desktop.is())
-        return;
-    try {
-        bridge_->desktop->terminate();
-    } catch (const css::uno::Exception&) {
-        // The office ends as it answers; the bridge may go before the answer does.
-    }
 }
 
 }  // namespace tevrano::platform

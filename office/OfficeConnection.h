@@ -45,7 +45,8 @@ class OfficeConnection {
   public:
     // Connects to the office listening on `pipeName`. Throws OfficeLost when that fails.
     explicit OfficeConnection(const std::string& pipeName);
-    // Drops the connection (the office keeps running).
+    // Drops the connection (the office keeps running): the bridge is disposed and its threads
+    // are joined before this returns.
     ~OfficeConnection();
     OfficeConnection(const OfficeConnection&) = delete;
     OfficeConnection& operator=(const OfficeConnection&) = delete;
@@ -54,9 +55,6 @@ class OfficeConnection {
     // faults (it cannot be read, is encrypted, is no presentation) and OfficeLost when the
     // office ended or dropped the connection meanwhile.
     std::unique_ptr<OfficeDocument> Load(const std::string& presentation);
-
-    // Asks the office to end; whether it did is for the caller to see. Never throws.
-    void Terminate() noexcept;
 
   private:
     struct Bridge;

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <future>
+
+#include "support/Threads.h"
 
 namespace tevrano::platform {
 namespace {
@@ -63,24 +64,27 @@ int OfficePool::NumberOf(const Office& office) const {
 }
 
 void OfficePool::StartAll() {
+    Start(Size());
+}
+
+void OfficePool::Start(int count) {
     std::lock_guard lock(mutex_);
-    for (const auto& office : offices_)
-        office->StartInBackground();
+    for (std::size_t i = 0; i < offices_.size() && static_cast<int>(i) < count; ++i)
+        offices_[i]->StartInBackground();
 }
 
 void OfficePool::End() {
-    std::list<Job> jobs;
     {
         std::lock_guard lock(mutex_);
         ending_ = true;
         wanted_.clear();
     }
-    // A job under way ends with its office; the offices end side by side.
-    std::vector<std::future<void>> ends;
+    // One office after the other: a job under way on it ends with it, and its bridge is gone
+    // before the next one's is touched, so that no two bridges are ever torn down at once.
     for (const auto& office : offices_)
-        ends.push_back(std::async(std::launch::async, [&office] { office->End(); }));
-    for (auto& end : ends)
-        end.get();
+        office->End();
+    // The threads of the jobs, which have ended with their offices or end now.
+    std::list<Job> jobs;
     {
         std::lock_guard lock(mutex_);
         jobs.swap(jobs_);
@@ -144,27 +148,36 @@ void OfficePool::Run(Office& office, std::function<void()> job) {
 }
 
 void OfficePool::RunLocked(std::size_t index, std::function<void()> job) {
-    // Threads that have ended are joined as new ones come.
+    // Threads that have ended are joined as new ones come, by whoever starts one: a job's own
+    // thread that starts another as it ends (CameFree) is still running, and is left for a
+    // later start or for End.
+    const std::thread::id self = std::this_thread::get_id();
     for (auto it = jobs_.begin(); it != jobs_.end();) {
-        if (it->done) {
+        if (it->done && it->thread.get_id() != self) {
             it->thread.join();
             it = jobs_.erase(it);
         } else {
             ++it;
         }
     }
+    Job& entry = jobs_.emplace_back();
+    try {
+        entry.thread = support::StartThread<OfficeLost>(
+            "for LibreOffice's work", [this, index, job = std::move(job), &entry] {
+                try {
+                    job();
+                } catch (...) {
+                }
+                std::lock_guard lock(mutex_);
+                entry.done = true;
+                Finished(index);
+            });
+    } catch (...) {
+        jobs_.pop_back();
+        throw;
+    }
     if (index < slots_.size())
         ++slots_[index].jobs;
-    Job& entry = jobs_.emplace_back();
-    entry.thread = std::thread([this, index, job = std::move(job), &entry] {
-        try {
-            job();
-        } catch (...) {
-        }
-        std::lock_guard lock(mutex_);
-        entry.done = true;
-        Finished(index);
-    });
 }
 
 void OfficePool::Finished(std::size_t index) {
@@ -181,7 +194,11 @@ void OfficePool::CameFree(std::size_t index) {
     if (const std::shared_ptr<HelpWanted> wanted = FirstWanting()) {
         Office& office = *offices_[index];
         const int number = static_cast<int>(index) + 1;
-        RunLocked(index, [wanted, &office, number] { wanted->Help(office, number); });
+        try {
+            RunLocked(index, [wanted, &office, number] { wanted->Help(office, number); });
+        } catch (const OfficeLost&) {
+            // No thread for the help: the long deck goes on with the offices it has.
+        }
     }
 }
 
@@ -207,7 +224,11 @@ int OfficePool::Recruit(const std::function<void(Office&, int)>& job, bool start
         if (!start && !office.Started())
             continue;
         const int number = static_cast<int>(i) + 1;
-        RunLocked(i, [job, &office, number] { job(office, number); });
+        try {
+            RunLocked(i, [job, &office, number] { job(office, number); });
+        } catch (const OfficeLost&) {
+            break;  // no thread for more: the deck has the offices recruited so far
+        }
         ++recruited;
     }
     return recruited;

@@ -4,7 +4,7 @@
 //   OfficePool& pool = SharedPool();
 //   pool.SetSize(DefaultOfficeCount(ProcessCapacity()));  // before the first use
 //   pool.First().StartInBackground();     // the wizard keeps its first office warm
-//   pool.StartAll();                      // the converter starts them all at once
+//   pool.Start(1);                        // a conversion starts the office it needs first
 //   { OfficePool::Lease lease = pool.Take(); ... }   // a batch worker's own office
 //   pool.End();
 //
@@ -62,7 +62,11 @@ class OfficePool {
 
     // Starts every office that does not run, in the background.
     void StartAll();
-    // Waits for the jobs on the offices, then ends every office, side by side.
+    // The same for the first `count` offices only.
+    void Start(int count);
+    // Ends every office, one after the other (a job under way on one ends with it), then
+    // waits for the threads of the jobs. Each office's connection goes, its bridge's threads
+    // joined, before its process is killed: nothing is left running of either.
     void End();
     // Kills every office at once, for a program that ends because of a signal.
     void KillNow() noexcept;
@@ -87,7 +91,8 @@ class OfficePool {
     // while every office is leased.
     Lease Take();
 
-    // Runs `job` on a thread of the pool; `office` counts as busy until it ends.
+    // Runs `job` on a thread of the pool; `office` counts as busy until it ends. Throws
+    // OfficeLost, saying why, when no thread can be started for it.
     void Run(Office& office, std::function<void()> job);
     // Runs `job(office, number)` on every office that nobody leases and no job uses now: those
     // that run or are being started, and with `start` the others too. Returns how many.

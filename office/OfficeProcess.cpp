@@ -31,6 +31,7 @@
 #include "support/FileSystem.h"
 #include "support/TempFolder.h"
 #include "support/Text.h"
+#include "support/Threads.h"
 
 extern char** environ;
 
@@ -393,7 +394,14 @@ void OfficeProcess::Spawn() {
 
     pid_t pid = -1;
     int error = 0;
-    Launcher::Instance().Run([&] {
+    Launcher* launcher = nullptr;
+    try {
+        launcher = &Launcher::Instance();
+    } catch (const std::system_error& e) {
+        throw OfficeLost("Cannot start '" + program_ +
+                         "': " + ThreadStartFailure("to start LibreOffice on", e));
+    }
+    launcher->Run([&] {
         const pid_t parent = ::getpid();
         pid = ::fork();
         if (pid == 0)
@@ -453,13 +461,6 @@ void OfficeProcess::Kill() {
     ::kill(-pid_, SIGKILL);
     ::kill(pid_, SIGKILL);
     Reap(true);
-}
-
-void OfficeProcess::EndWithin(std::chrono::milliseconds grace) {
-    const auto deadline = std::chrono::steady_clock::now() + grace;
-    while (Running() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    Kill();
 }
 
 void OfficeProcess::WaitUntilListening(std::chrono::steady_clock::time_point deadline) {

@@ -88,8 +88,6 @@ class OfficeProcess {
     bool Running();
     // Ends the process group with SIGKILL and reaps the process. Safe to call twice.
     void Kill();
-    // Asks nothing: waits up to `grace` for the process to end by itself, then kills it.
-    void EndWithin(std::chrono::milliseconds grace);
 
     pid_t pid() const { return pid_; }
     // True when the office asked to be started again after setting up its profile: its

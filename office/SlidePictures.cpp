@@ -6,7 +6,9 @@
 #include <thread>
 
 #include "office/JpegWriter.h"
+#include "office/PictureError.h"
 #include "platform/Capacity.h"
+#include "support/Threads.h"
 
 namespace tevrano::platform {
 namespace {
@@ -28,10 +30,18 @@ SlidePictures::SlidePictures(std::shared_ptr<DeckPdfs> pdfs, int width, int heig
       ahead_(pdfs_->InRanges() ? std::max(2 * std::max(workers, 1), kAheadInRanges)
                                : 2 * std::max(workers, 1)),
       taken_(static_cast<std::size_t>(std::max(pageCount_, 0)) + 1, false) {
-    ++drawing;
     PageRenderer::PrepareForThreads();
-    for (int i = 0; i < std::max(workers, 1); ++i)
-        workers_.emplace_back([this] { Work(); });
+    for (int i = 0; i < std::max(workers, 1); ++i) {
+        try {
+            workers_.emplace_back([this] { Work(); });
+        } catch (const std::system_error& e) {
+            if (workers_.empty())
+                throw PictureError(
+                    support::ThreadStartFailure("to draw the pictures of the slides", e));
+            break;  // fewer workers draw them
+        }
+    }
+    ++drawing;
 }
 
 SlidePictures::SlidePictures(std::string pdfPath, int pageCount, int width, int height, int workers)
@@ -83,7 +93,7 @@ std::optional<int> SlidePictures::NextToDraw(bool& waiting) {
         // Past the last slide asked for, only while few pictures are held.
         if (i > asked_ && held >= ahead_)
             break;
-        if (pdfs_->PageIfWritten(i))
+        if (pdfs_->Settled(i))
             return i;
         waiting = true;  // its PDF is still being written
     }

@@ -7,7 +7,8 @@
 //
 // The slides' pages come from the deck's PDFs (DeckPdfs.h), one of every slide or one for each
 // range that an office wrote. Each worker has a PDF document of its own (PageRenderer) and
-// takes the lowest slide not yet taken whose PDF is written, so that a range's slides are
+// takes the lowest slide not yet taken whose PDF is written (or whose range the offices gave
+// up: its picture fails with their cause), so that a range's slides are
 // drawn as soon as it is there, whichever range comes first. Past the last slide asked for,
 // the workers go on only while a few pictures are held, so that the pictures held at any time
 // are few, whatever the slide count. A slide asked for out of turn is drawn at once; one asked for
@@ -34,7 +35,8 @@ namespace tevrano::platform {
 class SlidePictures {
   public:
     // Starts `workers` workers (at least one) on the slides of `pdfs` for pictures of
-    // `width` x `height` pixels.
+    // `width` x `height` pixels; fewer when no more threads can start, and a PictureError
+    // saying why when none can.
     SlidePictures(std::shared_ptr<DeckPdfs> pdfs, int width, int height, int workers);
     // The same on the `pageCount` pages of one PDF.
     SlidePictures(std::string pdfPath, int pageCount, int width, int height, int workers);

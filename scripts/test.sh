@@ -6,7 +6,8 @@
 #                   conversion of every fixture deck that must give the movies that build/'s
 #                   converter gives, byte for byte
 #   build-sanitize  AddressSanitizer and UndefinedBehaviorSanitizer over a Debug build (which
-#                   also keeps Debug free of warnings): the unit and extension suites
+#                   also keeps Debug free of warnings): the unit and extension suites, and
+#                   the office pool's life (label "pool")
 # Arguments go to the first run of CTest (for example -R swf). TEST_CONFIGURATIONS chooses
 # among "default release sanitize" (all three unless set); TEST_JOBS and BUILD_JOBS set the
 # parallel jobs. Every configuration runs even when one before it failed; the script fails
@@ -52,7 +53,7 @@ for configuration in $configurations; do
     sanitize)
       step "sanitize build" env BUILD_DIR=build-sanitize BUILD_TYPE=Debug scripts/build.sh \
         -DTEVRANO_WERROR=ON -DTEVRANO_SANITIZE=ON
-      step "sanitize tests" tests build-sanitize -L 'unit|extension'
+      step "sanitize tests" tests build-sanitize -L 'unit|extension|pool'
       ;;
     *)
       echo "test.sh: unknown configuration '$configuration' in TEST_CONFIGURATIONS" >&2

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "player/Player.h"
+#include "support/Threads.h"
 #include "swf/reader.h"
 
 namespace tevrano::video {
@@ -149,8 +150,14 @@ class Drawing {
     Drawing(const MoviePlayer& player, int threads, std::size_t window)
         : renderer_(player), window_(window) {
         const QSize size = renderer_.StageSize();
-        for (int i = 0; i < threads; ++i) {
-            workers_.emplace_back([this, size] { Work(size); });
+        for (int i = 0; i < std::max(threads, 1); ++i) {
+            try {
+                workers_.emplace_back([this, size] { Work(size); });
+            } catch (const std::system_error& e) {
+                if (workers_.empty())
+                    throw VideoError(support::ThreadStartFailure("to draw the video's frames", e));
+                break;  // fewer threads draw them
+            }
         }
     }
     ~Drawing() {

@@ -25,8 +25,8 @@ Measured, with the targets (judged on the 105-slide deck, and the batch):
             peak of all of them together (their resident sizes
             summed at each sample)                                  <= 1.5 GiB
 
-Besides the phases of a conversion, the ranges of slides that each LibreOffice wrote and when
-(the converter's "LibreOffice N wrote slides A to B" lines) show how many offices worked on a
+Besides the phases of a conversion, the ranges of slides that the offices wrote and when
+(the converter's "LibreOffice wrote slides A to B" lines) show how many offices worked on a
 deck at once.
 
     bench/convert/bench.py [--bin build/bin] [--runs 3] [--only cold,cold-2,warm,batch]
@@ -50,7 +50,7 @@ TARGETS = {'cold': 0.30, 'cold-2': 0.85, 'warm': 0.20, 'batch': 0.15}
 MEMORY_TARGET_MIB = 300
 TOTAL_MEMORY_TARGET_MIB = 1536
 LONG_DECK = 'deck-105.ppt'
-RANGE = re.compile(r'LibreOffice (\d+) wrote slides (\d+) to (\d+) of (\d+) \(([\d.]+) s to ([\d.]+) s\)')
+RANGE = re.compile(r'LibreOffice wrote slides (\d+) to (\d+) of (\d+) \(([\d.]+) s to ([\d.]+) s\)')
 
 
 class MemoryWatch:
@@ -154,8 +154,8 @@ PHASES = [
 
 def phases(lines, total):
     """Seconds per phase of the (time, line) pairs of one conversion, which ends at `total`
-    seconds; and under 'ranges' the ranges each office wrote: (office, first, last, began,
-    ended) in seconds since the export began, and under 'offices at once' how many offices
+    seconds; and under 'ranges' the ranges the offices wrote: (first, last, began, ended) in
+    seconds since the export began, and under 'offices at once' how many offices
     wrote at the same time at the most."""
     marks = [(name, next((t for t, l in lines if prefix in l), None)) for name, prefix in PHASES]
     out = {}
@@ -166,9 +166,9 @@ def phases(lines, total):
     for _, l in lines:
         m = RANGE.search(l)
         if m:
-            ranges.append((int(m[1]), int(m[2]), int(m[3]), float(m[5]), float(m[6])))
+            ranges.append((int(m[1]), int(m[2]), float(m[4]), float(m[5])))
     out['ranges'] = ranges
-    events = sorted([(r[3], 1) for r in ranges] + [(r[4], -1) for r in ranges])
+    events = sorted([(r[2], 1) for r in ranges] + [(r[3], -1) for r in ranges])
     most = now = 0
     for _, step in events:
         now += step
@@ -324,9 +324,9 @@ def report_phases(runs):
         at_once = [r['offices at once'] for r in ranged]
         print(f'      offices writing at once  {", ".join(str(n) for n in at_once)} (each run)')
         shown = sorted(ranged, key=lambda r: sum(v for k, v in r.items() if k in dict(PHASES)))[len(ranged) // 2]
-        print('      ranges of one run (office: slides, seconds since the export began):')
-        for office, first, last, began, ended in sorted(shown['ranges'], key=lambda r: r[3]):
-            print(f'        {office}: {first:4d}-{last:<4d} {began:5.2f} to {ended:5.2f}')
+        print('      ranges of one run (slides, seconds since the export began):')
+        for first, last, began, ended in sorted(shown['ranges'], key=lambda r: r[2]):
+            print(f'        {first:4d}-{last:<4d} {began:5.2f} to {ended:5.2f}')
 
 
 def report(title, target, ours, hand, fast, runs=None):

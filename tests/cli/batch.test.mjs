@@ -138,8 +138,8 @@ describe('batch conversion', {concurrency: 3}, () => {
                 assert.equal(one.status, 0, one.stderr);
                 const pool = await convert(['--offices', '3', deck, out[1]], {env: home.env});
                 assert.equal(pool.status, 0, pool.stderr);
-                assert.match(one.stderr, new RegExp(`LibreOffice 1 wrote slides 1 to ${slides} of ${slides}`));
-                const ranges = [...pool.stderr.matchAll(new RegExp(`LibreOffice \\d wrote slides (\\d+) to (\\d+) of ${slides}`, 'g'))];
+                assert.match(one.stderr, new RegExp(`LibreOffice wrote slides 1 to ${slides} of ${slides}`));
+                const ranges = [...pool.stderr.matchAll(new RegExp(`LibreOffice wrote slides (\\d+) to (\\d+) of ${slides}`, 'g'))];
                 assert.ok(ranges.length > 1, `in ranges: ${pool.stderr}`);
                 assert.deepEqual(fs.readFileSync(path.join(out[1], 'output.swf')), fs.readFileSync(path.join(out[0], 'output.swf')), deck);
                 assert.equal(walkSwf(fs.readFileSync(path.join(out[1], 'output.swf'))).pictures.length, slides);

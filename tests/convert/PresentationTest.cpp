@@ -524,12 +524,10 @@ class RangedPdfs : public platform::DeckPdfs {
             throw platform::OfficeStopped("stopped");
         return {ranges_[r].pdf, index - ranges_[r].first + 1};
     }
-    std::optional<platform::PdfPage> PageIfWritten(int index) override {
+    bool Settled(int index) override {
         std::lock_guard lock(mutex_);
         const std::size_t r = RangeOf(index);
-        if (!written_.count(r) && !failed_.count(r))
-            return std::nullopt;
-        return platform::PdfPage{ranges_[r].pdf, index - ranges_[r].first + 1};
+        return written_.count(r) || failed_.count(r);
     }
     std::string Title(int) override { return {}; }
 

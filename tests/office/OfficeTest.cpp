@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -33,6 +34,7 @@
 #include "convert/SlideExport.h"
 #include "office/PageRenderer.h"
 #include "office/Presentation.h"
+#include "office/SlidePictures.h"
 #include "platform/Process.h"
 #include "script/SlideshowTemplate.h"
 #include "support/Text.h"
@@ -126,6 +128,28 @@ bool GoneWithin(pid_t pid, std::chrono::milliseconds limit) {
 
 std::string PipeNameOf(pid_t pid) {
     return test::OfficePipeNameOf(Arguments(pid));
+}
+
+// A flat presentation of `count` slides, each saying its number.
+void WriteFlatDeck(const std::string& path, int count) {
+    std::string slides;
+    for (int i = 1; i <= count; ++i) {
+        slides += "<draw:page draw:name=\"s" + std::to_string(i) +
+                  "\" draw:master-page-name=\"Default\"><draw:frame svg:x=\"2cm\" svg:y=\"2cm\" "
+                  "svg:width=\"20cm\" svg:height=\"3cm\"><draw:text-box><text:p>Slide " +
+                  std::to_string(i) + "</text:p></draw:text-box></draw:frame></draw:page>";
+    }
+    Write(path,
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document "
+          "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+          "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+          "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+          "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
+          "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.3\" "
+          "office:mimetype=\"application/vnd.oasis.opendocument.presentation\">"
+          "<office:master-styles><style:master-page style:name=\"Default\"/></office:master-styles>"
+          "<office:body><office:presentation>" +
+              slides + "</office:presentation></office:body></office:document>\n");
 }
 
 int Pages(const std::string& pdf) {
@@ -962,11 +986,8 @@ TEST_F(OfficePoolTest, EverySlideOfALongDeckHasItsTitleWhicheverOfficeWroteIt) {
 // A batch worker lends its office, between its decks, to a long deck that another worker's
 // office writes alone, in halves: the second half is written by the lent office.
 TEST_F(OfficePoolTest, AnOfficeLentBetweenDecksWritesAPartOfAnotherWorkersLongDeck) {
-    std::vector<std::string> slides;
-    for (int i = 1; i <= 100; ++i)
-        slides.push_back(TextFrame("", "<text:p>Slide " + std::to_string(i) + "</text:p>"));
     const std::string deck = work / "hundred.fodp";
-    Write(deck, FlatPresentation(slides));
+    WriteFlatDeck(deck, 100);
     platform::OfficePool pool(2);
     pool.StartAll();
     const platform::OfficePool::Lease own = pool.Take();
@@ -1119,6 +1140,229 @@ TEST_F(OfficePoolTest, AStopEndsEveryOfficeAtWorkOnTheDeck) {
                          Copy("SampleShow.ppt"), work / "next"),
               UpTo(2));
     pool.End();
+}
+
+// The pool's life, over and over in one process: four offices started and ended, idle (one of
+// them frozen), while they start, and with a long deck in the middle of its export. With
+// -DTEVRANO_HEAVY_TESTS=ON many more rounds.
+#ifdef TEVRANO_HEAVY_TESTS
+constexpr int kRounds = 30;
+#else
+constexpr int kRounds = 4;
+#endif
+
+class OfficePoolLifeTest : public OfficePoolTest {
+  protected:
+    static std::vector<pid_t> WaitForAll(platform::OfficePool& pool) {
+        std::vector<pid_t> pids;
+        for (int n = 1; n <= pool.Size(); ++n) {
+            pool.Number(n).WaitUntilReady();
+            pids.push_back(pool.Number(n).Pid());
+        }
+        return pids;
+    }
+    static void ExpectEnded(platform::OfficePool& pool, const std::vector<pid_t>& pids, int round) {
+        for (pid_t pid : pids)
+            EXPECT_FALSE(Alive(pid)) << "round " << round << ": " << pid;
+        for (int n = 1; n <= pool.Size(); ++n)
+            EXPECT_EQ(pool.Number(n).Pid(), -1) << "round " << round;
+    }
+};
+
+TEST_F(OfficePoolLifeTest, FourOfficesStartAndEndOverAndOverIdleOrWhileTheyStart) {
+    for (int round = 0; round < kRounds; ++round) {
+        platform::OfficePool pool(4);
+        pool.StartAll();
+        std::vector<pid_t> pids;
+        if (round % 2 == 0)
+            pids = WaitForAll(pool);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(40 * round));  // mid-start
+        if (round % 4 == 2)
+            ::kill(pids[1], SIGSTOP);  // one that no longer answers holds up nothing
+        const auto ending = std::chrono::steady_clock::now();
+        pool.End();
+        EXPECT_LT(std::chrono::steady_clock::now() - ending, 10s) << "round " << round;
+        ExpectEnded(pool, pids, round);
+    }
+}
+
+TEST_F(OfficePoolLifeTest, FourOfficesEndInTheMiddleOfALongDeckOverAndOver) {
+    const std::string deck = work / "long.fodp";
+    WriteFlatDeck(deck, 105);
+    for (int round = 0; round < kRounds; ++round) {
+        platform::OfficePool pool(4);
+        pool.StartAll();
+        const std::vector<pid_t> pids = WaitForAll(pool);
+        platform::PoolExporter exporter(pool, pool.First());
+        const std::string folder = work / ("round-" + std::to_string(round));
+        fs::create_directories(folder);
+        // Export returns once the first range is written: the others are being written.
+        const std::shared_ptr<platform::DeckPdfs> pdfs = exporter.Export(deck, folder);
+        ASSERT_EQ(pdfs->SlideCount(), 105);
+        const auto ending = std::chrono::steady_clock::now();
+        pool.End();
+        EXPECT_LT(std::chrono::steady_clock::now() - ending, 10s) << "round " << round;
+        ExpectEnded(pool, pids, round);
+        // The deck learns of the end at once: its last slide is there, or it failed.
+        std::stop_source late;
+        std::jthread timer([&late](std::stop_token done) {
+            std::mutex m;
+            std::condition_variable_any cv;
+            std::unique_lock lock(m);
+            cv.wait_for(lock, done, 30s, [] { return false; });
+            if (!done.stop_requested())
+                late.request_stop();
+        });
+        try {
+            pdfs->Page(105, late.get_token());
+        } catch (const platform::OfficeLost& e) {
+            EXPECT_EQ(std::string(e.what()).find("no picture is wanted"), std::string::npos)
+                << "round " << round << ": the deck waited after the end";
+        }
+    }
+}
+
+// Every office killed, 50 ms apart, as a long deck is written: the deck converts all the same
+// or fails with its cause, within twice the time limit, never waiting for a range that no office
+// writes any more.
+TEST_F(OfficePoolLifeTest, EveryOfficeKilledInTheMiddleOfALongDeckNeverLeavesItWaiting) {
+    platform::SetOfficeTimeLimit(10s);
+    const std::string deck = work / "long.fodp";
+    WriteFlatDeck(deck, 105);
+    for (int round = 0; round < std::max(kRounds / 3, 1); ++round) {
+        platform::OfficePool pool(4);
+        pool.StartAll();
+        WaitForAll(pool);
+        std::atomic<bool> started{false};
+        std::thread killer;
+        auto exporter = std::make_shared<platform::PoolExporter>(
+            pool, pool.First(), [&](const platform::RangeWritten&) {
+                if (started.exchange(true))
+                    return;
+                killer = std::thread([&pool] {
+                    for (int n = 1; n <= 4; ++n) {
+                        if (const pid_t pid = pool.Number(n).Pid(); pid > 0)
+                            ::kill(pid, SIGKILL);
+                        std::this_thread::sleep_for(50ms);
+                    }
+                });
+            });
+        const auto start = std::chrono::steady_clock::now();
+        std::string failure;
+        try {
+            const std::vector<int> slides =
+                ExportWith(exporter, deck, work / ("round-" + std::to_string(round)));
+            EXPECT_EQ(slides, UpTo(105)) << "round " << round;
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        const auto took = std::chrono::steady_clock::now() - start;
+        if (killer.joinable())
+            killer.join();
+        EXPECT_TRUE(started) << "round " << round;
+        EXPECT_LT(took, 25s) << "round " << round << ": " << failure;
+        if (!failure.empty()) {
+            EXPECT_NE(failure.find("LibreOffice"), std::string::npos) << failure;
+        }
+        pool.End();
+    }
+}
+
+// A job of the pool that ends while a long deck wants help starts the next job from its own
+// thread, which is still running: the ended threads are joined then, but never that one.
+TEST_F(OfficePoolLifeTest, AJobThatEndsIntoTheNextNeverJoinsItsOwnThread) {
+    struct Wanting : platform::HelpWanted {
+        std::atomic<int> left{100};
+        std::atomic<int> helped{0};
+        bool WantsHelp() override { return left.load() > 0; }
+        void Help(Office&, int) override {
+            --left;
+            ++helped;
+        }
+    };
+    platform::OfficePool pool(2);  // its offices never start: the jobs do not use them
+    const auto wanted = std::make_shared<Wanting>();
+    pool.AskForHelp(wanted);
+    pool.Run(pool.First(), [] {});
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (wanted->helped < 100 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(wanted->helped.load(), 100);
+    pool.End();
+}
+
+// No thread can start (a stack that no address space holds, as when memory runs out): every
+// start of a thread for the offices and the pictures fails as an ordinary error that says so,
+// and once threads start again the same offices work.
+class NoThreadStarts {
+  public:
+    NoThreadStarts() {
+        ::pthread_getattr_default_np(&old_);
+        pthread_attr_t huge;
+        ::pthread_attr_init(&huge);
+        ::pthread_attr_setstacksize(&huge, std::size_t{1} << 47);
+        ::pthread_setattr_default_np(&huge);
+        ::pthread_attr_destroy(&huge);
+    }
+    ~NoThreadStarts() {
+        ::pthread_setattr_default_np(&old_);
+        ::pthread_attr_destroy(&old_);
+    }
+    NoThreadStarts(const NoThreadStarts&) = delete;
+    NoThreadStarts& operator=(const NoThreadStarts&) = delete;
+
+  private:
+    pthread_attr_t old_;
+};
+
+TEST_F(OfficePoolLifeTest, AThreadThatCannotStartIsAnOrdinaryErrorThatSaysWhy) {
+    const auto saysWhy = [](const std::string& what) {
+        return what.find("Cannot start a thread") != std::string::npos &&
+               what.find(std::generic_category().message(EAGAIN)) != std::string::npos;
+    };
+    Office office;
+    platform::OfficePool pool(2);
+    const std::string pdf = work / "deck.pdf";
+    {
+        const NoThreadStarts none;
+        try {
+            office.MakePdf(Copy("SampleShow.ppt"), pdf);
+            ADD_FAILURE() << "an office worked without threads";
+        } catch (const platform::OfficeLost& e) {
+            EXPECT_TRUE(saysWhy(e.what())) << e.what();
+        }
+        try {
+            pool.Run(pool.First(), [] {});
+            ADD_FAILURE() << "a job ran without a thread";
+        } catch (const platform::OfficeLost& e) {
+            EXPECT_TRUE(saysWhy(e.what())) << e.what();
+        }
+        EXPECT_EQ(pool.Recruit([](Office&, int) {}, false), 0);
+        struct Wanting : platform::HelpWanted {
+            bool WantsHelp() override { return true; }
+            void Help(Office&, int) override {}
+        };
+        const auto wanted = std::make_shared<Wanting>();
+        pool.AskForHelp(wanted);
+        { const platform::OfficePool::Lease lease = pool.Take(); }  // given back: no help starts
+        pool.StartAll();                                            // nothing starts, nothing fails
+    }
+    office.MakePdf(work / "SampleShow.ppt", pdf);
+    EXPECT_EQ(Pages(pdf), 2);
+    {
+        const NoThreadStarts none;
+        try {
+            platform::SlidePictures pictures(pdf, 2, 72, 54, 2);
+            ADD_FAILURE() << "pictures were drawn without threads";
+        } catch (const platform::PictureError& e) {
+            EXPECT_TRUE(saysWhy(e.what())) << e.what();
+        }
+    }
+    platform::SlidePictures pictures(pdf, 2, 72, 54, 2);
+    EXPECT_FALSE(pictures.Take(2).empty());
+    pool.End();
+    office.End();
 }
 
 }  // namespace

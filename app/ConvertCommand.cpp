@@ -82,6 +82,7 @@ void frmMain::cmdCreate_Click() {
             ProgramFolder().toStdString(), chkWebPlayer->isChecked());
         settings.video.make = chkVideo->isChecked();
         settings.video.hold = spnHold->value();
+        settings.video.height = cboVideoSize->currentData().toInt();
         convert = [settings](convert::ConversionHost& host, std::stop_token stop) {
             return convert::RunConversion(host, settings, std::move(stop));
         };
@@ -166,8 +167,9 @@ void frmMain::RefreshCommands() {
     for (QWidget* input : std::initializer_list<QWidget*>{
              txtHelpFile, txtOutput, cmdPick, cmdPickDirectory, txtT, chkWebPlayer, chkVideo})
         input->setEnabled(idle);
-    lblHold->setEnabled(idle && chkVideo->isChecked());
-    spnHold->setEnabled(idle && chkVideo->isChecked());
+    for (QWidget* video :
+         std::initializer_list<QWidget*>{lblHold, spnHold, lblVideoSize, cboVideoSize})
+        video->setEnabled(idle && chkVideo->isChecked());
     // The result commands would show the earlier result while the run replaces it.
     cmdViewRtf->setEnabled(idle && resultCommandsOn_);
     cmdOpenFolder->setEnabled(idle && resultCommandsOn_);

@@ -14,6 +14,7 @@
 
 #include "app/AppInfo.h"
 #include "app/ConversionRun.h"
+#include "convert/ConversionVideo.h"
 #include "convert/ExportSize.h"
 #include "convert/ProgramSettings.h"
 #include "platform/ProgramFolder.h"
@@ -182,11 +183,21 @@ void frmMain::CreateControls() {
     spnHold->setValue(3);
     spnHold->setSuffix(QStringLiteral(" s"));
     spnHold->setToolTip(QStringLiteral("Seconds the video holds each slide"));
-    for (QWidget* hold : std::initializer_list<QWidget*>{lblHold, spnHold})
+    lblVideoSize = MakeLabel(Frame3, "lblVideoSize", QStringLiteral("Video size:"),
+                             Twips(4230, 2730, 1155, 255), right);
+    cboVideoSize = Make<QComboBox>(Frame3, "cboVideoSize", Twips(5430, 2700, 975, 285));
+    for (const convert::VideoSizeChoice& size : convert::VideoSizeChoices())
+        cboVideoSize->addItem(QString::fromStdString(size.name), size.height);
+    cboVideoSize->setCurrentIndex(cboVideoSize->findData(convert::VideoRequest{}.height));
+    cboVideoSize->setToolTip(
+        QStringLiteral("The video's height; its width follows the slides' proportions"));
+    for (QWidget* hold :
+         std::initializer_list<QWidget*>{lblHold, spnHold, lblVideoSize, cboVideoSize})
         hold->setEnabled(false);
     connect(chkVideo, &QCheckBox::toggled, this, [this](bool on) {
-        lblHold->setEnabled(on && !Converting());
-        spnHold->setEnabled(on && !Converting());
+        for (QWidget* video :
+             std::initializer_list<QWidget*>{lblHold, spnHold, lblVideoSize, cboVideoSize})
+            video->setEnabled(on && !Converting());
     });
     txtW = Make<QLineEdit>(Frame3, "txtW", Twips(2670, 480, 1125, 285));
     txtW->setText(QStringLiteral("720"));
@@ -256,9 +267,9 @@ void frmMain::CreateControls() {
 }
 
 QList<QWidget*> frmMain::FocusOrder() const {
-    return {cmdBack,          cmdNext,   cmdCancel,    cmdHelp,   cmdOpenFolder,
-            cmdViewRtf,       cmdCreate, txtHelpFile,  txtOutput, cmdPick,
-            cmdPickDirectory, txtT,      chkWebPlayer, chkVideo,  spnHold};
+    return {cmdBack,      cmdNext,     cmdCancel, cmdHelp,     cmdOpenFolder,    cmdViewRtf,
+            cmdCreate,    txtHelpFile, txtOutput, cmdPick,     cmdPickDirectory, txtT,
+            chkWebPlayer, chkVideo,    spnHold,   cboVideoSize};
 }
 
 QString frmMain::RuffleFolder() const {

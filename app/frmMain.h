@@ -27,6 +27,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -161,6 +162,10 @@ class frmMain : public QWidget, public convert::ConversionHost {
     QCheckBox* chkVideo = nullptr;
     QLabel* lblHold = nullptr;
     QDoubleSpinBox* spnHold = nullptr;
+    // "Video size": the video's frame height (video/VideoSize.h: 720p to 2160p, 1080p at
+    // start; usable while "Also make a video" is ticked).
+    QLabel* lblVideoSize = nullptr;
+    QComboBox* cboVideoSize = nullptr;
     QLineEdit* txtW = nullptr;
     QLineEdit* txtH = nullptr;
     QFrame* Frame5 = nullptr;

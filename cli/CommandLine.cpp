@@ -3,13 +3,14 @@
 #include <iostream>
 
 #include "support/Text.h"
+#include "video/VideoSize.h"
 
 namespace tevrano::cli {
 namespace {
 
 constexpr const char* kUsage =
     "Usage: tevrano-convert PRESENTATION OUTPUT_FOLDER [--speed N] [--web-player] [--preview]\n"
-    "                       [--video [FILE]] [--hold SECONDS]\n"
+    "                       [--video [FILE]] [--hold SECONDS] [--video-size SIZE]\n"
     "       tevrano-convert --into ROOT [options] [--list FILE] [PRESENTATION...]\n"
     "\n"
     "Converts a presentation (.ppt, .pptx, .pps, .ppsx, .pot, .potx or .odp) into the\n"
@@ -59,6 +60,10 @@ constexpr const char* kUsage =
     "                     and a page \"<video name>.video.htm\" that plays it slide by slide\n"
     "                     in any browser, also from disk; the slides' titles are chapters\n"
     "  --hold SECONDS     how long the video holds each slide, 0.1 to 3600 (default 3)\n"
+    "  --video-size SIZE  the video's frame height: 720p, 1080p, 1440p or 2160p (default\n"
+    "                     1080p); its width follows the slides' proportions (16:9 at 1080p\n"
+    "                     is 1920 x 1080, 4:3 1440 x 1080); the frame is the slide, drawn\n"
+    "                     sharp at that size\n"
     "  --preview          then open the page in the browser (xdg-open), served with Ruffle\n"
     "                     on 127.0.0.1; the preview lasts until Enter is pressed, the input\n"
     "                     ends or the program is interrupted (one presentation only)\n"
@@ -119,6 +124,7 @@ std::variant<CommandLine, int> Parse(int argc, char** argv) {
     CommandLine c;
     bool optionsEnd = false;
     bool holdGiven = false;
+    bool sizeGiven = false;
     // The value of "--name VALUE" or "--name=VALUE", or an exit status.
     auto value = [&](int& i, const std::string& a, const std::string& option,
                      std::string& out) -> std::optional<int> {
@@ -222,6 +228,14 @@ std::variant<CommandLine, int> Parse(int argc, char** argv) {
                 return Usage("--hold takes seconds, from 0.1 to 3600");
             c.hold = *seconds;
             holdGiven = true;
+        } else if (!optionsEnd && is(a, "--video-size")) {
+            if (auto status = value(i, a, "--video-size", text))
+                return *status;
+            const std::optional<int> height = video::VideoHeightNamed(text);
+            if (!height)
+                return Usage("--video-size is " + video::VideoSizeNames() + ", not '" + text + "'");
+            c.videoHeight = *height;
+            sizeGiven = true;
         } else if (!optionsEnd && a.size() > 1 && a.front() == '-') {
             return Usage("unknown option '" + a + "'");
         } else {
@@ -244,6 +258,8 @@ std::variant<CommandLine, int> Parse(int argc, char** argv) {
         return Usage("expected PRESENTATION and OUTPUT_FOLDER");
     if (holdGiven && !c.video)
         return Usage("--hold goes with --video");
+    if (sizeGiven && !c.video)
+        return Usage("--video-size goes with --video");
     if (c.batch && !c.videoFile.empty())
         return Usage(
             "--video with --into makes each presentation's \"<name>.mp4\" in its "

@@ -1,7 +1,7 @@
 // tevrano-convert: the conversion of "Start to Convert", from a terminal.
 //
 //   tevrano-convert PRESENTATION OUTPUT_FOLDER [--speed N] [--web-player] [--preview]
-//                   [--video [FILE]] [--hold SECONDS]
+//                   [--video [FILE]] [--hold SECONDS] [--video-size SIZE]
 //   tevrano-convert --into ROOT [options] [--list FILE] [PRESENTATION...]
 //
 // Writes "output.swf" and "<presentation's base name>.htm" into OUTPUT_FOLDER, or for each
@@ -125,6 +125,7 @@ int main(int argc, char** argv) {
         tevrano::convert::ProgramConversionSettings(ProgramFolder(), command.webPlayer);
     settings.video.make = command.video;
     settings.video.hold = command.hold;
+    settings.video.height = command.videoHeight;
     if (!command.videoFile.empty())
         settings.video.path = tevrano::support::AbsolutePath(command.videoFile);
     const std::string& ruffleFolder = settings.ruffleFolder;

@@ -95,11 +95,12 @@ void RealConversionSteps::Stage() {
 std::int16_t RealConversionSteps::ExportSlides(const std::string& presentationPath,
                                                std::int16_t width, std::int16_t height) {
     titles_.clear();
+    pages_.reset();
     const std::shared_ptr<platform::DeckExporter> offices = platform::OfficesOf(settings_.offices);
     return tevrano::ExportSlides(
         *offices, presentationPath, settings_.folders.scriptDir, width, height,
         [this](const ConversionProgress& progress) { host_.Progress(progress); }, &titles_,
-        platform::CurrentStop());
+        platform::CurrentStop(), settings_.video.make ? &pages_ : nullptr);
 }
 
 void RealConversionSteps::BuildScript(std::int16_t slideCount, const std::string& speedText) {
@@ -142,8 +143,11 @@ void RealConversionSteps::MakeVideo(const std::string& presentationPath,
     host_.Progress({ConversionPhase::Video, 0, 0,
                     "Playing the movie into the video " +
                         VideoPathOf(settings_.video, presentationPath, outputFolder)});
-    MakeConversionVideo(settings_.video, presentationPath, outputFolder, titles_,
-                        [this](const ConversionProgress& progress) { host_.Progress(progress); });
+    // The kept PDFs go once the video is made, or not.
+    const std::shared_ptr<platform::KeptPages> pages = std::move(pages_);
+    MakeConversionVideo(
+        settings_.video, presentationPath, outputFolder, titles_,
+        [this](const ConversionProgress& progress) { host_.Progress(progress); }, pages.get());
 }
 
 ConversionOutcome RunConversion(ConversionHost& host, ConversionSteps& steps,

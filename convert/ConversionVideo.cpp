@@ -2,15 +2,92 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <optional>
+
 #include "office/JpegWriter.h"
+#include "office/PageRenderer.h"
+#include "office/PictureError.h"
+#include "office/PictureFit.h"
 #include "platform/Capacity.h"
 #include "platform/Process.h"
 #include "support/FileSystem.h"
 #include "support/ReplaceFile.h"
 #include "video/VideoPage.h"
 #include "video/VideoRecorder.h"
+#include "video/VideoSize.h"
 
 namespace tevrano::convert {
+namespace {
+
+// Where the script places every slide's picture: its top-left corner at this stage point.
+constexpr double kPictureLeft = 10;
+constexpr double kPictureTop = 10;
+// The longest still stretch of the video but the halts, in seconds.
+constexpr double kLongestStill = 0.25;
+
+// Slide `number`'s page drawn over a frame of `size`.
+QImage DrawPage(const platform::PdfPage& page, int number, QSize size) {
+    try {
+        QImage image(size, QImage::Format_RGB32);
+        if (image.isNull())
+            throw platform::PictureError("no memory for the picture");
+        platform::PageRenderer(page.pdf).RenderStretched(
+            page.page, size.width(), size.height(), image.bits(),
+            static_cast<std::size_t>(image.bytesPerLine()));
+        return image;
+    } catch (const platform::PictureError& e) {
+        throw video::VideoError("Cannot draw slide " + std::to_string(number) + " at " +
+                                std::to_string(size.width()) + " x " +
+                                std::to_string(size.height()) + " for the video: " + e.what());
+    }
+}
+
+// The frame of the video: the slide's area of the stage at the frame's size, and the
+// pictures drawn from the pages for it.
+void FrameTheSlides(const VideoRequest& request, const std::string& moviePath,
+                    const platform::KeptPages* pages, video::RecordingSettings& settings) {
+    std::optional<player::MoviePlayer> opened;
+    try {
+        opened.emplace(player::MoviePlayer::Open(moviePath));
+    } catch (const player::PlayerError&) {
+        return;  // the recording says why it cannot play the movie
+    }
+    const player::MoviePlayer& movie = *opened;
+    QSize picture = movie.PictureCount() > 0 ? movie.PictureSize(0) : movie.StageSize();
+    double slideWidth = picture.width();
+    double slideHeight = picture.height();
+    if (pages && pages->Width() > 0 && pages->Height() > 0) {
+        slideWidth = pages->Width();
+        slideHeight = pages->Height();
+    }
+    const platform::PixelRect fit =
+        platform::FitRectangle(slideWidth, slideHeight, picture.width(), picture.height());
+    const QRectF inPicture(fit.x, fit.y, fit.width, fit.height);
+    settings.view.area = inPicture.translated(kPictureLeft, kPictureTop);
+    settings.view.size = video::FrameSizeFor(request.height, slideWidth, slideHeight);
+    settings.view.buttons = false;
+    settings.longestStill = kLongestStill;
+    if (!pages)
+        return;
+    platform::PageRenderer::PrepareForThreads();
+    const QSize size = settings.view.size;
+    const int count = std::min<int>(movie.PictureCount(), static_cast<int>(pages->Pages().size()));
+    for (int i = 0; i < count; ++i) {
+        const platform::PdfPage page = pages->Pages()[static_cast<std::size_t>(i)];
+        settings.pictures.push_back(
+            {[page, i, size] { return DrawPage(page, i + 1, size); }, inPicture});
+    }
+}
+
+}  // namespace
+
+std::vector<VideoSizeChoice> VideoSizeChoices() {
+    std::vector<VideoSizeChoice> choices;
+    for (int height : video::kVideoHeights)
+        choices.push_back({height, video::VideoSizeName(height)});
+    return choices;
+}
 
 std::string VideoPathOf(const VideoRequest& request, const std::string& presentationPath,
                         const std::string& outputFolder) {
@@ -32,6 +109,11 @@ void CheckVideoRequest(const VideoRequest& request, const std::string& presentat
             throw video::VideoError("Cannot write the video '" + path + "': " + why);
     }
     video::CheckHold(request.hold);
+    if (std::find(video::kVideoHeights.begin(), video::kVideoHeights.end(), request.height) ==
+        video::kVideoHeights.end()) {
+        throw video::VideoError("A video is " + video::VideoSizeNames() + ", not " +
+                                std::to_string(request.height) + " pixels high");
+    }
     video::RequireVideoEncoder(*format);
     // The video, its poster and its page can each be written where they go: a temporary file
     // made beside each and removed, so that nothing is replaced for a video that could not be.
@@ -45,13 +127,15 @@ void CheckVideoRequest(const VideoRequest& request, const std::string& presentat
 
 void MakeConversionVideo(const VideoRequest& request, const std::string& presentationPath,
                          const std::string& outputFolder, const std::vector<std::string>& titles,
-                         const std::function<void(const ConversionProgress&)>& progress) {
+                         const std::function<void(const ConversionProgress&)>& progress,
+                         const platform::KeptPages* pages) {
     const std::string path = VideoPathOf(request, presentationPath, outputFolder);
     video::RecordingSettings settings;
     settings.moviePath = outputFolder + "/output.swf";
     settings.videoPath = path;
     settings.holdSeconds = request.hold;
     settings.slideTitles = titles;
+    FrameTheSlides(request, settings.moviePath, pages, settings);
     // One drawing thread for each core this process may use (its affinity, its control group).
     settings.drawingThreads = platform::ProcessCapacity().cores;
     const std::string what = "Encoding the video " + path + ": frame ";

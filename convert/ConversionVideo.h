@@ -9,14 +9,24 @@
 #include <vector>
 
 #include "convert/ConversionHost.h"
+#include "office/Presentation.h"
 
 namespace tevrano::convert {
 
 struct VideoRequest {
     bool make = false;
-    std::string path;  // empty: "<output folder>/<presentation's base name>.mp4"
-    double hold = 3;   // seconds each slide is held
+    std::string path;   // empty: "<output folder>/<presentation's base name>.mp4"
+    double hold = 3;    // seconds each slide is held
+    int height = 1080;  // the frame's (video/VideoSize.h: 720, 1080, 1440 or 2160)
 };
+
+// The sizes a video is offered in, smallest first: the frame's height and its name ("1080p";
+// video/VideoSize.h).
+struct VideoSizeChoice {
+    int height = 0;
+    std::string name;
+};
+std::vector<VideoSizeChoice> VideoSizeChoices();
 
 // Where the video goes.
 std::string VideoPathOf(const VideoRequest& request, const std::string& presentationPath,
@@ -30,12 +40,23 @@ void CheckVideoRequest(const VideoRequest& request, const std::string& presentat
                        const std::string& outputFolder);
 
 // Plays "<output folder>/output.swf" into the video, then writes the poster and the page,
-// each replaced whole. `titles`: the slides', in order. Progress goes to `progress` once a
-// frame (ConversionPhase::Video). Throws what video::RecordVideo throws (a stop included:
-// video::VideoStopped) and FileSystemError for the poster and the page; a failure leaves the
-// video, the poster and the page that were there.
+// each replaced whole. `titles`: the slides', in order.
+//
+// The frame is the slide: the part of the stage where the movie shows the slide (its picture,
+// less the bands around a slide of other proportions than the picture's), scaled to a frame
+// `request.height` high in the slide's proportions (video::FrameSizeFor), without the
+// movie's play buttons, its still stretches but the halts cut to a quarter of a second. With
+// `pages` (the slides' PDFs), each slide's picture is drawn from its page at the frame's size
+// when the video first shows it; without, the movie's pictures are enlarged, and the slide is
+// taken to fill them.
+//
+// Progress goes to `progress` once a frame (ConversionPhase::Video). Throws what
+// video::RecordVideo throws (a stop included: video::VideoStopped), video::VideoError naming
+// the slide whose page cannot be drawn, and FileSystemError for the poster and the page; a
+// failure leaves the video, the poster and the page that were there.
 void MakeConversionVideo(const VideoRequest& request, const std::string& presentationPath,
                          const std::string& outputFolder, const std::vector<std::string>& titles,
-                         const std::function<void(const ConversionProgress&)>& progress);
+                         const std::function<void(const ConversionProgress&)>& progress,
+                         const platform::KeptPages* pages = nullptr);
 
 }  // namespace tevrano::convert

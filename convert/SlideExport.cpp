@@ -80,7 +80,8 @@ std::string SlideTitle(const std::string& officeTitle, int number) {
 std::int16_t ExportSlides(platform::DeckExporter& offices, const std::string& presentationPath,
                           const std::string& scriptDir, std::int16_t width, std::int16_t height,
                           const std::function<void(const ConversionProgress&)>& progress,
-                          std::vector<std::string>* titles, std::stop_token stop) {
+                          std::vector<std::string>* titles, std::stop_token stop,
+                          std::shared_ptr<platform::KeptPages>* pages) {
     auto say = [&](const ConversionProgress& where) {
         if (progress)
             progress(where);
@@ -100,6 +101,8 @@ std::int16_t ExportSlides(platform::DeckExporter& offices, const std::string& pr
         if (titles)
             titles->push_back(SlideTitle(presentation.Title(i), i));
     }
+    if (pages)
+        *pages = presentation.KeepPages();
     presentation.Quit();
     return count;
 }

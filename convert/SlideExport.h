@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -23,11 +24,13 @@ namespace tevrano {
 // std::exception; "Overflow" for a count beyond 16 bits), and so does a stop asked through
 // `stop` before a slide (ConversionStopped); the presentation quits on every path.
 //
-// With `titles`, it also reads every slide's title (SlideTitle) into it, in slide order.
+// With `titles`, it also reads every slide's title (SlideTitle) into it, in slide order; with
+// `pages`, it keeps the slides' PDFs there (Presentation::KeepPages) for the video.
 std::int16_t ExportSlides(platform::DeckExporter& offices, const std::string& presentationPath,
                           const std::string& scriptDir, std::int16_t width, std::int16_t height,
                           const std::function<void(const ConversionProgress&)>& progress = {},
-                          std::vector<std::string>* titles = nullptr, std::stop_token stop = {});
+                          std::vector<std::string>* titles = nullptr, std::stop_token stop = {},
+                          std::shared_ptr<platform::KeptPages>* pages = nullptr);
 
 // What a slide is called in the video's chapters: its title as the office gives it
 // (Presentation::Title) on one line, the first 100 characters of a longer one and "…";

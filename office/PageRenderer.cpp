@@ -25,6 +25,16 @@ void QuietPoppler() {
         once, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
 }
 
+// Sets up a renderer of slide pictures: antialiased shapes and text, unhinted, on white
+// paper, 32-bit ARGB.
+void SetUpForSlides(poppler::page_renderer& renderer) {
+    renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
+    renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
+    renderer.set_render_hint(poppler::page_renderer::text_hinting, false);
+    renderer.set_paper_color(0xffffffff);
+    renderer.set_image_format(poppler::image::format_argb32);
+}
+
 std::string SlideText(int index) {
     return "Slide.Export: slide " + std::to_string(index);
 }
@@ -106,11 +116,7 @@ RgbPicture PageRenderer::Render(int index, int width, int height) const {
     // colour; one of the same proportions fills the picture.
     const PixelRect fit = FitRectangle(pageW, pageH, width, height);
     poppler::page_renderer renderer;
-    renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
-    renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
-    renderer.set_render_hint(poppler::page_renderer::text_hinting, false);
-    renderer.set_paper_color(0xffffffff);
-    renderer.set_image_format(poppler::image::format_argb32);
+    SetUpForSlides(renderer);
     poppler::image img =
         renderer.render_page(page.get(), fit.width * 72.0 / pageW, fit.height * 72.0 / pageH, 0, 0,
                              fit.width, fit.height);
@@ -144,6 +150,34 @@ RgbPicture PageRenderer::Render(int index, int width, int height) const {
         }
     }
     return picture;
+}
+
+void PageRenderer::RenderStretched(int index, int width, int height, unsigned char* pixels,
+                                   std::size_t stride) const {
+    if (width < 1 || height < 1 || width > 16384 || height > 16384) {
+        throw PictureError(SlideText(index) + " cannot be drawn at " + std::to_string(width) +
+                           " x " + std::to_string(height) + " pixels");
+    }
+    double pageW = 0;
+    double pageH = 0;
+    const std::unique_ptr<poppler::page> page = Page(index, pageW, pageH);
+    poppler::page_renderer renderer;
+    SetUpForSlides(renderer);
+    const poppler::image img = renderer.render_page(page.get(), width * 72.0 / pageW,
+                                                    height * 72.0 / pageH, 0, 0, width, height);
+    if (!img.is_valid() || img.width() != width || img.height() != height) {
+        throw PictureError(SlideText(index) + " cannot be drawn at " + std::to_string(width) +
+                           " x " + std::to_string(height) + " pixels");
+    }
+    const char* data = img.const_data();
+    const auto from = static_cast<std::size_t>(img.bytes_per_row());
+    for (int y = 0; y < height; ++y) {
+        auto* out = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::size_t>(y) * stride);
+        std::memcpy(out, data + static_cast<std::size_t>(y) * from,
+                    static_cast<std::size_t>(width) * 4);
+        for (int x = 0; x < width; ++x)
+            out[x] |= 0xff000000u;
+    }
 }
 
 }  // namespace tevrano::platform

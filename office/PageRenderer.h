@@ -45,6 +45,12 @@ class PageRenderer {
     // picture's proportions fills it; any other keeps its own, centred on the stage colour
     // (FitRectangle). Throws PictureError when it cannot be drawn.
     RgbPicture Render(int index, int width, int height) const;
+    // Page `index` stretched over exactly `width` x `height` pixels, whatever its proportions
+    // (as `pdftoppm -scale-to-x W -scale-to-y H` draws it), into `pixels`: 4 bytes a pixel,
+    // 0xffRRGGBB in native byte order, rows `stride` bytes apart. Throws PictureError when
+    // it cannot be drawn (a size beyond 1 to 16384 pixels included).
+    void RenderStretched(int index, int width, int height, unsigned char* pixels,
+                         std::size_t stride) const;
     // The names that the PDF's outline gives its pages, in UTF-8 and in page order: the
     // office writes a bookmark for every slide, named by the slide's title (or "Slide 3" for
     // a slide without one). Empty when the outline is not one bookmark a page.

@@ -8,6 +8,7 @@
 
 #include "office/JpegWriter.h"
 #include "office/OfficePool.h"
+#include "office/PageRenderer.h"
 #include "office/SlidePictures.h"
 #include "platform/Process.h"
 #include "support/FileSystem.h"
@@ -151,6 +152,27 @@ void Presentation::ExportSlide(int index, const std::string& fileName, PictureSi
         }
         WritePicture(fileName, pictures_->Take(index));
     });
+}
+
+KeptPages::~KeptPages() {
+    RemoveFolder(folder_);
+}
+
+std::shared_ptr<KeptPages> Presentation::KeepPages() {
+    if (!pdfs_)
+        throw PresentationError("The presentation '" + given_ + "' has quit");
+    std::vector<PdfPage> pages;
+    NamingThePresentation(given_, [&] {
+        for (int i = 1; i <= count_; ++i)
+            pages.push_back(pdfs_->Page(i));
+    });
+    double width = 0;
+    double height = 0;
+    if (!pages.empty())
+        PageRenderer(pages.front().pdf).PageSize(pages.front().page, width, height);
+    auto kept = std::make_shared<KeptPages>(folder_, std::move(pages), width, height);
+    folder_.clear();  // the kept pages remove it
+    return kept;
 }
 
 std::string Presentation::Title(int index) const {

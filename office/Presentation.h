@@ -20,6 +20,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "office/DeckExport.h"
 #include "office/DeckPdfs.h"
@@ -53,6 +54,28 @@ struct PictureSize {
     int height = 0;
 };
 
+// The deck's PDFs, kept past the end of their presentation (Presentation::KeepPages) in its
+// temporary folder, which goes with this object.
+class KeptPages {
+  public:
+    KeptPages(std::string folder, std::vector<PdfPage> pages, double width, double height)
+        : folder_(std::move(folder)), pages_(std::move(pages)), width_(width), height_(height) {}
+    ~KeptPages();
+    KeptPages(const KeptPages&) = delete;
+    KeptPages& operator=(const KeptPages&) = delete;
+    // Slide i + 1's page.
+    const std::vector<PdfPage>& Pages() const { return pages_; }
+    // The first slide's size as it is shown, in points.
+    double Width() const { return width_; }
+    double Height() const { return height_; }
+
+  private:
+    std::string folder_;
+    std::vector<PdfPage> pages_;
+    double width_ = 0;
+    double height_ = 0;
+};
+
 class Presentation {
   public:
     // Opens the presentation at `fileName` through `offices`, which must outlive it. Throws
@@ -77,6 +100,11 @@ class Presentation {
     // empty for a slide without text), once its slide is exported; what DeckPdfs::Title
     // gives.
     std::string Title(int index) const;
+    // Keeps the PDFs of every slide for later drawings: once every slide is exported, the
+    // temporary folder that holds them stays until the object returned goes (Quit leaves it
+    // then). Throws what Open throws when the offices could not write a slide's PDF,
+    // PictureError when the first page has no size, PresentationError after Quit.
+    std::shared_ptr<KeptPages> KeepPages();
     // Ends the presentation: no picture is drawn any more, the offices stop writing it, and its
     // temporary folder goes.
     void Quit() noexcept;

@@ -67,9 +67,18 @@ void Composite(QImage& target, QPoint at, const QImage& layer, const QImage& cov
     }
 }
 
+// Whether `t` maps pixels one to one onto whole device pixels: no scale but 1, no turn, a
+// whole shift.
+bool OneToOne(const QTransform& t) {
+    constexpr double kClose = 1e-6;
+    auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-3; };
+    return t.type() <= QTransform::TxScale && std::abs(t.m11() - 1) < kClose &&
+           std::abs(t.m22() - 1) < kClose && whole(t.dx()) && whole(t.dy());
+}
+
 class Painter {
   public:
-    explicit Painter(QPainter& p) : p_(p) {}
+    explicit Painter(QPainter& p, bool buttons = true) : p_(p), buttons_(buttons) {}
 
     // The items of a list, masks taking the items above them up to their clip depth.
     void List(const NodeList& list, size_t from, size_t to, const QTransform& base,
@@ -92,8 +101,12 @@ class Painter {
 
   private:
     QPainter& p_;
+    bool buttons_;
 
     void Item(const Node& n, const QTransform& base, const ColorXf& color, int nesting) {
+        if (n.button && !buttons_) {
+            return;
+        }
         QTransform t = n.transform * base;
         if (!t.isInvertible()) {
             return;  // scaled to nothing
@@ -120,7 +133,11 @@ class Painter {
             if (!lazy || lazy->Get().isNull()) {
                 continue;  // a picture that cannot be shown shows nothing
             }
-            Bitmap(f, color.Apply(lazy->Get()));
+            const QImage& picture = lazy->Get();
+            if (picture.isNull()) {
+                continue;
+            }
+            Bitmap(f, color.Apply(picture), lazy->Placement());
         }
         for (const detail::LineArt& l : art.lines) {
             QPen pen(color.Apply(l.color), l.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -128,16 +145,26 @@ class Painter {
         }
     }
 
-    void Bitmap(const detail::FillArt& f, QImage image) {
+    // `placement`: from the image's pixels to the movie's picture's (a stand-in's).
+    void Bitmap(const detail::FillArt& f, QImage image, const QTransform& placement) {
         p_.setRenderHint(QPainter::SmoothPixmapTransform, f.smooth);
         if (f.wholePicture) {
             QTransform t = p_.transform();
-            p_.setTransform(f.bitmapMatrix * t);
-            p_.drawImage(0, 0, image);
+            const QTransform onDevice = placement * f.bitmapMatrix * t;
+            if (OneToOne(onDevice)) {
+                // Copied pixel for pixel, as a picture drawn for this scale is meant to be.
+                p_.resetTransform();
+                p_.drawImage(QPoint(static_cast<int>(std::lround(onDevice.dx())),
+                                    static_cast<int>(std::lround(onDevice.dy()))),
+                             image);
+            } else {
+                p_.setTransform(onDevice);
+                p_.drawImage(0, 0, image);
+            }
             p_.setTransform(t);
             return;
         }
-        QTransform matrix = f.bitmapMatrix;
+        QTransform matrix = placement * f.bitmapMatrix;
         if (f.clipped) {
             // The fill's extent in picture pixels: where it leaves the picture, the edge
             // pixels go on.
@@ -181,7 +208,7 @@ class Painter {
         {
             QPainter lp(&layer);
             lp.setRenderHint(QPainter::Antialiasing);
-            Painter(lp).List(list, from, to, shift, color, nesting);
+            Painter(lp, buttons_).List(list, from, to, shift, color, nesting);
             // Premultiplied 32-bit like the layer: Qt draws other formats far slower, and
             // spreads them over its own threads.
             QImage cover(box.size(), QImage::Format_ARGB32_Premultiplied);
@@ -257,8 +284,18 @@ class Painter {
 
 }  // namespace
 
-FrameRenderer::FrameRenderer(const MoviePlayer& player)
-    : size_(player.StageSize()), background_(player.Background()) {}
+FrameRenderer::FrameRenderer(const MoviePlayer& player, const FrameView& view)
+    : size_(player.StageSize()), background_(player.Background()), buttons_(view.buttons) {
+    const QRectF area = view.area.isEmpty() ? QRectF(QPointF(0, 0), QSizeF(size_)) : view.area;
+    if (!view.size.isEmpty()) {
+        size_ = view.size;
+    } else if (!view.area.isEmpty()) {
+        size_ = QSize(static_cast<int>(std::ceil(area.width())),
+                      static_cast<int>(std::ceil(area.height())));
+    }
+    view_ = QTransform::fromTranslate(-area.left(), -area.top()) *
+            QTransform::fromScale(size_.width() / area.width(), size_.height() / area.height());
+}
 
 QImage FrameRenderer::Draw(const PlayerFrame& frame) const {
     QImage image(size_, QImage::Format_ARGB32_Premultiplied);
@@ -275,8 +312,9 @@ void FrameRenderer::Draw(const PlayerFrame& frame, QImage& image) const {
     if (!frame.root_) {
         return;
     }
-    Painter(p).List(*frame.root_, 0, frame.root_->nodes.size(),
-                    detail::StageTransform(*frame.movie_), ColorXf{}, 0);
+    Painter(p, buttons_)
+        .List(*frame.root_, 0, frame.root_->nodes.size(),
+              detail::StageTransform(*frame.movie_) * view_, ColorXf{}, 0);
 }
 
 }  // namespace tevrano::player

@@ -37,6 +37,7 @@ std::shared_ptr<const NodeList> MoviePlayer::State::Nodes(Container& c) {
                 break;
             case Instance::Kind::Button:
                 n.children = Nodes(*inst->face);
+                n.button = true;
                 break;
             case Instance::Kind::Nothing:
                 continue;
@@ -52,9 +53,59 @@ std::shared_ptr<const detail::LazyImage> MoviePlayer::State::Image(int slot) {
     if (auto image = images[slot].lock()) {
         return image;
     }
-    auto image = std::make_shared<const detail::LazyImage>(movie->bitmaps[slot]);
+    auto image = std::make_shared<const detail::LazyImage>(movie->bitmaps[slot], standIns[slot]);
     images[slot] = image;
     return image;
+}
+
+bool detail::SameWithoutButtons(const NodeList& a, const NodeList& b) {
+    auto next = [](const NodeList& l, std::size_t i) {
+        while (i < l.nodes.size() && l.nodes[i].button) {
+            ++i;
+        }
+        return i;
+    };
+    std::size_t i = next(a, 0), j = next(b, 0);
+    for (; i < a.nodes.size() && j < b.nodes.size(); i = next(a, i + 1), j = next(b, j + 1)) {
+        const Node& x = a.nodes[i];
+        const Node& y = b.nodes[j];
+        if (x.depth != y.depth || x.clipDepth != y.clipDepth || x.transform != y.transform ||
+            x.color.mult != y.color.mult || x.color.add != y.color.add || x.shape != y.shape ||
+            x.images != y.images || !x.children != !y.children) {
+            return false;
+        }
+        if (x.children && x.children != y.children &&
+            !SameWithoutButtons(*x.children, *y.children)) {
+            return false;
+        }
+    }
+    return i == a.nodes.size() && j == b.nodes.size();
+}
+
+bool PlayerFrame::SamePicture(const PlayerFrame& other, bool buttons) const {
+    if (root_ == other.root_) {
+        return true;
+    }
+    return !buttons && root_ && other.root_ && detail::SameWithoutButtons(*root_, *other.root_);
+}
+
+int MoviePlayer::PictureCount() const {
+    return static_cast<int>(state_->movie->bitmaps.size());
+}
+
+QSize MoviePlayer::PictureSize(int index) const {
+    const auto& bitmap = state_->movie->bitmaps.at(static_cast<std::size_t>(index));
+    return QSize(bitmap->width(), bitmap->height());
+}
+
+void MoviePlayer::ReplacePicture(int index, PictureStandIn standIn) {
+    State& s = *state_;
+    const auto slot = static_cast<std::size_t>(index);
+    if (index < 0 || slot >= s.standIns.size()) {
+        throw PlayerError("the movie has no picture " + std::to_string(index));
+    }
+    s.standIns[slot] = std::make_shared<const detail::StandIn>(
+        detail::StandIn{std::move(standIn.draw), standIn.area});
 }
 
 std::shared_ptr<const PlayerFrame> MoviePlayer::Frame() {

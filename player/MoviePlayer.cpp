@@ -133,6 +133,7 @@ MoviePlayer::MoviePlayer(std::shared_ptr<const swf::Movie> model, std::vector<sw
     s.movie->background = QColor(bg.r, bg.g, bg.b);
     Prepare(*s.movie);
     s.images.resize(s.movie->bitmaps.size());
+    s.standIns.resize(s.movie->bitmaps.size());
 
     s.mainFrames = model->timeline().frames();
     if (s.mainFrames.empty()) {

@@ -41,6 +41,7 @@
 #include <QSize>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -78,8 +79,9 @@ class PlayerFrame {
     // The main timeline's frame, from 1.
     int Number() const { return number_; }
     // True when `other` draws exactly the same picture (the display did not change between
-    // them, as during a halt).
-    bool SamePicture(const PlayerFrame& other) const { return root_ == other.root_; }
+    // them, as during a halt); without `buttons`, the same leaving buttons out (as a
+    // FrameRenderer that does not draw them shows them).
+    bool SamePicture(const PlayerFrame& other, bool buttons = true) const;
 
   private:
     friend class MoviePlayer;
@@ -95,6 +97,16 @@ struct PressableButton {
     QRectF bounds;         // of the hit area
     QPointF point;         // a point inside the hit area, for Press()
     int depth = 0;         // its depth on its timeline
+};
+
+// A picture drawn in place of one of the movie's: `draw` makes it when the first frame that
+// shows it is drawn, on the thread that draws that frame (what it throws, FrameRenderer::Draw
+// throws; a null image shows nothing), and it is kept while frames show it, as the movie's
+// pictures are. It covers `area` of the movie's picture, in that picture's pixels (empty: the
+// whole picture), whatever its own size: a larger one is drawn sharper.
+struct PictureStandIn {
+    std::function<QImage()> draw;
+    QRectF area;
 };
 
 class MoviePlayer {
@@ -119,6 +131,15 @@ class MoviePlayer {
     int FrameCount() const;
     // What the reader left out of the movie (tags and actions the player does not know).
     const std::vector<swf::Skipped>& Skipped() const;
+
+    // The movie's pictures (its bitmaps), from 0 in the order that its timelines first place
+    // them, and the size of each in pixels.
+    int PictureCount() const;
+    QSize PictureSize(int index) const;
+    // Frames made from now on show `standIn` in place of picture `index` (where they show it
+    // for the first time, or again after it was gone). Throws PlayerError for a picture the
+    // movie does not have.
+    void ReplacePicture(int index, PictureStandIn standIn);
 
     // The frame showing now. The same object until something changes.
     std::shared_ptr<const PlayerFrame> Frame();
@@ -157,22 +178,36 @@ class MoviePlayer {
     std::unique_ptr<State> state_;
 };
 
-// Draws frames into images of the stage's size. Thread-safe: one renderer for a movie may
-// draw on any number of threads at once.
+// What a FrameRenderer draws: `area` of the stage, in stage pixels (empty: the whole stage),
+// scaled to fill an image of `size` (empty: the area's, rounded up), every shape drawn at that
+// scale; what lies outside the area is cut at its edges. Buttons are drawn unless `buttons`
+// is false.
+struct FrameView {
+    QSize size;
+    QRectF area;
+    bool buttons = true;
+};
+
+// Draws frames into images of the stage's size (or of a view of it). Thread-safe: one
+// renderer for a movie may draw on any number of threads at once.
 class FrameRenderer {
   public:
-    explicit FrameRenderer(const MoviePlayer& player);
+    explicit FrameRenderer(const MoviePlayer& player, const FrameView& view = {});
+    // The size of the images drawn: the stage's, or the view's.
     QSize StageSize() const { return size_; }
-    // The frame as an opaque image of the stage's size, QImage::Format_ARGB32_Premultiplied
-    // (B, G, R, A in memory on this platform). Antialiased edges.
+    // The frame as an opaque image of that size, QImage::Format_ARGB32_Premultiplied
+    // (B, G, R, A in memory on this platform). Antialiased edges. A picture that meets the
+    // image's pixels one to one (a stand-in of the view's scale) is copied as it is.
     QImage Draw(const PlayerFrame& frame) const;
-    // Draws into `image`, which must be of the stage's size in a format QPainter draws on
+    // Draws into `image`, which must be of that size in a format QPainter draws on
     // (ARGB32_Premultiplied is the fastest).
     void Draw(const PlayerFrame& frame, QImage& image) const;
 
   private:
     QSize size_;
     QColor background_;
+    QTransform view_;  // from stage pixels to the image's
+    bool buttons_ = true;
 };
 
 }  // namespace tevrano::player

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -34,18 +35,31 @@ struct ColorXf {
     QImage Apply(const QImage& image) const;
 };
 
-// A picture, decoded the first time a frame that shows it is drawn, on whichever thread
-// draws it. Freed when no frame shows it any more.
+// A picture drawn in place of one of the movie's: `draw` makes it, and it covers `area` of
+// the movie's picture, in that picture's pixels (the whole picture when empty).
+struct StandIn {
+    std::function<QImage()> draw;
+    QRectF area;
+};
+
+// A picture, decoded (or, for a stand-in, drawn) the first time a frame that shows it is
+// drawn, on whichever thread draws it. Freed when no frame shows it any more.
 class LazyImage {
   public:
-    explicit LazyImage(std::shared_ptr<const swf::Bitmap> bitmap) : bitmap_(std::move(bitmap)) {}
-    // The picture as Format_RGB32; a null image when the data cannot be decoded.
+    LazyImage(std::shared_ptr<const swf::Bitmap> bitmap, std::shared_ptr<const StandIn> standIn)
+        : bitmap_(std::move(bitmap)), standIn_(std::move(standIn)) {}
+    // The picture as Format_RGB32; a null image when the data cannot be decoded. What a
+    // stand-in's drawing throws goes to the caller (and the next call draws it again).
     const QImage& Get() const;
+    // From the pixels of Get() to the movie's picture's pixels (after Get()).
+    const QTransform& Placement() const { return placement_; }
 
   private:
     std::shared_ptr<const swf::Bitmap> bitmap_;
+    std::shared_ptr<const StandIn> standIn_;
     mutable std::once_flag once_;
     mutable QImage image_;
+    mutable QTransform placement_;
 };
 
 struct FillArt {
@@ -101,11 +115,15 @@ struct Node {
     // The pictures of the shape's bitmap fills, by fill; null for the other fills.
     std::vector<std::shared_ptr<const LazyImage>> images;
     std::shared_ptr<const NodeList> children;
+    bool button = false;  // the node is a button (its children are its state's characters)
 };
 
 struct NodeList {
     std::vector<Node> nodes;  // by depth, lowest first
 };
+
+// Whether two lists draw the same, leaving buttons out.
+bool SameWithoutButtons(const NodeList& a, const NodeList& b);
 
 // Builds the painter paths of a shape of the movie library.
 std::shared_ptr<ShapeArt> BuildShapeArt(const swf::Shape& shape, const Movie& movie);

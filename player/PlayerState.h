@@ -87,6 +87,8 @@ struct MoviePlayer::State {
     std::vector<std::string> traces;
     // Pictures being shown, shared by every node that shows them.
     std::vector<std::weak_ptr<const detail::LazyImage>> images;
+    // Pictures drawn in place of the movie's, by slot (null: the movie's own).
+    std::vector<std::shared_ptr<const detail::StandIn>> standIns;
     std::shared_ptr<const PlayerFrame> frame;
     bool pointerSet = false;
     QPointF pointer;

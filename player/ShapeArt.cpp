@@ -78,6 +78,22 @@ QImage ColorXf::Apply(const QImage& image) const {
 
 const QImage& LazyImage::Get() const {
     std::call_once(once_, [this] {
+        if (standIn_) {
+            QImage drawn = standIn_->draw();
+            if (drawn.isNull()) {
+                return;
+            }
+            const QRectF area = standIn_->area.isEmpty()
+                                    ? QRectF(0, 0, bitmap_->width(), bitmap_->height())
+                                    : standIn_->area;
+            placement_ = QTransform::fromScale(area.width() / drawn.width(),
+                                               area.height() / drawn.height()) *
+                         QTransform::fromTranslate(area.left(), area.top());
+            image_ = drawn.format() == QImage::Format_RGB32
+                         ? std::move(drawn)
+                         : drawn.convertToFormat(QImage::Format_RGB32);
+            return;
+        }
         const std::vector<uint8_t>& data = bitmap_->data();
         QImage decoded;
         decoded.loadFromData(data.data(), static_cast<int>(data.size()), "JPEG");

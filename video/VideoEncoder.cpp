@@ -468,6 +468,16 @@ void VideoEncoder::Add(VideoPicture picture, const VideoFrameTiming& timing) {
     AVFrame* frame = picture.frame_;
     frame->pts = timing.start;
     frame->pict_type = timing.key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    av_frame_remove_side_data(frame, AV_FRAME_DATA_REGIONS_OF_INTEREST);
+    if (timing.finer) {
+        AVFrameSideData* side = av_frame_new_side_data(frame, AV_FRAME_DATA_REGIONS_OF_INTEREST,
+                                                       sizeof(AVRegionOfInterest));
+        if (!side)
+            throw VideoError("Out of memory for a frame of the video");
+        auto* whole = reinterpret_cast<AVRegionOfInterest*>(side->data);
+        *whole = AVRegionOfInterest{sizeof(AVRegionOfInterest), 0, frame->height, 0, frame->width,
+                                    AVRational{-1, kFinerShare}};
+    }
     frame->color_range = codec_->color_range;
     frame->colorspace = codec_->colorspace;
     frame->color_primaries = codec_->color_primaries;

@@ -14,7 +14,8 @@
 // range with BT.709 coefficients, and the colour range, matrix, primaries and transfer tagged
 // so that players convert back exactly; threads chosen by the encoder from the cores, as
 // ffmpeg's command line does ("threads auto"); a key frame wherever the caller asks for one
-// (the held frames of a slideshow, so that a jump to a slide decodes one frame). H.264: x264's
+// (the held frames of a slideshow, so that a jump to a slide decodes one frame), and encoded
+// finer where asked (VideoFrameTiming::finer: a region of interest). H.264: x264's
 // preset "veryfast" at its default constant quality (CRF 23). VP9: constant quality 32 (a
 // bit rate of 0 with "crf", without which libvpx falls back to a low target bit rate), the
 // "good" deadline at speed 4 with row multithreading: libvpx's defaults (speed 1, one thread
@@ -128,7 +129,14 @@ struct VideoFrameTiming {
     std::int64_t start = 0;     // in ticks; later than the previous frame's start
     std::int64_t duration = 0;  // in ticks, at least 1
     bool key = false;           // encoded as a key frame
+    // Encoded finer than the rest (a frame looked at for long, as a held slide is): its whole
+    // picture a region of interest, kFinerQuantizer steps of the quantizer finer.
+    bool finer = false;
 };
+
+// How much finer a `finer` frame is encoded, as a share of the quantizer's range (x264: 51
+// steps; a sixth is 8 steps, about half the bits' error).
+inline constexpr int kFinerShare = 6;
 
 // One video being written. Frames go in in order of their start; Finish() writes the rest
 // and lands the file. Not thread-safe: one thread adds the frames (the encoder itself runs on

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,9 @@ namespace {
 using player::MoviePlayer;
 using player::PlayerError;
 using player::PlayerFrame;
+
+// The bytes that the frames being drawn and converted may take at once, about.
+constexpr double kFramesInFlight = 384.0 * 1024 * 1024;
 
 // A frame of the video as the first pass lays it out.
 struct PlannedFrame {
@@ -74,6 +78,23 @@ std::string TitleOf(const RecordingSettings& settings, std::size_t i) {
                                            : "Slide " + std::to_string(i + 1);
 }
 
+// Whether two looks of frames (of one size, 32-bit) show the same: no channel of any pixel
+// apart by more than the noise of two compressed pictures of the same content.
+bool LookAlike(const QImage& a, const QImage& b) {
+    constexpr int kNoise = 2;
+    if (a.size() != b.size())
+        return false;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* p = a.constScanLine(y);
+        const auto* q = b.constScanLine(y);
+        for (int i = 0; i < a.width() * 4; ++i) {
+            if (std::abs(p[i] - q[i]) > kNoise)
+                return false;
+        }
+    }
+    return true;
+}
+
 // Steps through the movie once, pressing at every halt, and lays out the video.
 Plan LayOut(MoviePlayer& player, const RecordingSettings& settings, const std::stop_token& stop) {
     Plan plan;
@@ -82,7 +103,8 @@ Plan LayOut(MoviePlayer& player, const RecordingSettings& settings, const std::s
     const auto holdTicks =
         static_cast<std::int64_t>(std::llround(settings.holdSeconds * plan.ticksPerSecond));
     const std::size_t wanted = settings.slideTitles.size();
-    std::int64_t moving = 0;  // frames of 1 / rate seconds so far
+    std::int64_t moving =
+        0;  // frames of 1 / rate seconds so far, still steps past the cut left out
     std::int64_t holds = 0;
     std::int64_t sinceHalt = 0;
     const auto now = [&] {
@@ -90,6 +112,22 @@ Plan LayOut(MoviePlayer& player, const RecordingSettings& settings, const std::s
                    std::llround(double(moving) * plan.ticksPerSecond / rate)) +
                holds * holdTicks;
     };
+    // Steps of one still frame that count: all of them, or those within the longest still.
+    const std::int64_t stillSteps =
+        settings.longestStill > 0
+            ? std::max<std::int64_t>(
+                  1, static_cast<std::int64_t>(std::floor(settings.longestStill * rate + 1e-9)))
+            : std::numeric_limits<std::int64_t>::max();
+    // How a frame looks, to find steps that change nothing the frame shows.
+    std::optional<player::FrameRenderer> looks;
+    if (settings.longestStill > 0) {
+        player::FrameView small = settings.view;
+        const QSize size = player::FrameRenderer(player, settings.view).StageSize();
+        small.size = QSize(std::max(1, size.width() / 4), std::max(1, size.height() / 4));
+        looks.emplace(player, small);
+    }
+    QImage lastLook;
+    std::int64_t stepsInFrame = 0;
     std::shared_ptr<const PlayerFrame> last;
     for (std::int64_t step = 0;; ++step) {
         if (stop.stop_requested())
@@ -119,9 +157,18 @@ Plan LayOut(MoviePlayer& player, const RecordingSettings& settings, const std::s
                 break;
             }
             // A step that shows the same picture lengthens the frame before it.
-            if (!last || !frame->SamePicture(*last))
+            bool same = last && frame->SamePicture(*last, settings.view.buttons);
+            if (!same && looks) {
+                QImage look = looks->Draw(*frame);
+                same = last && LookAlike(look, lastLook);
+                lastLook = std::move(look);
+            }
+            if (!same) {
                 plan.frames.push_back({step, now(), 0, false});
-            ++moving;
+                stepsInFrame = 0;
+            }
+            if (stepsInFrame++ < stillSteps)
+                ++moving;
             last = frame;
             if (player.Ended()) {
                 plan.steps = step + 1;
@@ -147,8 +194,9 @@ Plan LayOut(MoviePlayer& player, const RecordingSettings& settings, const std::s
 // Frames drawn and converted on worker threads, handed back in order.
 class Drawing {
   public:
-    Drawing(const MoviePlayer& player, int threads, std::size_t window)
-        : renderer_(player), window_(window) {
+    Drawing(const MoviePlayer& player, const player::FrameView& view, int threads,
+            std::size_t window)
+        : renderer_(player, view), window_(window) {
         const QSize size = renderer_.StageSize();
         for (int i = 0; i < std::max(threads, 1); ++i) {
             try {
@@ -283,8 +331,12 @@ Recording RecordVideo(const RecordingSettings& settings,
     }
 
     MoviePlayer player = PlayerOf(movie, settings.moviePath);
+    for (std::size_t i = 0; i < settings.pictures.size(); ++i) {
+        if (static_cast<int>(i) < player.PictureCount())
+            player.ReplacePicture(static_cast<int>(i), settings.pictures[i]);
+    }
     Recording recording;
-    const QSize size = player.StageSize();
+    const QSize size = player::FrameRenderer(player, settings.view).StageSize();
     recording.width = size.width();
     recording.height = size.height();
     recording.background = player.Background();
@@ -299,10 +351,14 @@ Recording RecordVideo(const RecordingSettings& settings,
 
     VideoEncoder encoder({settings.videoPath, *format, size.width(), size.height(),
                           plan.ticksPerSecond, plan.chapters});
-    const int threads = settings.drawingThreads > 0
-                            ? settings.drawingThreads
-                            : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    Drawing drawing(player, threads, static_cast<std::size_t>(2 * threads + 2));
+    int threads = settings.drawingThreads > 0
+                      ? settings.drawingThreads
+                      : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    // A thread holds about nine bytes a pixel in flight (its frame, its converted picture
+    // and two in the window): within kFramesInFlight, large frames are drawn on fewer.
+    const double perThread = 9.0 * size.width() * size.height();
+    threads = std::min(threads, std::max(2, static_cast<int>(kFramesInFlight / perThread)));
+    Drawing drawing(player, settings.view, threads, static_cast<std::size_t>(2 * threads + 2));
 
     // The second pass steps as the first did and hands each frame's picture to the drawing
     // threads; the encoder takes them back in order.
@@ -340,7 +396,7 @@ Recording RecordVideo(const RecordingSettings& settings,
         const PlannedFrame& f = plan.frames[i];
         if (!done.image.isNull())
             recording.firstHold = std::move(done.image);
-        encoder.Add(std::move(done.picture), {f.start, f.duration, f.hold});
+        encoder.Add(std::move(done.picture), {f.start, f.duration, f.hold, f.hold});
         if (progress)
             progress(static_cast<std::int64_t>(i) + 1, total);
     }

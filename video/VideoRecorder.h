@@ -8,11 +8,12 @@
 // time plays it the same way while threads draw the frames (one per core) and convert them
 // for the encoder, which takes them in order on the calling thread: the encoder is the limit.
 //
-// Every hold ends a chapter: chapter i runs from the end of hold i - 1 (from the start for
-// the first) to the end of hold i, titled by slideTitles[i] ("Slide <i + 1>" beyond them).
-// With titles, the video ends with the hold of the halt that has the last title; without
-// them, or when the movie ends first, where the movie ends: on its last frame with everything
-// halted, before it starts over, or at a halt with no button to press.
+// The frame may show part of the stage at another scale, leave the buttons out, and cut the
+// still stretches short (RecordingSettings). Every hold ends a chapter: chapter i runs from the end
+// of hold i - 1 (from the start for the first) to the end of hold i, titled by slideTitles[i]
+// ("Slide <i + 1>" beyond them). With titles, the video ends with the hold of the halt that has the
+// last title; without them, or when the movie ends first, where the movie ends: on its last frame
+// with everything halted, before it starts over, or at a halt with no button to press.
 #pragma once
 
 #include <QColor>
@@ -24,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "player/Player.h"
 #include "video/VideoEncoder.h"
 
 namespace tevrano::video {
@@ -39,7 +41,19 @@ struct RecordingSettings {
     std::string videoPath;  // .mp4 or .webm (VideoFormatForPath)
     double holdSeconds = 3;
     std::vector<std::string> slideTitles;
-    int drawingThreads = 0;  // 0: one per core
+    int drawingThreads = 0;  // 0: one per core, fewer for large frames
+    // The video's frame: what of the stage it shows at which size, with or without buttons
+    // (player::FrameView; by default the whole stage at its own size, as it is).
+    player::FrameView view{};
+    // Above 0: the longest that the video stays still but at a halt, in seconds. Steps that
+    // look the same in the frame (the view drawn at a quarter of its size, to within the
+    // noise of compressed pictures) as the one before are one still frame, cut to at most this
+    // long; the halts' holds stay whole.
+    double longestStill = 0;
+    // Pictures drawn in place of the movie's, from its first (MoviePlayer::ReplacePicture);
+    // each is drawn when a frame first shows it and let go when none does any more, so that
+    // few are held at once.
+    std::vector<player::PictureStandIn> pictures{};
 };
 
 struct RecordedSlide {
@@ -49,7 +63,7 @@ struct RecordedSlide {
 };
 
 struct Recording {
-    int width = 0;  // the video's, the movie's stage
+    int width = 0;  // the video's frame
     int height = 0;
     QColor background;
     std::vector<RecordedSlide> slides;

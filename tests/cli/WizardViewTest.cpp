@@ -153,9 +153,14 @@ TEST(WizardView, AlsoMakeAVideoWritesItWithItsHoldAndItsFramesFillTheBar) {
     EXPECT_FALSE(window->chkVideo->isChecked());
     EXPECT_FALSE(window->spnHold->isEnabled());
     EXPECT_EQ(window->spnHold->value(), 3.0);
+    EXPECT_FALSE(window->cboVideoSize->isEnabled());
+    EXPECT_EQ(window->cboVideoSize->currentText(), QStringLiteral("1080p"));
+    EXPECT_EQ(window->cboVideoSize->count(), 4);
     window->chkVideo->setChecked(true);
     EXPECT_TRUE(window->spnHold->isEnabled());
+    EXPECT_TRUE(window->cboVideoSize->isEnabled());
     window->spnHold->setValue(1.5);
+    window->cboVideoSize->setCurrentText(QStringLiteral("720p"));
     // What the banner and the bar show while the video is made.
     std::vector<int> bar;
     QTimer watch;
@@ -176,13 +181,16 @@ TEST(WizardView, AlsoMakeAVideoWritesItWithItsHoldAndItsFramesFillTheBar) {
     EXPECT_LE(bar.back(), 1000);
     EXPECT_EQ(window->prgConvert->value(), 1000);
 
-    // Two slides held for 1.5 s each; the rest is frames of 1/31 s.
+    // Two slides held for 1.5 s each; the rest is frames of 1/31 s: the transitions, and the
+    // movie's still stretches cut to a quarter of a second (uncut, they are over 60 frames).
     const test::ProbedVideo video = test::Probe(work / "talk.mp4");
+    EXPECT_EQ(video.height, 720);  // the size chosen
     ASSERT_EQ(video.chapters.size(), 2u);
     EXPECT_EQ(video.chapters[0].title, "Title of the first slide");
     const double frames = (video.duration - 2 * 1.5) * 31;
     EXPECT_NEAR(frames, std::round(frames), 0.05) << video.duration;
-    EXPECT_GT(frames, 100);
+    EXPECT_GT(frames, 60);
+    EXPECT_LT(frames, 110);
 }
 
 }  // namespace

@@ -69,6 +69,10 @@ describe('the video options', {concurrency: 3}, () => {
                 [[DECK, out, '--video', '--hold', '0'], /--hold takes seconds, from 0\.1 to 3600/],
                 [[DECK, out, '--video', '--hold', 'soon'], /--hold takes seconds/],
                 [[DECK, out, '--hold', '2'], /--hold goes with --video/],
+                ...['0', 'abc', '4320p', '1080', ''].map((size) => [[DECK, out, '--video', '--video-size', size],
+                    new RegExp(`--video-size is 720p, 1080p, 1440p or 2160p, not '${size}'`)]),
+                [[DECK, out, '--video', '--video-size'], /--video-size needs a value/],
+                [[DECK, out, '--video-size=720p'], /--video-size goes with --video/],
                 [['--into', out, '--video=x.mp4', DECK], /--video with --into makes each presentation's "<name>\.mp4"/],
             ];
             for (const [args, message] of cases) {

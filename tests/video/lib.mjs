@@ -5,9 +5,20 @@
 //                   packets: [{pts, key}] in presentation order, chapters: [{start, end, title}]}
 //   boxes(file) -> the four-letter types of an MP4's top-level boxes, in file order
 //   frameAt(file, seconds, width, height) -> {width, height, data: RGB} of the first frame
-//                   that starts at `seconds` or later (within 2 ms), BT.709 limited range
+//                   that starts at `seconds` or later (within 2 ms), BT.709 limited range,
+//                   scaled to width x height
 //   lumaPsnr(a, b, skip) -> dB between two RGB pictures of one size, over their luma, leaving
 //                   out the pixels for which skip(x, y) is true
+//   psnr(a, b, box) -> dB between two RGB pictures of one size over R, G and B, within
+//                   box {x, y, width, height} (default: all of it)
+//   officePdf(deck, dir) -> the PDF that LibreOffice writes of the deck (hidden slides
+//                   included), made by a soffice of its own in dir
+//   pdfPageSize(pdf) -> {width, height} of its first page in points
+//   drawnPage(pdf, page, width, height) -> the page as `pdftoppm -scale-to-x W -scale-to-y H`
+//                   draws it, {width, height, data: RGB}
+//   stills(file, frames) -> the runs of frames that look the same (luma at a quarter of the
+//                   size within 2 levels), [{start, end, frames: [indices]}], for frames
+//                   [{pts, end}]
 //   pageState(page) -> what the page shows: counter, caption, spoken, paused, time
 //   waitForHalt(page, n, count) -> waits until the page holds slide n of count, paused, and
 //                   checks that it stays there; returns its state
@@ -15,6 +26,7 @@
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
+import path from 'node:path';
 
 export function probe(file) {
     const r = spawnSync('ffprobe', ['-v', 'error', '-count_frames', '-select_streams', 'v:0',
@@ -54,7 +66,7 @@ export function boxes(file) {
 export function frameAt(file, seconds, width, height) {
     const r = spawnSync('ffmpeg', ['-v', 'error', '-ss', Math.max(0, seconds - 0.002).toFixed(4),
         '-i', file, '-frames:v', '1',
-        '-vf', 'scale=in_color_matrix=bt709:in_range=tv:flags=bicubic+accurate_rnd+full_chroma_int',
+        '-vf', `scale=${width}:${height}:in_color_matrix=bt709:in_range=tv:flags=bicubic+accurate_rnd+full_chroma_int`,
         '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'], {maxBuffer: 64 << 20});
     assert.equal(r.status, 0, String(r.stderr));
     assert.equal(r.stdout.length, width * height * 3, `a frame at ${seconds} s`);
@@ -77,6 +89,84 @@ export function lumaPsnr(a, b, skip = () => false) {
         }
     }
     return sum === 0 ? 99 : 10 * Math.log10((255 * 255) / (sum / n));
+}
+
+export function psnr(a, b, box = {x: 0, y: 0, width: a.width, height: a.height}) {
+    assert.equal(a.width, b.width);
+    assert.equal(a.height, b.height);
+    let sum = 0;
+    for (let y = box.y; y < box.y + box.height; y++) {
+        for (let i = (y * a.width + box.x) * 3, end = i + box.width * 3; i < end; i++) {
+            const d = a.data[i] - b.data[i];
+            sum += d * d;
+        }
+    }
+    const n = box.width * box.height * 3;
+    return sum === 0 ? 99 : 10 * Math.log10((255 * 255) / (sum / n));
+}
+
+function readPpm(bytes) {
+    const header = bytes.toString('latin1', 0, 64).match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
+    assert.ok(header, 'not a PPM picture');
+    return {width: Number(header[1]), height: Number(header[2]), data: bytes.subarray(header[0].length)};
+}
+
+export function officePdf(deck, dir) {
+    const profile = path.join(dir, 'profile');
+    const filter = 'pdf:impress_pdf_Export:{"ExportHiddenSlides":{"type":"boolean","value":"true"}}';
+    const r = spawnSync('soffice', [`-env:UserInstallation=file://${profile}`, '--headless',
+        '--convert-to', filter, '--outdir', dir, deck], {encoding: 'utf8', timeout: 240_000});
+    const pdf = path.join(dir, path.basename(deck).replace(/\.[^.]*$/, '') + '.pdf');
+    assert.ok(fs.existsSync(pdf), `soffice wrote no PDF of ${deck}: ${r.stderr}`);
+    return pdf;
+}
+
+export function pdfPageSize(pdf) {
+    const r = spawnSync('pdfinfo', [pdf], {encoding: 'utf8'});
+    assert.equal(r.status, 0, r.stderr);
+    const m = /^Page size:\s+([\d.]+) x ([\d.]+) pts/m.exec(r.stdout);
+    assert.ok(m, r.stdout);
+    return {width: Number(m[1]), height: Number(m[2])};
+}
+
+export function drawnPage(pdf, page, width, height) {
+    const r = spawnSync('pdftoppm', ['-f', String(page), '-l', String(page), '-scale-to-x',
+        String(width), '-scale-to-y', String(height), pdf], {maxBuffer: 256 << 20});
+    assert.equal(r.status, 0, String(r.stderr));
+    const picture = readPpm(r.stdout);
+    assert.deepEqual([picture.width, picture.height], [width, height]);
+    return picture;
+}
+
+export function stills(file, frames) {
+    const r = spawnSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries',
+        'stream=width,height', '-of', 'csv=p=0', file], {encoding: 'utf8'});
+    const [width, height] = r.stdout.trim().split(',').map(Number);
+    const w = Math.floor(width / 4);
+    const h = Math.floor(height / 4);
+    const d = spawnSync('ffmpeg', ['-v', 'error', '-i', file, '-fps_mode', 'passthrough',
+        '-vf', `scale=${w}:${h}:flags=area,format=gray`, '-f', 'rawvideo', '-'],
+    {maxBuffer: 1 << 30});
+    assert.equal(d.status, 0, String(d.stderr));
+    const size = w * h;
+    assert.equal(d.stdout.length, size * frames.length, 'every frame decoded');
+    const same = (i, j) => {
+        const a = d.stdout.subarray(i * size, (i + 1) * size);
+        const b = d.stdout.subarray(j * size, (j + 1) * size);
+        for (let k = 0; k < size; k++) if (Math.abs(a[k] - b[k]) > 2) return false;
+        return true;
+    };
+    const runs = [];
+    for (let i = 0; i < frames.length; i++) {
+        const run = runs.at(-1);
+        if (run && same(run.frames.at(-1), i)) {
+            run.frames.push(i);
+            run.end = frames[i].end;
+        } else {
+            runs.push({start: frames[i].pts, end: frames[i].end, frames: [i]});
+        }
+    }
+    return runs;
 }
 
 export function pageState(page) {

@@ -364,6 +364,99 @@ TEST(Player, PicturesFillThroughTheirMatrixClippedOrTiled) {
     EXPECT_TRUE(Shows(image, 200 + 70, 55, kGreen));
 }
 
+// A picture of one-pixel stripes of two colours, which any resampling would blur.
+QImage Stripes(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, (x + y) % 2 ? qRgb(250, 10, 10) : qRgb(10, 10, 250));
+    }
+    return image;
+}
+
+// A 40 x 30 picture placed at (10, 10) of a 64 x 48 stage, a mask over it reaching past its
+// right edge, and a button on it.
+std::shared_ptr<swf::Movie> PictureWithButton() {
+    auto m = NewMovie(64, 48);
+    auto picture = std::make_shared<swf::Sprite>();
+    picture->timeline().add(swf::Bitmap::fromJpeg(Jpeg(Quarters(40, 30)))->shape());
+    picture->timeline().nextFrame();
+    auto mask = m->timeline().add(Box(30, 0, 100, 48, kWhite));
+    mask->setMaskLevel(3);
+    m->timeline().add(picture)->moveTo(10 * kTw, 10 * kTw);
+    auto button = std::make_shared<swf::Button>();
+    button->addCharacter(Box(0, 0, 8, 8, kGreen), swf::Button::kAllStates);
+    button->addAction(std::make_shared<swf::Action>("play();"), swf::Button::kMouseUp);
+    m->timeline().add(button)->moveTo(40 * kTw, 30 * kTw);
+    m->timeline().addAction(std::make_shared<swf::Action>("stop();"));
+    m->timeline().nextFrame();
+    return m;
+}
+
+TEST(Player, AViewDrawsAnAreaOfTheStageAtItsSizeWithStandInPicturesCopiedAsTheyAre) {
+    MoviePlayer player(PictureWithButton());
+    ASSERT_EQ(player.PictureCount(), 1);
+    EXPECT_EQ(player.PictureSize(0), QSize(40, 30));
+    EXPECT_THROW(player.ReplacePicture(1, {}), PlayerError);
+    // The slide's part of the picture (below a band of 3 pixels, 24 high) at three times its
+    // size, with a stand-in of that size: the frame is the stand-in, pixel for pixel, where
+    // the mask shows it, and the stage beyond the mask.
+    const QImage large = Stripes(120, 72);
+    int draws = 0;
+    player.ReplacePicture(0, {[&] {
+                                  ++draws;
+                                  return large;
+                              },
+                              QRectF(0, 3, 40, 24)});
+    const FrameRenderer view(player, {QSize(120, 72), QRectF(10, 13, 40, 24), false});
+    EXPECT_EQ(view.StageSize(), QSize(120, 72));
+    const QImage frame = view.Draw(*player.Frame());
+    EXPECT_EQ(draws, 1);
+    ASSERT_EQ(frame.size(), QSize(120, 72));
+    int exact = 0;
+    for (int y = 0; y < 72; ++y) {
+        for (int x = 61; x < 120; ++x)  // right of the mask's edge (stage x 30) and a pixel
+            exact += (frame.pixel(x, y) & 0xffffff) == (large.pixel(x, y) & 0xffffff);
+    }
+    EXPECT_EQ(exact, 72 * 59) << "copied as it is, the button left out";
+    EXPECT_TRUE(Shows(frame, 30, 36, kGrey, 0)) << "left of the mask: the stage";
+    // Drawn again while frames show it, not again.
+    view.Draw(*player.Frame());
+    EXPECT_EQ(draws, 1);
+
+    // With the buttons, the whole stage at its size: the movie's own picture is gone.
+    const QImage stage = FrameRenderer(player).Draw(*player.Frame());
+    EXPECT_EQ(stage.size(), QSize(64, 48));
+    EXPECT_TRUE(Shows(stage, 44, 34, kGreen, 0)) << "the button";
+    EXPECT_FALSE(Shows(stage, 45, 15, kGreen)) << "the stand-in, not the movie's quarters";
+}
+
+TEST(Player, AStandInThatFailsFailsTheDrawAndIsDrawnAgainNextTime) {
+    MoviePlayer player(PictureWithButton());
+    int tries = 0;
+    player.ReplacePicture(0, {[&]() -> QImage {
+                                  if (++tries == 1)
+                                      throw std::runtime_error("no page");
+                                  return Stripes(40, 30);
+                              },
+                              QRectF(0, 0, 40, 30)});
+    const FrameRenderer renderer(player);
+    EXPECT_THROW(renderer.Draw(*player.Frame()), std::runtime_error);
+    const QImage frame = renderer.Draw(*player.Frame());
+    EXPECT_EQ(tries, 2);
+    EXPECT_EQ(frame.pixel(40, 10) & 0xffffff, Stripes(40, 30).pixel(30, 0) & 0xffffff);
+}
+
+TEST(Player, FramesThatDifferInTheirButtonsOnlyAreTheSamePictureWithoutThem) {
+    MoviePlayer player(PictureWithButton());
+    const auto halted = player.Frame();
+    ASSERT_TRUE(player.Press(QPointF(44, 34)));  // the button rolls over and goes down and up
+    player.Step();
+    const auto after = player.Frame();
+    EXPECT_FALSE(after->SamePicture(*halted)) << "the button's state changed";
+    EXPECT_TRUE(after->SamePicture(*halted, false));
+}
+
 TEST(Player, GotosAndTheLoopRebuildTheDisplayListAndKeepWhatStays) {
     // Frame 1: a sprite that counts its frames (red, green, blue, then stops). Frame 2: a
     // white box. Frame 3 goes back to frame 2 and stops there: the box stays, the sprite

@@ -4,6 +4,7 @@
 // movies that cannot be played, a movie that never halts and a stop keep the old video.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 
@@ -277,6 +278,120 @@ TEST(VideoRecorder, AStopInTheMiddleEndsTheRecordingAndKeepsTheOldVideo) {
     }
     EXPECT_TRUE(stopped);
     EXPECT_EQ(frames, 4);  // no frame after the stop
+    ExpectOldVideoOnly(dir, "old");
+}
+
+// A 40 x 30 picture of one colour as a baseline JPEG.
+std::shared_ptr<swf::Bitmap> FlatPicture(QColor colour) {
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 95);
+    return swf::Bitmap::fromJpeg(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+// Six still frames of the empty stage, then two pictures at (10, 10), one after the other,
+// each halting with a button on it; six still frames between them.
+std::shared_ptr<swf::Movie> PictureShow() {
+    auto movie = std::make_shared<swf::Movie>(6);
+    movie->setRate(31);
+    movie->setDimension(kWidth * kTwips, kHeight * kTwips);
+    movie->setBackground({0x33, 0x33, 0x33, 255});
+    swf::Timeline& main = movie->timeline();
+    for (int k = 0; k < 6; ++k)
+        main.nextFrame();
+    auto button = std::make_shared<swf::Button>();
+    button->addCharacter(Rectangle(8, 8, {255, 0, 0, 255}), swf::Button::kAllStates);
+    button->addAction(std::make_shared<swf::Action>("play();"), swf::Button::kMouseUp);
+    for (const QColor colour : {QColor(200, 200, 0), QColor(0, 200, 200)}) {
+        main.add(FlatPicture(colour)->shape())->moveTo(10 * kTwips, 10 * kTwips);
+        main.addAction(std::make_shared<swf::Action>("stop();"));
+        main.add(button)->moveTo(40 * kTwips, 30 * kTwips);
+        for (int k = 0; k < 7; ++k)
+            main.nextFrame();
+    }
+    return movie;
+}
+
+// The picture area at twice its size, no buttons, still stretches cut to two steps, and the
+// two pictures drawn in other colours.
+RecordingSettings FramedSettings(const TempDir& dir) {
+    RecordingSettings settings;
+    settings.moviePath = Save(*PictureShow(), dir / "show.swf");
+    settings.videoPath = dir / "show.mp4";
+    settings.holdSeconds = 1;
+    settings.slideTitles = {"One", "Two"};
+    settings.view = {QSize(80, 60), QRectF(10, 10, 40, 30), false};
+    settings.longestStill = 2.0 / 31;
+    for (const QColor colour : {QColor(220, 40, 40), QColor(40, 80, 220)}) {
+        settings.pictures.push_back({[colour] {
+                                         QImage image(80, 60, QImage::Format_RGB32);
+                                         image.fill(colour);
+                                         return image;
+                                     },
+                                     {}});
+    }
+    return settings;
+}
+
+TEST(VideoRecorder, AFramedVideoShowsTheViewWithItsPicturesAndIsStillOnlyAtTheHalts) {
+    TempDir dir;
+    const RecordingSettings settings = FramedSettings(dir);
+    const video::Recording r = RecordVideo(settings);
+    // The opening (six steps) and the wait after the first halt (six) are two steps each.
+    EXPECT_EQ(r.width, 80);
+    EXPECT_EQ(r.height, 60);
+    EXPECT_DOUBLE_EQ(r.seconds, 4.0 / 31 + 2);
+    ASSERT_EQ(r.slides.size(), 2u);
+    EXPECT_DOUBLE_EQ(r.slides[0].end, 2.0 / 31 + 1);
+    EXPECT_DOUBLE_EQ(r.slides[1].start, 2.0 / 31 + 1);
+    ASSERT_EQ(r.firstHold.size(), QSize(80, 60));
+    ExpectColour(r.firstHold, QRect(0, 0, 80, 60), {220, 40, 40, 255});
+
+    const ProbedVideo v = Probe(settings.videoPath);
+    ASSERT_EQ(v.packets.size(), 4u);
+    EXPECT_EQ(v.width, 80);
+    const double starts[] = {0, 2.0 / 31, 2.0 / 31 + 1, 4.0 / 31 + 1};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(v.packets[i].pts, starts[i], 1e-4) << "frame " << i;
+    // The holds: the stand-ins over the whole frame, the button not drawn.
+    for (const auto& [at, colour] :
+         {std::pair{starts[1], swf::Color{220, 40, 40, 255}}, {starts[3], {40, 80, 220, 255}}}) {
+        const QImage held = DecodedFrame(settings.videoPath, at, 80, 60);
+        ASSERT_FALSE(held.isNull());
+        ExpectColour(held, QRect(2, 2, 76, 56), colour);
+    }
+    ExpectColour(DecodedFrame(settings.videoPath, starts[2], 80, 60), QRect(2, 2, 76, 56),
+                 {220, 40, 40, 255});
+}
+
+TEST(VideoRecorder, APictureThatCannotBeDrawnOrAStopWhileThePicturesAreDrawnKeepsTheOldVideo) {
+    TempDir dir;
+    Write(dir / "show.mp4", "old");
+    RecordingSettings settings = FramedSettings(dir);
+    settings.pictures[1].draw = []() -> QImage {
+        throw video::VideoError("Cannot draw slide 2 at 80 x 60 for the video: no page");
+    };
+    std::string message;
+    try {
+        RecordVideo(settings);
+    } catch (const video::VideoError& e) {
+        message = e.what();
+    }
+    EXPECT_EQ(message, "Cannot draw slide 2 at 80 x 60 for the video: no page");
+    ExpectOldVideoOnly(dir, "old");
+
+    std::stop_source stop;
+    settings = FramedSettings(dir);
+    settings.pictures[0].draw = [&] {
+        stop.request_stop();
+        QImage image(80, 60, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        return image;
+    };
+    EXPECT_THROW(RecordVideo(settings, {}, stop.get_token()), video::VideoStopped);
     ExpectOldVideoOnly(dir, "old");
 }
 

@@ -613,6 +613,35 @@ TEST_F(PresentationExport, APageThatCannotBeDrawnFailsItsOwnExportOnly) {
     EXPECT_FALSE(pictures.Take(2).empty());
 }
 
+TEST_F(PresentationExport, ThePdfsKeptForTheVideoStayUntilTheyAreLetGo) {
+    std::shared_ptr<platform::KeptPages> kept;
+    EXPECT_EQ(ExportSlides(*offices, deck, scriptDir, 720, 540, {}, nullptr, {}, &kept), 2);
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(kept->Pages().size(), 2u);
+    EXPECT_DOUBLE_EQ(kept->Width(), 720);  // the first slide's
+    EXPECT_DOUBLE_EQ(kept->Height(), 540);
+    EXPECT_FALSE(TempIsEmpty());
+    // Slide 2 (2:1) stretched over a 4:3 picture, as pdftoppm -scale-to-x -scale-to-y draws
+    // it: all blue, no band.
+    const platform::PdfPage two = kept->Pages()[1];
+    EXPECT_EQ(two.page, 2);
+    std::vector<std::uint32_t> pixels(64 * 48);
+    platform::PageRenderer(two.pdf).RenderStretched(
+        two.page, 64, 48, reinterpret_cast<unsigned char*>(pixels.data()), 64 * 4);
+    for (const std::uint32_t p : pixels)
+        ASSERT_EQ(p, 0xff0000ffu);
+    // A size the renderer does not draw fails, naming the slide and the size.
+    try {
+        platform::PageRenderer(two.pdf).RenderStretched(2, 20000, 15000, nullptr, 0);
+        ADD_FAILURE() << "no failure";
+    } catch (const platform::PictureError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Slide.Export: slide 2 cannot be drawn at 20000 x 15000 pixels");
+    }
+    kept.reset();
+    EXPECT_TRUE(TempIsEmpty());
+}
+
 TEST(FitRectangle, KeepsTheSlideProportionsAndFillsOnlyWhenTheyMatchThePicture) {
     using platform::PixelRect;
     const struct {

@@ -1,5 +1,7 @@
 #include "convert/ConversionVideo.h"
 
+#include <malloc.h>
+
 #include <QImage>
 
 #include <algorithm>
@@ -130,6 +132,8 @@ void MakeConversionVideo(const VideoRequest& request, const std::string& present
                          const std::function<void(const ConversionProgress&)>& progress,
                          const platform::KeptPages* pages) {
     const std::string path = VideoPathOf(request, presentationPath, outputFolder);
+    // What the export freed goes back to the system before the video's large frames come.
+    malloc_trim(0);
     video::RecordingSettings settings;
     settings.moviePath = outputFolder + "/output.swf";
     settings.videoPath = path;

@@ -352,7 +352,8 @@ void VideoEncoder::Open() {
         codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
     AVDictionary* options = nullptr;
-    SetOption(&options, "threads", "auto");
+    SetOption(&options, "threads",
+              settings_.threads > 0 ? std::to_string(settings_.threads).c_str() : "auto");
     if (settings_.format == VideoFormat::Mp4H264) {
         SetOption(&options, "preset", "veryfast");
     } else {

@@ -86,6 +86,8 @@ struct VideoSettings {
     // In order, none overlapping the next. Known before the first frame: an MP4 lays out
     // its chapter track with its header.
     std::vector<VideoChapter> chapters;
+    // The encoder's threads; 0: as many as it chooses from the cores ("auto").
+    int threads = 0;
 };
 
 // A frame converted for the encoder (4:2:0, BT.709, limited range). Made by a

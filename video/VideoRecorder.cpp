@@ -26,6 +26,11 @@ using player::PlayerFrame;
 
 // The bytes that the frames being drawn and converted may take at once, about.
 constexpr double kFramesInFlight = 384.0 * 1024 * 1024;
+// Frames of more pixels than 1440p's (2160p) are encoded and drawn on two threads each: the
+// encoder holds a few dozen frames for every thread of its own, and that many large frames
+// would not fit in a gigabyte.
+constexpr double kLargeFrame = 2560.0 * 1440;
+constexpr int kLargeFrameThreads = 2;
 
 // A frame of the video as the first pass lays it out.
 struct PlannedFrame {
@@ -93,102 +98,6 @@ bool LookAlike(const QImage& a, const QImage& b) {
         }
     }
     return true;
-}
-
-// Steps through the movie once, pressing at every halt, and lays out the video.
-Plan LayOut(MoviePlayer& player, const RecordingSettings& settings, const std::stop_token& stop) {
-    Plan plan;
-    const double rate = player.FrameRate();
-    plan.ticksPerSecond = TicksPerSecondFor(rate);
-    const auto holdTicks =
-        static_cast<std::int64_t>(std::llround(settings.holdSeconds * plan.ticksPerSecond));
-    const std::size_t wanted = settings.slideTitles.size();
-    std::int64_t moving =
-        0;  // frames of 1 / rate seconds so far, still steps past the cut left out
-    std::int64_t holds = 0;
-    std::int64_t sinceHalt = 0;
-    const auto now = [&] {
-        return static_cast<std::int64_t>(
-                   std::llround(double(moving) * plan.ticksPerSecond / rate)) +
-               holds * holdTicks;
-    };
-    // Steps of one still frame that count: all of them, or those within the longest still.
-    const std::int64_t stillSteps =
-        settings.longestStill > 0
-            ? std::max<std::int64_t>(
-                  1, static_cast<std::int64_t>(std::floor(settings.longestStill * rate + 1e-9)))
-            : std::numeric_limits<std::int64_t>::max();
-    // How a frame looks, to find steps that change nothing the frame shows.
-    std::optional<player::FrameRenderer> looks;
-    if (settings.longestStill > 0) {
-        player::FrameView small = settings.view;
-        const QSize size = player::FrameRenderer(player, settings.view).StageSize();
-        small.size = QSize(std::max(1, size.width() / 4), std::max(1, size.height() / 4));
-        looks.emplace(player, small);
-    }
-    QImage lastLook;
-    std::int64_t stepsInFrame = 0;
-    std::shared_ptr<const PlayerFrame> last;
-    for (std::int64_t step = 0;; ++step) {
-        if (stop.stop_requested())
-            throw VideoStopped();
-        const std::shared_ptr<const PlayerFrame> frame = player.Frame();
-        if (player.Halted()) {
-            const std::int64_t start = now();
-            plan.frames.push_back({step, start, holdTicks, true});
-            const std::int64_t chapterStart = plan.chapters.empty() ? 0 : plan.chapters.back().end;
-            plan.chapters.push_back(
-                {TitleOf(settings, plan.chapters.size()), chapterStart, start + holdTicks});
-            ++holds;
-            sinceHalt = 0;
-            last.reset();
-            const auto buttons = player.Buttons();
-            if ((wanted > 0 && plan.chapters.size() == wanted) || player.Ended() ||
-                buttons.empty()) {
-                plan.steps = step + 1;
-                break;
-            }
-            plan.presses.push_back({step, buttons.front().point});
-            player.Press(buttons.front().point);
-        } else {
-            // Back at its first frame after its last: the movie is over before this step.
-            if (player.Ended() && step > 0 && player.FrameNumber() == 1) {
-                plan.steps = step;
-                break;
-            }
-            // A step that shows the same picture lengthens the frame before it.
-            bool same = last && frame->SamePicture(*last, settings.view.buttons);
-            if (!same && looks) {
-                QImage look = looks->Draw(*frame);
-                same = last && LookAlike(look, lastLook);
-                lastLook = std::move(look);
-            }
-            if (!same) {
-                plan.frames.push_back({step, now(), 0, false});
-                stepsInFrame = 0;
-            }
-            if (stepsInFrame++ < stillSteps)
-                ++moving;
-            last = frame;
-            if (player.Ended()) {
-                plan.steps = step + 1;
-                break;
-            }
-            if (++sinceHalt > kLongestWithoutHalt) {
-                throw VideoError("The movie did not halt within " +
-                                 std::to_string(kLongestWithoutHalt) + " frames");
-            }
-        }
-        player.Step();
-    }
-    // A moving frame lasts until the next frame starts, the last one until the time ends.
-    const std::int64_t end = now();
-    for (std::size_t i = 0; i < plan.frames.size(); ++i) {
-        PlannedFrame& f = plan.frames[i];
-        if (!f.hold)
-            f.duration = (i + 1 < plan.frames.size() ? plan.frames[i + 1].start : end) - f.start;
-    }
-    return plan;
 }
 
 // Frames drawn and converted on worker threads, handed back in order.
@@ -303,6 +212,144 @@ class Drawing {
     std::vector<std::thread> workers_;
 };
 
+// Steps through the movie once, pressing at every halt, and lays out the video. How the
+// frames look (to find steps that change nothing the frame shows) is drawn on `threads`
+// threads meanwhile, a window of frames ahead of the layout.
+Plan LayOut(MoviePlayer& player, const RecordingSettings& settings, int threads,
+            const std::stop_token& stop) {
+    Plan plan;
+    const double rate = player.FrameRate();
+    plan.ticksPerSecond = TicksPerSecondFor(rate);
+    const auto holdTicks =
+        static_cast<std::int64_t>(std::llround(settings.holdSeconds * plan.ticksPerSecond));
+    const std::size_t wanted = settings.slideTitles.size();
+    // Frames of 1 / rate seconds so far (still steps past the cut left out), and the holds.
+    std::int64_t moving = 0;
+    std::int64_t holds = 0;
+    const auto now = [&] {
+        return static_cast<std::int64_t>(
+                   std::llround(double(moving) * plan.ticksPerSecond / rate)) +
+               holds * holdTicks;
+    };
+    // Steps of one still frame that count: all of them, or those within the longest still.
+    const std::int64_t stillSteps =
+        settings.longestStill > 0
+            ? std::max<std::int64_t>(
+                  1, static_cast<std::int64_t>(std::floor(settings.longestStill * rate + 1e-9)))
+            : std::numeric_limits<std::int64_t>::max();
+    std::optional<Drawing> looks;
+    const auto window = static_cast<std::size_t>(2 * threads + 2);
+    if (settings.longestStill > 0) {
+        player::FrameView small = settings.view;
+        const QSize size = player::FrameRenderer(player, settings.view).StageSize();
+        small.size = QSize(std::max(1, size.width() / 4), std::max(1, size.height() / 4));
+        looks.emplace(player, small, threads, window);
+    }
+
+    // The steps as they were played, laid out in order once their looks are drawn.
+    struct Played {
+        std::int64_t step = 0;
+        bool hold = false;
+        bool changed = false;  // a new picture (or the first after a hold)
+        std::int64_t look = -1;
+    };
+    std::deque<Played> pending;
+    std::int64_t looksAsked = 0;
+    std::int64_t looksTaken = 0;
+    QImage lastLook;
+    std::int64_t stepsInFrame = 0;
+    const auto layOut = [&](const Played& p) {
+        if (p.hold) {
+            const std::int64_t start = now();
+            plan.frames.push_back({p.step, start, holdTicks, true});
+            const std::int64_t chapterStart = plan.chapters.empty() ? 0 : plan.chapters.back().end;
+            plan.chapters.push_back(
+                {TitleOf(settings, plan.chapters.size()), chapterStart, start + holdTicks});
+            ++holds;
+            lastLook = QImage();
+            return;
+        }
+        bool same = !p.changed;
+        if (p.look >= 0) {
+            QImage look = looks->Take(p.look).image;
+            ++looksTaken;
+            same = !lastLook.isNull() && LookAlike(look, lastLook);
+            lastLook = std::move(look);
+        }
+        // A step that shows the same picture lengthens the frame before it.
+        if (!same) {
+            plan.frames.push_back({p.step, now(), 0, false});
+            stepsInFrame = 0;
+        }
+        if (stepsInFrame++ < stillSteps)
+            ++moving;
+    };
+    // Lays out what is pending while the window of looks is full (or all of it).
+    const auto settle = [&](bool all) {
+        while (!pending.empty() &&
+               (all || looksAsked - looksTaken >= static_cast<std::int64_t>(window) - 1)) {
+            layOut(pending.front());
+            pending.pop_front();
+        }
+    };
+
+    std::int64_t sinceHalt = 0;
+    std::int64_t halts = 0;
+    std::shared_ptr<const PlayerFrame> last;
+    for (std::int64_t step = 0;; ++step) {
+        if (stop.stop_requested())
+            throw VideoStopped();
+        const std::shared_ptr<const PlayerFrame> frame = player.Frame();
+        if (player.Halted()) {
+            pending.push_back({step, true, false, -1});
+            ++halts;
+            sinceHalt = 0;
+            last.reset();
+            const auto buttons = player.Buttons();
+            if ((wanted > 0 && static_cast<std::size_t>(halts) == wanted) || player.Ended() ||
+                buttons.empty()) {
+                plan.steps = step + 1;
+                break;
+            }
+            plan.presses.push_back({step, buttons.front().point});
+            player.Press(buttons.front().point);
+        } else {
+            // Back at its first frame after its last: the movie is over before this step.
+            if (player.Ended() && step > 0 && player.FrameNumber() == 1) {
+                plan.steps = step;
+                break;
+            }
+            const bool changed = !last || !frame->SamePicture(*last, settings.view.buttons);
+            Played p{step, false, changed, -1};
+            if (changed && looks) {
+                settle(false);
+                looks->Submit(looksAsked, frame, true);
+                p.look = looksAsked++;
+            }
+            pending.push_back(p);
+            last = frame;
+            if (player.Ended()) {
+                plan.steps = step + 1;
+                break;
+            }
+            if (++sinceHalt > kLongestWithoutHalt) {
+                throw VideoError("The movie did not halt within " +
+                                 std::to_string(kLongestWithoutHalt) + " frames");
+            }
+        }
+        player.Step();
+    }
+    settle(true);
+    // A moving frame lasts until the next frame starts, the last one until the time ends.
+    const std::int64_t end = now();
+    for (std::size_t i = 0; i < plan.frames.size(); ++i) {
+        PlannedFrame& f = plan.frames[i];
+        if (!f.hold)
+            f.duration = (i + 1 < plan.frames.size() ? plan.frames[i + 1].start : end) - f.start;
+    }
+    return plan;
+}
+
 }  // namespace
 
 void CheckHold(double seconds) {
@@ -324,10 +371,16 @@ Recording RecordVideo(const RecordingSettings& settings,
     RequireVideoEncoder(*format);
 
     const std::shared_ptr<const swf::Movie> movie = ReadMovie(settings.moviePath);
+    int threads = settings.drawingThreads > 0
+                      ? settings.drawingThreads
+                      : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     Plan plan;
     {
         MoviePlayer first = PlayerOf(movie, settings.moviePath);
-        plan = LayOut(first, settings, stop);
+        const QSize frame = player::FrameRenderer(first, settings.view).StageSize();
+        if (double(frame.width()) * frame.height() > kLargeFrame)
+            threads = std::min(threads, kLargeFrameThreads);
+        plan = LayOut(first, settings, threads, stop);
     }
 
     MoviePlayer player = PlayerOf(movie, settings.moviePath);
@@ -349,15 +402,15 @@ Recording RecordVideo(const RecordingSettings& settings,
             {c.title, double(c.start) / plan.ticksPerSecond, double(c.end) / plan.ticksPerSecond});
     }
 
+    const bool large = double(size.width()) * size.height() > kLargeFrame;
     VideoEncoder encoder({settings.videoPath, *format, size.width(), size.height(),
-                          plan.ticksPerSecond, plan.chapters});
-    int threads = settings.drawingThreads > 0
-                      ? settings.drawingThreads
-                      : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+                          plan.ticksPerSecond, plan.chapters, large ? kLargeFrameThreads : 0});
     // A thread holds about nine bytes a pixel in flight (its frame, its converted picture
     // and two in the window): within kFramesInFlight, large frames are drawn on fewer.
     const double perThread = 9.0 * size.width() * size.height();
     threads = std::min(threads, std::max(2, static_cast<int>(kFramesInFlight / perThread)));
+    if (large)
+        threads = std::min(threads, kLargeFrameThreads);
     Drawing drawing(player, settings.view, threads, static_cast<std::size_t>(2 * threads + 2));
 
     // The second pass steps as the first did and hands each frame's picture to the drawing

@@ -1,7 +1,10 @@
 #include "convert/VideoPage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
+#include <utility>
 
 #include "convert/TextFile.h"
 #include "player/VideoEncoder.h"
@@ -58,10 +61,34 @@ std::string CueText(const std::string& title) {
     return out;
 }
 
-std::string Replaced(std::string text, const std::string& key, const std::string& value) {
-    for (auto at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
-        text.replace(at, key.size(), value);
-    return text;
+// The template with every @NAME@ of `values` filled in, in one pass over the template: what
+// is filled in is never read again, so a title or a file name holding "@HOLD@" stays as
+// written. An "@" that starts no marker of `values` is kept.
+std::string Filled(std::string_view page,
+                   const std::vector<std::pair<std::string_view, std::string>>& values) {
+    std::string out;
+    out.reserve(page.size() + 4096);
+    std::size_t from = 0;
+    for (std::size_t at = page.find('@'); at != std::string_view::npos; at = page.find('@', from)) {
+        out.append(page.substr(from, at - from));
+        from = at + 1;
+        const std::size_t end = page.find('@', at + 1);
+        if (end == std::string_view::npos) {
+            out += '@';
+            continue;
+        }
+        const std::string_view name = page.substr(at + 1, end - at - 1);
+        const auto value = std::find_if(values.begin(), values.end(),
+                                        [name](const auto& v) { return v.first == name; });
+        if (value == values.end()) {
+            out += '@';
+            continue;
+        }
+        out += value->second;
+        from = end + 1;
+    }
+    out.append(page.substr(from));
+    return out;
 }
 
 // The page. @NAME@ marks what is filled in. The script keeps to what every current browser
@@ -301,19 +328,20 @@ std::string ChapterTrackText(const std::vector<VideoPageSlide>& slides) {
 std::string VideoPageText(const VideoPageContent& content) {
     const std::string videoName = FileName(content.videoPath);
     const bool webm = video::VideoFormatForPath(videoName) == video::VideoFormat::WebmVp9;
-    std::string page = kPage;
-    page = Replaced(page, "@TITLE@", HtmlEscaped(content.title));
-    page = Replaced(page, "@VIDEO@", HtmlEscaped(PercentEncoded(videoName)));
-    page = Replaced(page, "@TYPE@", webm ? "video/webm" : "video/mp4");
-    page = Replaced(page, "@POSTER@",
-                    HtmlEscaped(PercentEncoded(FileName(VideoPosterPath(content.videoPath)))));
-    page = Replaced(page, "@WIDTH@", std::to_string(content.width));
-    page = Replaced(page, "@HEIGHT@", std::to_string(content.height));
-    page = Replaced(page, "@BACKGROUND@", ColourText(content.background));
-    page = Replaced(page, "@HOLD@", NumberText(content.hold));
-    page =
-        Replaced(page, "@TRACK@",
-                 "data:text/vtt;charset=utf-8," + PercentEncoded(ChapterTrackText(content.slides)));
+    const std::string page = Filled(
+        kPage,
+        {
+            {"TITLE", HtmlEscaped(content.title)},
+            {"VIDEO", HtmlEscaped(PercentEncoded(videoName))},
+            {"TYPE", webm ? "video/webm" : "video/mp4"},
+            {"POSTER", HtmlEscaped(PercentEncoded(FileName(VideoPosterPath(content.videoPath))))},
+            {"WIDTH", std::to_string(content.width)},
+            {"HEIGHT", std::to_string(content.height)},
+            {"BACKGROUND", ColourText(content.background)},
+            {"HOLD", NumberText(content.hold)},
+            {"TRACK",
+             "data:text/vtt;charset=utf-8," + PercentEncoded(ChapterTrackText(content.slides))},
+        });
     return WithCrLf(page);
 }
 

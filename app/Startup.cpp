@@ -169,6 +169,13 @@ int RunWizard(const CommandLine& line, char* program, int& caught) {
                           line.presentation + QStringLiteral("\": ") + why + QStringLiteral("\n"));
         return 1;
     }
+    if (!lock.Held()) {
+        // The window still opens: a folder that another user made first must not keep this
+        // user from the program. What it costs is said.
+        Print(stderr, QStringLiteral("tevrano: ") + lock.Problem() +
+                          QStringLiteral(": this copy runs without the check for a running "
+                                         "copy, and a second start opens a window of its own\n"));
+    }
     // What killed copies and conversions of this user left behind goes first.
     platform::SweepLeftovers();
     preview::RemoveLeftoverOpeningPages();

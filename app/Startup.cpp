@@ -170,7 +170,7 @@ int RunWizard(const CommandLine& line, char* program, int& caught) {
         return 1;
     }
     // What killed copies and conversions of this user left behind goes first.
-    platform::SweepLeftovers();
+    office::SweepLeftovers();
     preview::RemoveLeftoverOpeningPages();
 
     // SIGINT, SIGTERM and SIGHUP end the wizard as closing it would, without the question
@@ -208,7 +208,7 @@ int RunWizard(const CommandLine& line, char* program, int& caught) {
     // The first office starts now, in the background, so that the first conversion finds it
     // running; the pool's others start when a long deck comes. They end with the wizard, and
     // die with it however the wizard ends.
-    platform::SharedOffice().StartInBackground();
+    office::SharedOffice().StartInBackground();
 
     // Only the holder of the lock listens; without a lock there is no single copy to hand to.
     platform::HandOverServer handOver;
@@ -223,7 +223,7 @@ int RunWizard(const CommandLine& line, char* program, int& caught) {
                          TakeHandedOverPresentation(*window, messages, presentation);
                      });
     const int status = application.exec();
-    platform::SharedPool().End();
+    office::SharedPool().End();
     signalNotifier.reset();
     if (stopFd >= 0) {
         ::close(stopFd);

@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "support/ForOffice.h"
-
 namespace tevrano::support {
 
 // The ASCII letters A to Z become a to z; every other byte (UTF-8 included) stays.

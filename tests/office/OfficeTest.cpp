@@ -32,9 +32,9 @@
 #include "../support/TestProcess.h"
 #include "convert/ConversionDriver.h"
 #include "convert/SlideExport.h"
-#include "office/PageRenderer.h"
 #include "office/Presentation.h"
 #include "office/SlidePictures.h"
+#include "pictures/PageRenderer.h"
 #include "platform/Process.h"
 #include "script/SlideshowTemplate.h"
 #include "support/Text.h"
@@ -46,7 +46,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using platform::Office;
+using office::Office;
 
 // A fresh folder, removed with everything in it.
 class Folder {
@@ -153,7 +153,7 @@ void WriteFlatDeck(const std::string& path, int count) {
 }
 
 int Pages(const std::string& pdf) {
-    return platform::PageRenderer(pdf).PageCount();
+    return pictures::PageRenderer(pdf).PageCount();
 }
 
 // A flat OpenDocument presentation (one XML file, which LibreOffice opens as it opens an .odp)
@@ -209,11 +209,11 @@ class OfficeTest : public ::testing::Test {
     Folder tmp;  // the office's private folder goes here
     Folder work;
     std::string oldTmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
-    std::chrono::milliseconds oldLimit = platform::OfficeTimeLimit();
+    std::chrono::milliseconds oldLimit = office::OfficeTimeLimit();
 
     void SetUp() override { ::setenv("TMPDIR", tmp.path().c_str(), 1); }
     void TearDown() override {
-        platform::SetOfficeTimeLimit(oldLimit);
+        office::SetOfficeTimeLimit(oldLimit);
         if (oldTmp.empty())
             ::unsetenv("TMPDIR");
         else
@@ -286,7 +286,7 @@ TEST_F(OfficeTest, OneHeadlessOfficeWithAPrivateProfileAndPipeServesEveryPresent
         }
     }
     struct stat socketFacts {};
-    ASSERT_EQ(::stat(platform::OfficePipeSocket(pipe).c_str(), &socketFacts), 0);
+    ASSERT_EQ(::stat(office::OfficePipeSocket(pipe).c_str(), &socketFacts), 0);
     EXPECT_TRUE(S_ISSOCK(socketFacts.st_mode));
     EXPECT_EQ(socketFacts.st_uid, ::getuid());
     EXPECT_EQ(socketFacts.st_mode & 0022, 0u) << "others may not connect";
@@ -304,21 +304,21 @@ TEST_F(OfficeTest, OneHeadlessOfficeWithAPrivateProfileAndPipeServesEveryPresent
     EXPECT_FALSE(Alive(pid));
     EXPECT_EQ(office.Pid(), -1);
     EXPECT_TRUE(fs::is_empty(tmp.path())) << "the private folder goes with the office";
-    EXPECT_FALSE(fs::exists(fs::symlink_status(platform::OfficePipeSocket(pipe))));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(office::OfficePipeSocket(pipe))));
 }
 
 // A new profile knows the office's version, so the office skips its self-tests of a new
 // version (over a second at each start); the extension state that a first start sets up is
 // kept, so that later profiles need no second start.
 TEST_F(OfficeTest, NewProfilesSkipTheSelfTestsAndTheSecondStartOfAFirstRun) {
-    const std::string program = platform::OfficeProgramFor(platform::FindOnPath("soffice"));
+    const std::string program = office::OfficeProgramFor(platform::FindOnPath("soffice"));
     const std::string extensions = work / "extensions";
     bool restarted[2] = {};
     for (int i = 0; i < 2; ++i) {
         const std::string profile = tmp / ("profile-" + std::to_string(i));
-        platform::OfficeProcess office(program, profile, platform::FreshOfficePipeName(),
-                                       tmp / ("office-" + std::to_string(i) + ".log"), nullptr,
-                                       extensions);
+        office::OfficeProcess office(program, profile, office::FreshOfficePipeName(),
+                                     tmp / ("office-" + std::to_string(i) + ".log"), nullptr,
+                                     extensions);
         office.WaitUntilListening(std::chrono::steady_clock::now() + 60s);
         restarted[i] = office.Restarted();
         if (office.Restarted())
@@ -359,7 +359,7 @@ TEST_F(OfficeTest, APresentationTheOfficeRefusesFailsOnceAndTheOfficeStays) {
         try {
             office.MakePdf(c.presentation, work / "out.pdf");
             ADD_FAILURE() << c.presentation << " made a PDF";
-        } catch (const platform::DocumentRefused& e) {
+        } catch (const office::DocumentRefused& e) {
             const std::string why = e.what();
             EXPECT_NE(why.find(c.says), std::string::npos) << why;
             EXPECT_EQ(why.find(c.never), std::string::npos) << why;
@@ -390,7 +390,7 @@ TEST_F(OfficeTest, AnOfficeKilledInTheMiddleOfAnExportIsStartedAgainAndTheWorkDo
         EXPECT_EQ(office.Starts(), 2) << moment;
         EXPECT_FALSE(Alive(first)) << moment;
         EXPECT_TRUE(Alive(office.Pid())) << moment;
-        EXPECT_FALSE(fs::exists(fs::symlink_status(platform::OfficePipeSocket(firstPipe))))
+        EXPECT_FALSE(fs::exists(fs::symlink_status(office::OfficePipeSocket(firstPipe))))
             << moment << ": the killed office's socket is left behind";
         std::vector<std::string> left;
         for (const auto& entry : fs::directory_iterator(work.path()))
@@ -403,7 +403,7 @@ TEST_F(OfficeTest, AnOfficeKilledInTheMiddleOfAnExportIsStartedAgainAndTheWorkDo
 }
 
 TEST_F(OfficeTest, AnOfficeThatStopsAnsweringIsEndedAtTheLimitAndTheWorkTriedOnceMore) {
-    platform::SetOfficeTimeLimit(8s);
+    office::SetOfficeTimeLimit(8s);
     Office office;
     office.WaitUntilReady();
     const pid_t first = office.Pid();
@@ -427,7 +427,7 @@ TEST_F(OfficeTest, AnOfficeThatStopsAnsweringIsEndedAtTheLimitAndTheWorkTriedOnc
     try {
         office.MakePdf(work / "60003.ppt", work / "again.pdf");
         ADD_FAILURE() << "a frozen office made a PDF";
-    } catch (const platform::OfficeLost& e) {
+    } catch (const office::OfficeLost& e) {
         EXPECT_NE(std::string(e.what()).find("within 8 seconds"), std::string::npos) << e.what();
     }
     freezing = false;
@@ -439,7 +439,7 @@ TEST_F(OfficeTest, AnOfficeThatStopsAnsweringIsEndedAtTheLimitAndTheWorkTriedOnc
 }
 
 TEST_F(OfficeTest, AStandInThatNeverAnswersIsEndedAtTheLimitTwiceAndLeavesNothing) {
-    platform::SetOfficeTimeLimit(1500ms);
+    office::SetOfficeTimeLimit(1500ms);
     // One program takes nothing and says nothing; the other listens on the pipe but never
     // accepts, so that a connection hangs in the handshake.
     const std::string silent = work / "silent-soffice";
@@ -466,7 +466,7 @@ TEST_F(OfficeTest, AStandInThatNeverAnswersIsEndedAtTheLimitTwiceAndLeavesNothin
         try {
             office.MakePdf(Copy("SampleShow.ppt"), work / "out.pdf");
             ADD_FAILURE() << program << " made a PDF";
-        } catch (const platform::OfficeLost& e) {
+        } catch (const office::OfficeLost& e) {
             EXPECT_NE(std::string(e.what()).find("did not answer within 1500 ms"),
                       std::string::npos)
                 << e.what();
@@ -480,7 +480,7 @@ TEST_F(OfficeTest, AStandInThatNeverAnswersIsEndedAtTheLimitTwiceAndLeavesNothin
         fs::remove(work / "pids");
     }
     // The next run, with the real office, works.
-    platform::SetOfficeTimeLimit(oldLimit);
+    office::SetOfficeTimeLimit(oldLimit);
     Office office;
     office.MakePdf(Copy("SampleShow.ppt"), work / "real.pdf");
     EXPECT_EQ(Pages(work / "real.pdf"), 2);
@@ -493,7 +493,7 @@ TEST_F(OfficeTest, AStandInThatEndsAtOnceIsReportedWithWhatItSaid) {
     try {
         office.WaitUntilReady();
         ADD_FAILURE() << "a program that ends at once answered";
-    } catch (const platform::OfficeLost& e) {
+    } catch (const office::OfficeLost& e) {
         EXPECT_NE(std::string(e.what()).find("exit status 3"), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find("the office cannot start here"), std::string::npos)
             << e.what();
@@ -504,7 +504,7 @@ TEST_F(OfficeTest, APipeNameTakenByAnotherProcessIsLeftToIt) {
     // Another process listens under the name the office would get, and notes every byte it
     // is sent.
     const std::string taken = "tevrano-taken-" + std::to_string(::getpid());
-    const std::string socketPath = platform::OfficePipeSocket(taken);
+    const std::string socketPath = office::OfficePipeSocket(taken);
     const std::string heard = work / "heard";
     const std::string listener =
         "import os, socket\n"
@@ -532,7 +532,7 @@ TEST_F(OfficeTest, APipeNameTakenByAnotherProcessIsLeftToIt) {
     ASSERT_EQ(::posix_spawnp(&other, "python3", nullptr, nullptr, argv.data(), environ), 0);
     for (int i = 0; i < 500 && !fs::exists(work / "ready"); ++i)
         std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(platform::OfficePipeAnswers(taken));
+    ASSERT_TRUE(office::OfficePipeAnswers(taken));
 
     Office office(Office::Options{{}, taken});
     office.MakePdf(Copy("SampleShow.ppt"), work / "out.pdf");
@@ -540,7 +540,7 @@ TEST_F(OfficeTest, APipeNameTakenByAnotherProcessIsLeftToIt) {
     EXPECT_NE(PipeNameOf(office.Pid()), taken);
     EXPECT_EQ(Read(heard), "") << "nothing was sent to the other process";
     office.End();
-    EXPECT_TRUE(platform::OfficePipeAnswers(taken)) << "its pipe is as it was";
+    EXPECT_TRUE(office::OfficePipeAnswers(taken)) << "its pipe is as it was";
     ::kill(other, SIGKILL);
     ::waitpid(other, nullptr, 0);
     ::unlink(socketPath.c_str());
@@ -556,7 +556,7 @@ TEST_F(OfficeTest, AStoppedJobEndsTheOfficeAndANewOneIsStartedForTheNext) {
         const platform::StopScope scope(stop.get_token());
         try {
             office.MakePdf(Copy("37625.ppt"), work / "out.pdf");
-        } catch (const platform::OfficeStopped& e) {
+        } catch (const office::OfficeStopped& e) {
             failure = e.what();
         }
     });
@@ -570,8 +570,7 @@ TEST_F(OfficeTest, AStoppedJobEndsTheOfficeAndANewOneIsStartedForTheNext) {
     // A stop asked before the work starts nothing.
     {
         const platform::StopScope scope(stop.get_token());
-        EXPECT_THROW(office.MakePdf(work / "37625.ppt", work / "never.pdf"),
-                     platform::OfficeStopped);
+        EXPECT_THROW(office.MakePdf(work / "37625.ppt", work / "never.pdf"), office::OfficeStopped);
     }
     office.WaitUntilReady();
     EXPECT_EQ(office.Starts(), 2);
@@ -616,11 +615,12 @@ TEST_F(OfficeTest, ATemporaryRootHoldingASemicolonServesAsAnyOther) {
     ::setenv("TMPDIR", odd.c_str(), 1);
     const std::string scriptDir = work / "php";
     fs::create_directories(scriptDir);
-    EXPECT_EQ(ExportSlides(*platform::OfficesOf({}), Copy("SampleShow.ppt"), scriptDir, 720, 540),
-              2);
+    EXPECT_EQ(
+        convert::ExportSlides(*office::OfficesOf({}), Copy("SampleShow.ppt"), scriptDir, 720, 540),
+        2);
     EXPECT_TRUE(fs::exists(scriptDir + "/2.jpg"));
     EXPECT_FALSE(fs::is_empty(odd)) << "the shared office works under it";
-    platform::SharedOffice().End();
+    office::SharedOffice().End();
     EXPECT_TRUE(fs::is_empty(odd));
 }
 
@@ -651,10 +651,10 @@ TEST_F(OfficeTest, SlidesAreTitledByTheirTitlesOrSlideN) {
     };
     for (const Case& c : cases) {
         std::vector<std::string> titles;
-        ExportSlides(*platform::OfficesOf({}), Copy(c.deck), scriptDir, 72, 54, {}, &titles);
+        convert::ExportSlides(*office::OfficesOf({}), Copy(c.deck), scriptDir, 72, 54, {}, &titles);
         EXPECT_EQ(titles, c.titles) << c.deck;
     }
-    platform::SharedOffice().End();
+    office::SharedOffice().End();
 }
 
 // Titles as the slides show them, in the formats that LibreOffice writes: characters beyond
@@ -706,7 +706,7 @@ TEST_F(OfficeTest, TitlesReadThroughTheOfficeAreShownAsWrittenInEveryFormat) {
     fs::create_directories(scriptDir);
     for (const std::string& deck : decks) {
         std::vector<std::string> titles;
-        ExportSlides(*platform::OfficesOf({}), deck, scriptDir, 72, 54, {}, &titles);
+        convert::ExportSlides(*office::OfficesOf({}), deck, scriptDir, 72, 54, {}, &titles);
         std::vector<std::string> wanted = expected;
         // LibreOffice writes into a .ppt only the placeholders of a layout that it knows, and
         // the second slide's title lies below another shape: it is a plain shape there.
@@ -714,7 +714,7 @@ TEST_F(OfficeTest, TitlesReadThroughTheOfficeAreShownAsWrittenInEveryFormat) {
             wanted[1] = "Points";
         EXPECT_EQ(titles, wanted) << deck;
     }
-    platform::SharedOffice().End();
+    office::SharedOffice().End();
 }
 
 // The office reads "$" and "\\" in its paths as the start of its own variables and escapes, and
@@ -727,16 +727,17 @@ TEST_F(OfficeTest, ATemporaryRootTheOfficeCannotWorkInSendsItsFolderToTmp) {
         const test::ScopedEnv env("TMPDIR", odd);
         const std::string scriptDir = work / "php";
         fs::create_directories(scriptDir);
-        EXPECT_EQ(
-            ExportSlides(*platform::OfficesOf({}), Copy("SampleShow.ppt"), scriptDir, 720, 540), 2)
+        EXPECT_EQ(convert::ExportSlides(*office::OfficesOf({}), Copy("SampleShow.ppt"), scriptDir,
+                                        720, 540),
+                  2)
             << name;
         EXPECT_TRUE(fs::exists(scriptDir + "/2.jpg")) << name;
-        const std::vector<std::string> args = Arguments(platform::SharedOffice().Pid());
+        const std::vector<std::string> args = Arguments(office::SharedOffice().Pid());
         const std::string profile = "-env:UserInstallation=file:///tmp/tevrano-office-";
         EXPECT_TRUE(std::any_of(args.begin(), args.end(), [&](const std::string& a) {
             return a.rfind(profile, 0) == 0;
         })) << name;
-        platform::SharedOffice().End();
+        office::SharedOffice().End();
         EXPECT_TRUE(fs::is_empty(odd)) << name;
         fs::remove(work / "SampleShow.ppt");
     }
@@ -771,7 +772,7 @@ class QuietHost : public convert::ConversionHost {
 // The wizard starts the office as its window is shown; its conversions, the second as the
 // first, find it running and start none.
 TEST_F(OfficeTest, ConversionsFindTheOfficeRunningAndStartNone) {
-    Office& office = platform::SharedOffice();
+    Office& office = office::SharedOffice();
     office.StartInBackground();
     office.WaitUntilReady();
     const pid_t pid = office.Pid();
@@ -796,7 +797,7 @@ TEST_F(OfficeTest, ConversionsFindTheOfficeRunningAndStartNone) {
 // LibreOffice always gives a deck one slide at least, so an office that writes a PDF without
 // pages stands in for it; the rest of the conversion is the real one.
 TEST_F(OfficeTest, APresentationWithoutSlidesIsABuildFailureAndThePageIsStillWritten) {
-    class PagelessOffice : public platform::PdfMaker {
+    class PagelessOffice : public office::PdfMaker {
       public:
         void MakePdf(const std::string&, const std::string& pdf) override {
             Write(pdf,
@@ -815,7 +816,7 @@ TEST_F(OfficeTest, APresentationWithoutSlidesIsABuildFailureAndThePageIsStillWri
     settings.folders.configFolder = work / "config";
     fs::create_directories(settings.folders.configFolder);
     settings.scriptTemplate = script::SlideshowTemplate();
-    settings.offices.offices = platform::WholeDeckExporter(pageless);
+    settings.offices.offices = office::WholeDeckExporter(pageless);
     QuietHost host(Fixture("SampleShow.ppt"), out);
     const convert::ConversionOutcome outcome = convert::RunConversion(host, settings);
     EXPECT_FALSE(outcome.Completed());
@@ -835,12 +836,12 @@ class OfficePoolTest : public OfficeTest {
     // Exports every slide of `deck` into `folder` ("1.jpg", ...) through `exporter`; returns
     // the slides in the order the export reported them, or throws what the export threw. With
     // `titles`, the slides' titles go there.
-    std::vector<int> ExportWith(std::shared_ptr<platform::DeckExporter> exporter,
+    std::vector<int> ExportWith(std::shared_ptr<office::DeckExporter> exporter,
                                 const std::string& deck, const std::string& folder,
                                 std::vector<std::string>* titles = nullptr) {
         fs::create_directories(folder);
         std::vector<int> reported;
-        ExportSlides(
+        convert::ExportSlides(
             *exporter, deck, folder, 720, 540,
             [&](const convert::ConversionProgress& p) {
                 if (p.phase == convert::ConversionPhase::Exporting)
@@ -854,7 +855,7 @@ class OfficePoolTest : public OfficeTest {
         auto office = std::make_shared<Office>();
         const std::string folder = work / "one-office";
         const std::size_t count =
-            ExportWith(platform::WholeDeckExporter(office), deck, folder).size();
+            ExportWith(office::WholeDeckExporter(office), deck, folder).size();
         office->End();
         return Pictures(folder, count);
     }
@@ -877,8 +878,8 @@ class OfficePoolTest : public OfficeTest {
 // whole deck however fast it loads.
 class RangeLog {
   public:
-    platform::RangeObserver Observer() {
-        return [this](const platform::RangeWritten& range) {
+    office::RangeObserver Observer() {
+        return [this](const office::RangeWritten& range) {
             std::unique_lock lock(mutex_);
             ranges_.push_back(range);
             changed_.notify_all();
@@ -893,7 +894,7 @@ class RangeLog {
             }
         };
     }
-    std::vector<platform::RangeWritten> Ranges() {
+    std::vector<office::RangeWritten> Ranges() {
         std::lock_guard lock(mutex_);
         return ranges_;
     }
@@ -917,7 +918,7 @@ class RangeLog {
   private:
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::vector<platform::RangeWritten> ranges_;
+    std::vector<office::RangeWritten> ranges_;
 };
 
 // A long deck is written by several offices at once, the ones that were not running started
@@ -928,23 +929,22 @@ TEST_F(OfficePoolTest, ALongDeckIsWrittenBySeveralOfficesAndItsPicturesAreThoseO
     const std::vector<std::string> expected = OneOfficesPictures(deck);
     ASSERT_EQ(expected.size(), 29u);
 
-    platform::OfficePool pool(3);
+    office::OfficePool pool(3);
     pool.First().StartInBackground();
     RangeLog shortLog;
     const std::string shortDeck = Copy("60003.ppt");
-    EXPECT_EQ(ExportWith(
-                  std::make_shared<platform::PoolExporter>(pool, pool.First(), shortLog.Observer()),
-                  shortDeck, work / "short"),
-              UpTo(6));
+    EXPECT_EQ(
+        ExportWith(std::make_shared<office::PoolExporter>(pool, pool.First(), shortLog.Observer()),
+                   shortDeck, work / "short"),
+        UpTo(6));
     ASSERT_EQ(shortLog.Ranges().size(), 1u);
     EXPECT_TRUE(shortLog.Ranges()[0].range.whole) << "a short deck is one PDF, as ever";
     EXPECT_FALSE(pool.Number(2).Started()) << "a short deck starts no other office";
 
     RangeLog log;
-    EXPECT_EQ(
-        ExportWith(std::make_shared<platform::PoolExporter>(pool, pool.First(), log.Observer()),
-                   deck, work / "pool"),
-        UpTo(29))
+    EXPECT_EQ(ExportWith(std::make_shared<office::PoolExporter>(pool, pool.First(), log.Observer()),
+                         deck, work / "pool"),
+              UpTo(29))
         << "the progress counts the slides in order";
     EXPECT_EQ(Pictures(work / "pool", 29), expected);
     EXPECT_GE(log.Offices().size(), 2u) << "several offices wrote the deck";
@@ -970,14 +970,13 @@ TEST_F(OfficePoolTest, EverySlideOfALongDeckHasItsTitleWhicheverOfficeWroteIt) {
     }
     const std::string deck = work / "long.fodp";
     Write(deck, FlatPresentation(slides));
-    platform::OfficePool pool(3);
+    office::OfficePool pool(3);
     pool.StartAll();
     RangeLog log;
     std::vector<std::string> titles;
-    EXPECT_EQ(
-        ExportWith(std::make_shared<platform::PoolExporter>(pool, pool.First(), log.Observer()),
-                   deck, work / "long", &titles),
-        UpTo(40));
+    EXPECT_EQ(ExportWith(std::make_shared<office::PoolExporter>(pool, pool.First(), log.Observer()),
+                         deck, work / "long", &titles),
+              UpTo(40));
     EXPECT_GE(log.Offices().size(), 2u) << "written in ranges by several offices";
     EXPECT_EQ(titles, expected);
     pool.End();
@@ -988,10 +987,10 @@ TEST_F(OfficePoolTest, EverySlideOfALongDeckHasItsTitleWhicheverOfficeWroteIt) {
 TEST_F(OfficePoolTest, AnOfficeLentBetweenDecksWritesAPartOfAnotherWorkersLongDeck) {
     const std::string deck = work / "hundred.fodp";
     WriteFlatDeck(deck, 100);
-    platform::OfficePool pool(2);
+    office::OfficePool pool(2);
     pool.StartAll();
-    const platform::OfficePool::Lease own = pool.Take();
-    const platform::OfficePool::Lease other = pool.Take();  // another worker's, busy
+    const office::OfficePool::Lease own = pool.Take();
+    const office::OfficePool::Lease other = pool.Take();  // another worker's, busy
     ASSERT_NE(own.number(), other.number());
     RangeLog log;  // the own office's first half waits until another office writes one
     std::atomic<bool> exported{false};
@@ -1001,10 +1000,9 @@ TEST_F(OfficePoolTest, AnOfficeLentBetweenDecksWritesAPartOfAnotherWorkersLongDe
             std::this_thread::sleep_for(5ms);
         pool.LendToLongDecks(other);
     });
-    EXPECT_EQ(
-        ExportWith(std::make_shared<platform::PoolExporter>(pool, own.office(), log.Observer()),
-                   deck, work / "lent"),
-        UpTo(100));
+    EXPECT_EQ(ExportWith(std::make_shared<office::PoolExporter>(pool, own.office(), log.Observer()),
+                         deck, work / "lent"),
+              UpTo(100));
     exported = true;
     worker.join();
     EXPECT_EQ(log.Slides(), UpTo(100));
@@ -1018,7 +1016,7 @@ TEST_F(OfficePoolTest, AnOfficeLentBetweenDecksWritesAPartOfAnotherWorkersLongDe
 TEST_F(OfficePoolTest, AnOfficeKilledInTheMiddleOfARangeHasTheRangeWrittenAgain) {
     const std::string deck = Copy("37625.ppt");
     const std::vector<std::string> expected = OneOfficesPictures(deck);
-    platform::OfficePool pool(2);
+    office::OfficePool pool(2);
     pool.StartAll();
     pool.First().WaitUntilReady();
     pool.Number(2).WaitUntilReady();
@@ -1048,7 +1046,7 @@ TEST_F(OfficePoolTest, AnOfficeKilledInTheMiddleOfARangeHasTheRangeWrittenAgain)
     std::vector<int> reported;
     try {
         reported =
-            ExportWith(std::make_shared<platform::PoolExporter>(pool, pool.First(), log.Observer()),
+            ExportWith(std::make_shared<office::PoolExporter>(pool, pool.First(), log.Observer()),
                        deck, work / "pool");
     } catch (const std::exception& e) {
         ADD_FAILURE() << e.what();
@@ -1067,8 +1065,8 @@ TEST_F(OfficePoolTest, AnOfficeKilledInTheMiddleOfARangeHasTheRangeWrittenAgain)
 // Every office of the pool hangs: each is ended at the limit and tried once more, the deck
 // fails with the limit in its message, and the next deck finds new offices and converts.
 TEST_F(OfficePoolTest, EveryOfficeHangingFailsTheDeckAtTheLimitAndTheNextDeckConverts) {
-    platform::SetOfficeTimeLimit(5s);
-    platform::OfficePool pool(2);
+    office::SetOfficeTimeLimit(5s);
+    office::OfficePool pool(2);
     pool.StartAll();
     pool.First().WaitUntilReady();
     pool.Number(2).WaitUntilReady();
@@ -1084,10 +1082,10 @@ TEST_F(OfficePoolTest, EveryOfficeHangingFailsTheDeckAtTheLimitAndTheNextDeckCon
     });
     const auto start = std::chrono::steady_clock::now();
     try {
-        ExportWith(std::make_shared<platform::PoolExporter>(pool, pool.First()), Copy("37625.ppt"),
+        ExportWith(std::make_shared<office::PoolExporter>(pool, pool.First()), Copy("37625.ppt"),
                    work / "hung");
         ADD_FAILURE() << "frozen offices made a deck";
-    } catch (const platform::OfficeLost& e) {
+    } catch (const office::OfficeLost& e) {
         EXPECT_NE(std::string(e.what()).find("within 5 seconds"), std::string::npos) << e.what();
     }
     const auto took = std::chrono::steady_clock::now() - start;
@@ -1096,7 +1094,7 @@ TEST_F(OfficePoolTest, EveryOfficeHangingFailsTheDeckAtTheLimitAndTheNextDeckCon
     EXPECT_GE(took, 5s);
     EXPECT_LT(took, 40s) << "twice the limit and the starts, not more";
     EXPECT_EQ(pool.First().Starts(), 2) << "one office for the first try, one for the second";
-    EXPECT_EQ(ExportWith(std::make_shared<platform::PoolExporter>(pool, pool.First()),
+    EXPECT_EQ(ExportWith(std::make_shared<office::PoolExporter>(pool, pool.First()),
                          Copy("SampleShow.ppt"), work / "next"),
               UpTo(2));
     EXPECT_EQ(pool.First().Starts(), 3);
@@ -1106,7 +1104,7 @@ TEST_F(OfficePoolTest, EveryOfficeHangingFailsTheDeckAtTheLimitAndTheNextDeckCon
 // A stop of the job ends every office at work on its deck at once; new ones are started for
 // the next.
 TEST_F(OfficePoolTest, AStopEndsEveryOfficeAtWorkOnTheDeck) {
-    platform::OfficePool pool(2);
+    office::OfficePool pool(2);
     pool.StartAll();
     pool.First().WaitUntilReady();
     pool.Number(2).WaitUntilReady();
@@ -1114,8 +1112,8 @@ TEST_F(OfficePoolTest, AStopEndsEveryOfficeAtWorkOnTheDeck) {
     std::stop_source stop;
     const auto asked = std::make_shared<std::atomic<bool>>(false);
     // Stopped as the first range is written, while the other office writes its own.
-    auto exporter = std::make_shared<platform::PoolExporter>(
-        pool, pool.First(), [stop, asked](const platform::RangeWritten&) mutable {
+    auto exporter = std::make_shared<office::PoolExporter>(
+        pool, pool.First(), [stop, asked](const office::RangeWritten&) mutable {
             if (!asked->exchange(true))
                 stop.request_stop();
         });
@@ -1136,7 +1134,7 @@ TEST_F(OfficePoolTest, AStopEndsEveryOfficeAtWorkOnTheDeck) {
     for (pid_t pid : pids)
         EXPECT_TRUE(GoneWithin(pid, 3s)) << pid;
     EXPECT_LT(std::chrono::steady_clock::now() - stopped, 5s);
-    EXPECT_EQ(ExportWith(std::make_shared<platform::PoolExporter>(pool, pool.First()),
+    EXPECT_EQ(ExportWith(std::make_shared<office::PoolExporter>(pool, pool.First()),
                          Copy("SampleShow.ppt"), work / "next"),
               UpTo(2));
     pool.End();
@@ -1153,7 +1151,7 @@ constexpr int kRounds = 4;
 
 class OfficePoolLifeTest : public OfficePoolTest {
   protected:
-    static std::vector<pid_t> WaitForAll(platform::OfficePool& pool) {
+    static std::vector<pid_t> WaitForAll(office::OfficePool& pool) {
         std::vector<pid_t> pids;
         for (int n = 1; n <= pool.Size(); ++n) {
             pool.Number(n).WaitUntilReady();
@@ -1161,7 +1159,7 @@ class OfficePoolLifeTest : public OfficePoolTest {
         }
         return pids;
     }
-    static void ExpectEnded(platform::OfficePool& pool, const std::vector<pid_t>& pids, int round) {
+    static void ExpectEnded(office::OfficePool& pool, const std::vector<pid_t>& pids, int round) {
         for (pid_t pid : pids)
             EXPECT_FALSE(Alive(pid)) << "round " << round << ": " << pid;
         for (int n = 1; n <= pool.Size(); ++n)
@@ -1171,7 +1169,7 @@ class OfficePoolLifeTest : public OfficePoolTest {
 
 TEST_F(OfficePoolLifeTest, FourOfficesStartAndEndOverAndOverIdleOrWhileTheyStart) {
     for (int round = 0; round < kRounds; ++round) {
-        platform::OfficePool pool(4);
+        office::OfficePool pool(4);
         pool.StartAll();
         std::vector<pid_t> pids;
         if (round % 2 == 0)
@@ -1191,14 +1189,14 @@ TEST_F(OfficePoolLifeTest, FourOfficesEndInTheMiddleOfALongDeckOverAndOver) {
     const std::string deck = work / "long.fodp";
     WriteFlatDeck(deck, 105);
     for (int round = 0; round < kRounds; ++round) {
-        platform::OfficePool pool(4);
+        office::OfficePool pool(4);
         pool.StartAll();
         const std::vector<pid_t> pids = WaitForAll(pool);
-        platform::PoolExporter exporter(pool, pool.First());
+        office::PoolExporter exporter(pool, pool.First());
         const std::string folder = work / ("round-" + std::to_string(round));
         fs::create_directories(folder);
         // Export returns once the first range is written: the others are being written.
-        const std::shared_ptr<platform::DeckPdfs> pdfs = exporter.Export(deck, folder);
+        const std::shared_ptr<office::DeckPdfs> pdfs = exporter.Export(deck, folder);
         ASSERT_EQ(pdfs->SlideCount(), 105);
         const auto ending = std::chrono::steady_clock::now();
         pool.End();
@@ -1216,7 +1214,7 @@ TEST_F(OfficePoolLifeTest, FourOfficesEndInTheMiddleOfALongDeckOverAndOver) {
         });
         try {
             pdfs->Page(105, late.get_token());
-        } catch (const platform::OfficeLost& e) {
+        } catch (const office::OfficeLost& e) {
             EXPECT_EQ(std::string(e.what()).find("no picture is wanted"), std::string::npos)
                 << "round " << round << ": the deck waited after the end";
         }
@@ -1227,17 +1225,17 @@ TEST_F(OfficePoolLifeTest, FourOfficesEndInTheMiddleOfALongDeckOverAndOver) {
 // or fails with its cause, within twice the time limit, never waiting for a range that no office
 // writes any more.
 TEST_F(OfficePoolLifeTest, EveryOfficeKilledInTheMiddleOfALongDeckNeverLeavesItWaiting) {
-    platform::SetOfficeTimeLimit(10s);
+    office::SetOfficeTimeLimit(10s);
     const std::string deck = work / "long.fodp";
     WriteFlatDeck(deck, 105);
     for (int round = 0; round < std::max(kRounds / 3, 1); ++round) {
-        platform::OfficePool pool(4);
+        office::OfficePool pool(4);
         pool.StartAll();
         WaitForAll(pool);
         std::atomic<bool> started{false};
         std::thread killer;
-        auto exporter = std::make_shared<platform::PoolExporter>(
-            pool, pool.First(), [&](const platform::RangeWritten&) {
+        auto exporter = std::make_shared<office::PoolExporter>(
+            pool, pool.First(), [&](const office::RangeWritten&) {
                 if (started.exchange(true))
                     return;
                 killer = std::thread([&pool] {
@@ -1272,7 +1270,7 @@ TEST_F(OfficePoolLifeTest, EveryOfficeKilledInTheMiddleOfALongDeckNeverLeavesItW
 // A job of the pool that ends while a long deck wants help starts the next job from its own
 // thread, which is still running: the ended threads are joined then, but never that one.
 TEST_F(OfficePoolLifeTest, AJobThatEndsIntoTheNextNeverJoinsItsOwnThread) {
-    struct Wanting : platform::HelpWanted {
+    struct Wanting : office::HelpWanted {
         std::atomic<int> left{100};
         std::atomic<int> helped{0};
         bool WantsHelp() override { return left.load() > 0; }
@@ -1281,7 +1279,7 @@ TEST_F(OfficePoolLifeTest, AJobThatEndsIntoTheNextNeverJoinsItsOwnThread) {
             ++helped;
         }
     };
-    platform::OfficePool pool(2);  // its offices never start: the jobs do not use them
+    office::OfficePool pool(2);  // its offices never start: the jobs do not use them
     const auto wanted = std::make_shared<Wanting>();
     pool.AskForHelp(wanted);
     pool.Run(pool.First(), [] {});
@@ -1322,44 +1320,44 @@ TEST_F(OfficePoolLifeTest, AThreadThatCannotStartIsAnOrdinaryErrorThatSaysWhy) {
                what.find(std::generic_category().message(EAGAIN)) != std::string::npos;
     };
     Office office;
-    platform::OfficePool pool(2);
+    office::OfficePool pool(2);
     const std::string pdf = work / "deck.pdf";
     {
         const NoThreadStarts none;
         try {
             office.MakePdf(Copy("SampleShow.ppt"), pdf);
             ADD_FAILURE() << "an office worked without threads";
-        } catch (const platform::OfficeLost& e) {
+        } catch (const office::OfficeLost& e) {
             EXPECT_TRUE(saysWhy(e.what())) << e.what();
         }
         try {
             pool.Run(pool.First(), [] {});
             ADD_FAILURE() << "a job ran without a thread";
-        } catch (const platform::OfficeLost& e) {
+        } catch (const office::OfficeLost& e) {
             EXPECT_TRUE(saysWhy(e.what())) << e.what();
         }
         EXPECT_EQ(pool.Recruit([](Office&, int) {}, false), 0);
-        struct Wanting : platform::HelpWanted {
+        struct Wanting : office::HelpWanted {
             bool WantsHelp() override { return true; }
             void Help(Office&, int) override {}
         };
         const auto wanted = std::make_shared<Wanting>();
         pool.AskForHelp(wanted);
-        { const platform::OfficePool::Lease lease = pool.Take(); }  // given back: no help starts
-        pool.StartAll();                                            // nothing starts, nothing fails
+        { const office::OfficePool::Lease lease = pool.Take(); }  // given back: no help starts
+        pool.StartAll();                                          // nothing starts, nothing fails
     }
     office.MakePdf(work / "SampleShow.ppt", pdf);
     EXPECT_EQ(Pages(pdf), 2);
     {
         const NoThreadStarts none;
         try {
-            platform::SlidePictures pictures(pdf, 2, 72, 54, 2);
+            office::SlidePictures pictures(pdf, 2, 72, 54, 2);
             ADD_FAILURE() << "pictures were drawn without threads";
-        } catch (const platform::PictureError& e) {
+        } catch (const pictures::PictureError& e) {
             EXPECT_TRUE(saysWhy(e.what())) << e.what();
         }
     }
-    platform::SlidePictures pictures(pdf, 2, 72, 54, 2);
+    office::SlidePictures pictures(pdf, 2, 72, 54, 2);
     EXPECT_FALSE(pictures.Take(2).empty());
     pool.End();
     office.End();

@@ -17,15 +17,13 @@
 #include <stop_token>
 #include <thread>
 
-#include "JpegDecode.h"
-#include "TestUtil.h"
+#include "../convert/TestUtil.h"
+#include "../pictures/JpegDecode.h"
 #include "convert/SlideExport.h"
 #include "office/DeckPdfs.h"
 #include "office/SlidePictures.h"
-#include "office/SlideTitles.h"
 #include "pictures/JpegWriter.h"
 #include "pictures/PageRenderer.h"
-#include "pictures/PictureFit.h"
 #include "platform/Capacity.h"
 
 namespace tevrano::convert {
@@ -198,96 +196,6 @@ TEST_F(PresentationExport, EverySlideIsTitledByItsPageInThePdfsOutlineOrSlideN) 
         EXPECT_EQ(ExportSlides(*offices, deck, scriptDir, 72, 54, {}, &titles), 3);
         EXPECT_EQ(titles, c.titles);
     }
-}
-
-TEST(SlideTitle, OneLineOfAtMostAHundredCharactersOrSlideN) {
-    const std::string hundred(100, 'x');
-    struct Case {
-        std::string office;
-        std::string title;
-    };
-    const Case cases[] = {
-        {"Costs & gains", "Costs & gains"},
-        {"  Two\n lines\tand  blanks \r\n", "Two lines and blanks"},
-        {"", "Slide 7"},
-        {" \n\t", "Slide 7"},
-        {hundred, hundred},
-        {hundred + "y", hundred + "\xE2\x80\xA6"},
-        {std::string(99, 'x') + " y", std::string(99, 'x') + "\xE2\x80\xA6"},
-        // Characters, not bytes: 100 two-byte letters are kept whole.
-        {[] {
-             std::string t;
-             for (int i = 0; i < 101; ++i)
-                 t += "\xC3\xA4";
-             return t;
-         }(),
-         [] {
-             std::string t;
-             for (int i = 0; i < 100; ++i)
-                 t += "\xC3\xA4";
-             return t + "\xE2\x80\xA6";
-         }()},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(SlideTitle(c.office, 7), c.title) << c.office;
-}
-
-// A slide's title from its shapes' texts as the office reads them.
-TEST(SlideTitleOf, TheTitlePlaceholderElseTheFirstLineOfTextSymbolFontsMadePlain) {
-    using office::ShapeText;
-    using office::TextRun;
-    const auto text = [](std::u16string t, std::string font = {}) {
-        return ShapeText{false, {TextRun{std::move(t), std::move(font)}}};
-    };
-    const auto title = [&](std::u16string t, std::string font = {}) {
-        ShapeText shape = text(std::move(t), std::move(font));
-        shape.title = true;
-        return shape;
-    };
-    struct Case {
-        const char* what;
-        std::vector<ShapeText> shapes;
-        std::string title;
-    };
-    const Case cases[] = {
-        {"the title placeholder wherever it lies",
-         {text(u"Body first"), title(u"The title"), text(u"More")},
-         "The title"},
-        {"its line breaks and blanks as single spaces",
-         {title(u"  Two\nlines\u2028and\u2029more\r\n\vend\t ")},
-         "Two lines and more end"},
-        {"characters beyond the BMP, markup and right-to-left text as written",
-         {title(u"\U0001F600 <&--> \u05E9\u05DC\u05D5\u05DD")},
-         "\xF0\x9F\x98\x80 <&--> \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"},
-        {"an empty title: the first line of text",
-         {title(u" \n "), text(u""), text(u"\n \nFirst line\nsecond")},
-         "First line"},
-        {"no title: the first shape with text", {text(u"One\ntwo"), text(u"Three")}, "One"},
-        {"no text", {text(u""), text(u" \n\t")}, ""},
-        {"no shapes", {}, ""},
-        {"Symbol's letters and signs",
-         {title(u"\uF061\uF062\uF020\uF0A3\uF0B7\uF0E5\uF0F2 \uF057", "Symbol")},
-         "\xCE\xB1\xCE\xB2 \xE2\x89\xA4\xE2\x80\xA2\xE2\x88\x91\xE2\x88\xAB \xCE\xA9"},
-        {"Symbol's empty codes and bracket pieces go",
-         {title(u"a\uF080\uF0E6\uF0FFb", "Symbol")},
-         "ab"},
-        {"any other font as Symbol", {title(u"\uF070r", "Arial")}, "\xCF\x80r"},
-        {"Wingdings' bullets, ticks and arrows; its other pictures go",
-         {title(u"\uF0A7\uF0FC\uF0D8\uF09F\uF04A!", "Wingdings")},
-         "\xE2\x96\xAA\xE2\x9C\x93\xE2\x9E\xA2\xE2\x80\xA2!"},
-        {"the other picture fonts' characters go",
-         {title(u"x\uF021\uF0FC", "Webdings"), text(u"never")},
-         "x"},
-        {"a title of dropped characters only: the first line of text",
-         {title(u"\uF021", "Wingdings 2"), text(u"Body")},
-         "Body"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(office::SlideTitleOf(c.shapes), c.title) << c.what;
-    // The symbol fonts' range, and no more, asks for the runs' fonts.
-    EXPECT_TRUE(office::HoldsSymbolFontCharacters(u"a\uF020"));
-    EXPECT_TRUE(office::HoldsSymbolFontCharacters(u"\uF0FF"));
-    EXPECT_FALSE(office::HoldsSymbolFontCharacters(u"\uF01F\uF100 \U0001F600"));
 }
 
 TEST_F(PresentationExport, PicturesOfAnEarlierLongerPresentationGoOnceTheNewOneIsOpen) {
@@ -613,33 +521,6 @@ TEST_F(PresentationExport, APageThatCannotBeDrawnFailsItsOwnExportOnly) {
     EXPECT_FALSE(pictures.Take(2).empty());
 }
 
-TEST(FitRectangle, KeepsTheSlideProportionsAndFillsOnlyWhenTheyMatchThePicture) {
-    using pictures::PixelRect;
-    const struct {
-        double pageW, pageH;
-        int width, height;
-        PixelRect fit;
-    } cases[] = {
-        {720, 540, 720, 540, {0, 0, 720, 540}},            // 10 x 7.5 in
-        {793.7008, 595.2756, 720, 540, {0, 0, 720, 540}},  // 28 x 21 cm
-        {794, 595, 720, 540, {0, 0, 720, 540}},            // the same, rounded
-        {720, 539.6, 720, 540, {0, 0, 720, 540}},          // within half a pixel
-        {720, 539.4, 720, 540, {0, 0, 720, 539}},          // just beyond it
-        {960, 540, 720, 540, {0, 67, 720, 405}},           // 16:9
-        {792, 612, 720, 540, {10, 0, 699, 540}},           // Letter
-        {841.89, 595.28, 720, 540, {0, 15, 720, 509}},     // A4
-        {1000, 500, 720, 540, {0, 90, 720, 360}},          // 2:1
-        {540, 720, 720, 540, {157, 0, 405, 540}},          // portrait
-        {100000, 1, 720, 540, {0, 269, 720, 1}},           // never less than a pixel
-        {960, 540, 1280, 720, {0, 0, 1280, 720}},          // 16:9 into 16:9
-        {720, 540, 1280, 720, {160, 0, 960, 720}},         // 4:3 into 16:9
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(pictures::FitRectangle(c.pageW, c.pageH, c.width, c.height), c.fit)
-            << c.pageW << " x " << c.pageH << " into " << c.width << " x " << c.height;
-    }
-}
-
 TEST(SlidePictureWorkers, OnePerCoreThisProcessMayUseAtMostOnePerPage) {
     const int cores = platform::ProcessCapacity().cores;
     EXPECT_EQ(office::SlidePictures::WorkersFor(1), 1);
@@ -647,22 +528,6 @@ TEST(SlidePictureWorkers, OnePerCoreThisProcessMayUseAtMostOnePerPage) {
     // Cores left to the offices that write the deck's PDFs meanwhile.
     EXPECT_EQ(office::SlidePictures::WorkersFor(1000, 4), std::clamp(cores - 4, 1, 64));
     EXPECT_EQ(office::SlidePictures::WorkersFor(0), 1);
-}
-
-TEST(Jpeg, AFailedWriteLeavesNoPartialFileAndKeepsTheOldPicture) {
-    TempDir dir;
-    const std::vector<unsigned char> px(4 * 4 * 3, 128);
-    EXPECT_THROW(pictures::WriteJpeg(dir / "missing/1.jpg", px.data(), 4, 4, 12),
-                 pictures::PictureError);
-    pictures::WriteJpeg(dir / "1.jpg", px.data(), 4, 4, 12);
-    EXPECT_TRUE(test::InspectJpeg(ReadFile(dir / "1.jpg")).baseline);
-    // A picture that cannot be compressed (no pixels) leaves the earlier file as it was.
-    const std::string before = ReadFile(dir / "1.jpg");
-    EXPECT_THROW(pictures::WriteJpeg(dir / "1.jpg", px.data(), 0, 0, 0), pictures::PictureError);
-    EXPECT_EQ(ReadFile(dir / "1.jpg"), before);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-                            std::filesystem::directory_iterator()),
-              1);
 }
 
 }  // namespace

@@ -129,8 +129,8 @@ void TakeHandedOverPresentation(frmMain& window, MessageSink& messages,
 
 std::unique_ptr<frmMain> ShowMainWindow(MessageSink& messages, const StartupOptions& options) {
     // The application object has taken the user's locale for the C library as well; the
-    // numbers the program reads and writes (the speed box, the automation values) use the
-    // C notation, with "." as the decimal point, whatever the desktop's language.
+    // numbers the program reads and writes (the speed box among them) use the C notation,
+    // with "." as the decimal point, whatever the desktop's language.
     std::setlocale(LC_NUMERIC, "C");
     std::unique_ptr<frmMain> window;
     try {

@@ -1,5 +1,5 @@
-// Small text rules shared by the wizard, the conversion and the automation objects: letter
-// case as the program's names know it (ASCII only) and numbers as the program reads them.
+// Small text rules shared by the wizard, the conversion and the office: letter case as the
+// program's names know it (ASCII only) and numbers as the program reads them.
 #pragma once
 
 #include <optional>

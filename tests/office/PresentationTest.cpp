@@ -1,6 +1,6 @@
 // An opened presentation's typed steps and the slide export over a stand-in office that
 // records what it was given and writes a prepared PDF (or none, or a damaged one, or fails
-// as an office fails). The real LibreOffice behind it is tested in tests/office.
+// as an office fails). The real LibreOffice behind it is tested in OfficeTest.cpp and beside it.
 #include "office/Presentation.h"
 
 #include <gtest/gtest.h>

@@ -256,14 +256,14 @@ int ConvertAll(const std::vector<Job>& jobs, const BatchOptions& options) {
             (void)::mkdir(temp.c_str(), 0700);
             settings.folders.scriptDir = temp + "/php";
         }
-        platform::OfficePool::Lease lease = platform::SharedPool().Take();
+        office::OfficePool::Lease lease = office::SharedPool().Take();
         const platform::StopScope scope(std::stop_token{}, temp);
         for (std::size_t i; (i = next++) < order.size();) {
             const Job& job = *order[i];
             const std::string prefix =
                 "[" + std::to_string(job.number) + "/" + std::to_string(jobs.size()) + "] ";
             settings.offices.own = &lease.office();
-            settings.offices.rangeObserver = [prefix](const platform::RangeWritten& range) {
+            settings.offices.rangeObserver = [prefix](const office::RangeWritten& range) {
                 PrintRange(range, prefix);
             };
             const auto start = Clock::now();
@@ -271,7 +271,7 @@ int ConvertAll(const std::vector<Job>& jobs, const BatchOptions& options) {
             outcome.seconds = std::chrono::duration<double>(Clock::now() - start).count();
             Conclude(job, outcome, options, tally);
             // A long deck that another worker converts gets this office's help first.
-            platform::SharedPool().LendToLongDecks(lease);
+            office::SharedPool().LendToLongDecks(lease);
         }
     };
     std::vector<std::thread> threads;

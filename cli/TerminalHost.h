@@ -15,7 +15,7 @@ namespace tevrano::cli {
 
 // Prints a range of slides that an office wrote as a line of progress: which office, which
 // slides, and when, in seconds since the deck's export began; after `prefix`.
-void PrintRange(const platform::RangeWritten& range, const std::string& prefix = {});
+void PrintRange(const office::RangeWritten& range, const std::string& prefix = {});
 
 // Prints one line on standard error, escaped, in one piece.
 void PrintLine(const std::string& line);

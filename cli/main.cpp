@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
         }
     }
     if (command.timeLimit) {
-        tevrano::platform::SetOfficeTimeLimit(
+        tevrano::office::SetOfficeTimeLimit(
             std::chrono::milliseconds(static_cast<long long>(*command.timeLimit * 1000.0 + 0.5)));
     }
 
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
     const std::optional<std::string> startTmpDir =
         tmp != nullptr ? std::optional<std::string>(tmp) : std::nullopt;
     // What killed conversions of this user left behind goes first.
-    tevrano::platform::SweepLeftovers();
+    tevrano::office::SweepLeftovers();
     tevrano::preview::RemoveLeftoverOpeningPages();
     tevrano::support::RunFolder runFolder("tevrano-convert-");
     UseAsTemporaryFolder(runFolder.path());
@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
     // The offices that the run needs first start while the kit is staged: the first one for
     // one presentation, one for each batch worker. The others start only when a long deck
     // can use them (DeckExport.h).
-    tevrano::platform::OfficePool& offices = tevrano::platform::SharedPool();
+    tevrano::office::OfficePool& offices = tevrano::office::SharedPool();
     const int jobCount = command.jobs.value_or(command.offices.value_or(offices.Size()));
     offices.SetSize(
         std::max(command.offices.value_or(offices.Size()), command.batch ? jobCount : 1));
@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
     const std::string& presentation = jobs.front().presentation;
     const std::string& output = jobs.front().output;
     TerminalHost host(presentation, output, speed);
-    settings.offices.rangeObserver = [](const tevrano::platform::RangeWritten& range) {
+    settings.offices.rangeObserver = [](const tevrano::office::RangeWritten& range) {
         PrintRange(range);
     };
     const tevrano::convert::ConversionOutcome outcome =

@@ -95,8 +95,8 @@ void RealConversionSteps::Stage() {
 std::int16_t RealConversionSteps::ExportSlides(const std::string& presentationPath,
                                                std::int16_t width, std::int16_t height) {
     titles_.clear();
-    const std::shared_ptr<platform::DeckExporter> offices = platform::OfficesOf(settings_.offices);
-    return tevrano::ExportSlides(
+    const std::shared_ptr<office::DeckExporter> offices = office::OfficesOf(settings_.offices);
+    return convert::ExportSlides(
         *offices, presentationPath, settings_.folders.scriptDir, width, height,
         [this](const ConversionProgress& progress) { host_.Progress(progress); }, &titles_,
         platform::CurrentStop());

@@ -52,7 +52,7 @@ struct ConversionSettings {
     RuntimeFolders folders;
     // The offices that export the slides, and who hears of the ranges they write (none: the
     // first office of the program's shared pool, heard by nobody).
-    platform::OfficeChoice offices;
+    office::OfficeChoice offices;
     std::string_view scriptTemplate;
     PlayerPageHosts hosts;
     // Also write the web player (WebPlayer.h) beside the page, from Ruffle's folder.

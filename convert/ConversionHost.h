@@ -58,10 +58,3 @@ class ConversionHost {
 };
 
 }  // namespace tevrano::convert
-
-// Until convert/SlideExport.* comes into this namespace with its rewrite, it is declared in
-// tevrano itself and names these unqualified. (scripts/layout.py lists the same exception.)
-namespace tevrano {
-using convert::ConversionPhase;
-using convert::ConversionProgress;
-}  // namespace tevrano

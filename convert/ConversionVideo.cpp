@@ -2,7 +2,7 @@
 
 #include <QImage>
 
-#include "office/JpegWriter.h"
+#include "pictures/JpegWriter.h"
 #include "platform/Capacity.h"
 #include "platform/Process.h"
 #include "support/FileSystem.h"
@@ -70,7 +70,7 @@ void MakeConversionVideo(const VideoRequest& request, const std::string& present
         const QImage rgb = recording.firstHold.convertToFormat(QImage::Format_RGB888);
         support::ReplaceFileWithBytes(
             video::VideoPosterPath(path),
-            platform::EncodeJpeg(rgb.constBits(), rgb.width(), rgb.height(),
+            pictures::EncodeJpeg(rgb.constBits(), rgb.width(), rgb.height(),
                                  static_cast<std::size_t>(rgb.bytesPerLine())));
     }
 

@@ -8,7 +8,7 @@
 
 #include "convert/ConversionStop.h"
 
-namespace tevrano {
+namespace tevrano::convert {
 namespace {
 
 // "1.jpg", "12.jpg": the name of a slide's picture (no sign, no leading zeros).
@@ -77,7 +77,7 @@ std::string SlideTitle(const std::string& officeTitle, int number) {
     return title.empty() ? "Slide " + std::to_string(number) : title;
 }
 
-std::int16_t ExportSlides(platform::DeckExporter& offices, const std::string& presentationPath,
+std::int16_t ExportSlides(office::DeckExporter& offices, const std::string& presentationPath,
                           const std::string& scriptDir, std::int16_t width, std::int16_t height,
                           const std::function<void(const ConversionProgress&)>& progress,
                           std::vector<std::string>* titles, std::stop_token stop) {
@@ -86,7 +86,7 @@ std::int16_t ExportSlides(platform::DeckExporter& offices, const std::string& pr
             progress(where);
     };
     say({ConversionPhase::Opening, 0, 0, "Opening " + presentationPath + " with LibreOffice"});
-    platform::Presentation presentation(offices, presentationPath);
+    office::Presentation presentation(offices, presentationPath);
     if (presentation.SlideCount() > std::numeric_limits<std::int16_t>::max())
         throw std::overflow_error("Overflow");  // the count is a 16-bit number
     const auto count = static_cast<std::int16_t>(presentation.SlideCount());
@@ -104,4 +104,4 @@ std::int16_t ExportSlides(platform::DeckExporter& offices, const std::string& pr
     return count;
 }
 
-}  // namespace tevrano
+}  // namespace tevrano::convert

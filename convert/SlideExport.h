@@ -11,7 +11,7 @@
 #include "convert/ConversionHost.h"
 #include "office/Presentation.h"
 
-namespace tevrano {
+namespace tevrano::convert {
 
 // Takes the designed steps in order through `offices` (open the presentation; count its
 // slides; export each slide at `width` x `height`; quit) and returns the slide count,
@@ -24,7 +24,7 @@ namespace tevrano {
 // `stop` before a slide (ConversionStopped); the presentation quits on every path.
 //
 // With `titles`, it also reads every slide's title (SlideTitle) into it, in slide order.
-std::int16_t ExportSlides(platform::DeckExporter& offices, const std::string& presentationPath,
+std::int16_t ExportSlides(office::DeckExporter& offices, const std::string& presentationPath,
                           const std::string& scriptDir, std::int16_t width, std::int16_t height,
                           const std::function<void(const ConversionProgress&)>& progress = {},
                           std::vector<std::string>* titles = nullptr, std::stop_token stop = {});
@@ -34,4 +34,4 @@ std::int16_t ExportSlides(platform::DeckExporter& offices, const std::string& pr
 // "Slide <number>" when it has none.
 std::string SlideTitle(const std::string& officeTitle, int number);
 
-}  // namespace tevrano
+}  // namespace tevrano::convert

@@ -14,7 +14,7 @@
 
 #include "platform/Process.h"
 
-namespace tevrano::platform {
+namespace tevrano::office {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -474,7 +474,7 @@ class HeldDeck : public DeckPdfs {
 
 std::shared_ptr<DeckPdfs> PoolExporter::Export(const std::string& presentation,
                                                const std::string& folder) {
-    const std::stop_token stop = CurrentStop();
+    const std::stop_token stop = platform::CurrentStop();
     if (stop.stop_requested())
         throw OfficeStopped("the conversion was stopped");
     auto job = std::make_shared<DeckJob>(pool_, presentation, folder, observer_);
@@ -492,4 +492,4 @@ std::shared_ptr<DeckPdfs> PoolExporter::Export(const std::string& presentation,
     return held;
 }
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::office

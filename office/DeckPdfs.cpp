@@ -2,10 +2,10 @@
 
 #include <sys/stat.h>
 
-#include "office/PageRenderer.h"
-#include "office/PictureError.h"
+#include "pictures/PageRenderer.h"
+#include "pictures/PictureError.h"
 
-namespace tevrano::platform {
+namespace tevrano::office {
 namespace {
 
 class WholePdf : public DeckPdfs {
@@ -59,11 +59,11 @@ WrittenPdf ReadWrittenPdf(const std::string& pdf) {
     if (st.st_size == 0)
         throw DocumentRefused("LibreOffice wrote an empty PDF");
     try {
-        const PageRenderer pages(pdf);
+        const pictures::PageRenderer pages(pdf);
         return {pages.PageCount(), pages.PageNames()};
-    } catch (const PictureError& e) {
+    } catch (const pictures::PictureError& e) {
         throw DocumentRefused(e.what());
     }
 }
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::office

@@ -12,7 +12,7 @@
 #include "office/OfficeErrors.h"
 #include "office/PdfMaker.h"
 
-namespace tevrano::platform {
+namespace tevrano::office {
 
 // Where a slide is: a page of a PDF.
 struct PdfPage {
@@ -71,4 +71,4 @@ struct WrittenPdf {
 };
 WrittenPdf ReadWrittenPdf(const std::string& pdf);
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::office

@@ -49,7 +49,7 @@
 
 #include "office/SlideTitles.h"
 
-namespace tevrano::platform {
+namespace tevrano::office {
 namespace {
 
 namespace css = com::sun::star;
@@ -444,4 +444,4 @@ std::unique_ptr<OfficeDocument> OfficeConnection::Load(const std::string& presen
     });
 }
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::office

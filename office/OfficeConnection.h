@@ -12,7 +12,7 @@
 
 #include "office/OfficeErrors.h"
 
-namespace tevrano::platform {
+namespace tevrano::office {
 
 // A presentation loaded in the office, hidden and read-only, without running its macros;
 // closed when this object goes. Its connection must outlive it.
@@ -61,4 +61,4 @@ class OfficeConnection {
     std::unique_ptr<Bridge> bridge_;
 };
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::office

@@ -24,9 +24,9 @@
 #include "office/DeckExport.h"
 #include "office/DeckPdfs.h"
 #include "office/OfficeErrors.h"
-#include "office/PictureError.h"
+#include "pictures/PictureError.h"
 
-namespace tevrano::platform {
+namespace tevrano::office {
 
 class Office;
 class OfficePool;
@@ -89,4 +89,4 @@ class Presentation {
     std::unique_ptr<SlidePictures> pictures_;  // of the size last asked for
 };
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::office

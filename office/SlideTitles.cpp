@@ -7,7 +7,7 @@
 
 #include "support/Text.h"
 
-namespace tevrano::platform {
+namespace tevrano::office {
 namespace {
 
 constexpr char16_t kSymbolFirst = 0xF020;
@@ -125,7 +125,7 @@ char16_t Wingdings(unsigned code) {
 // as Symbol does (the .ppt format keeps Symbol's characters there whatever the run's font).
 char16_t SymbolFontCharacter(char16_t c, const std::string& font) {
     const unsigned code = c - 0xF000u;
-    const std::string name = AsciiLower(font);
+    const std::string name = support::AsciiLower(font);
     if (name == "wingdings")
         return Wingdings(code);
     if (name.rfind("wingdings", 0) == 0 || name == "webdings" || name == "marlett")
@@ -213,4 +213,4 @@ std::string SlideTitleOf(const std::vector<ShapeText>& shapes) {
     return {};
 }
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::office

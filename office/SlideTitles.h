@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace tevrano::platform {
+namespace tevrano::office {
 
 // A run of text in one font, in UTF-16 as the office gives it; paragraphs and line breaks as
 // "\n" (or U+2028, U+2029).
@@ -34,4 +34,4 @@ std::string SlideTitleOf(const std::vector<ShapeText>& shapes);
 // then decides what it shows.
 bool HoldsSymbolFontCharacters(const std::u16string& text);
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::office

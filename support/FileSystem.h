@@ -12,8 +12,6 @@
 #include <string>
 #include <string_view>
 
-#include "support/ForOffice.h"
-
 namespace tevrano::support {
 
 // A failed file-system operation. The description names the path and the system's reason.

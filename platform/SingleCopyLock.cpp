@@ -99,7 +99,7 @@ QString DefaultHandOverPath() {
 
 QString HandOverPathIn(const QString& folder) {
     if (folder.isEmpty() ||
-        !PrivateFolderProblem(QFile::encodeName(folder).toStdString()).empty()) {
+        !support::PrivateFolderProblem(QFile::encodeName(folder).toStdString()).empty()) {
         return QString();
     }
     const QString path = folder + QStringLiteral("/tevrano.socket");

@@ -59,8 +59,8 @@ RuntimeFolder UserRuntimeFolder() {
     // stand-in for a missing or unusable $XDG_RUNTIME_DIR.
     const std::string folder = !named.empty() ? named
                                               : QFile::encodeName(QDir::tempPath()).toStdString() +
-                                                    "/runtime-" + UserNameOf(::geteuid());
-    const std::string problem = PrivateFolderProblem(folder);
+                                                    "/runtime-" + support::UserNameOf(::geteuid());
+    const std::string problem = support::PrivateFolderProblem(folder);
     if (!named.empty() && problem.empty())
         return {named, {}};
     return {{}, problem.empty() ? "no runtime folder is known" : problem};

@@ -1,6 +1,7 @@
 // The inputs of the wizard and the commands that use the shell: picking the presentation
 // (in the open-file dialog, or dropped on the window) and the output folder, the speed check
-// of txtT, and "View SWF File", "Open the folder" and "Help".
+// of txtT, the request that "Start to Convert" reads from the inputs, and "View SWF File",
+// "Open the folder" and "Help".
 //
 // "View SWF File" opens the page named by the output box, "/", BaseName and ".htm", BaseName
 // following the presentation box, so that it is the page the conversion wrote from the same

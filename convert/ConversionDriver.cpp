@@ -203,6 +203,8 @@ ConversionOutcome RunConversion(const ConversionRequest& request, ConversionHost
     std::optional<ConversionLock> lock;
     std::int16_t count = 0;
     const auto always = [] { return true; };
+    // Each phase: what it does, what its failure says, whether that ends the conversion,
+    // whether a stop ends it, when it runs, and its step.
     const Phase phases[] = {
         // A video that cannot be made at all: nothing is converted.
         {"checking the video", Says::VideoFailed, true, false, [&] { return outcome.videoAsked; },

@@ -14,7 +14,6 @@
 
 #include "app/AppInfo.h"
 #include "app/ConversionRun.h"
-#include "convert/ExportSize.h"
 #include "convert/ProgramSettings.h"
 #include "platform/ProgramFolder.h"
 #include "preview/PreviewServer.h"
@@ -433,22 +432,6 @@ void frmMain::cmdBack_Click() {
 }
 void frmMain::cmdCancel_Click() {
     close();
-}
-
-std::string frmMain::PresentationPath() const {
-    return txtHelpFile->text().toStdString();
-}
-std::string frmMain::OutputFolder() const {
-    return txtOutput->text().toStdString();
-}
-std::string frmMain::SpeedText() const {
-    return txtT->text().toStdString();
-}
-std::int16_t frmMain::ExportWidth() const {
-    return convert::ExportSizeOfText(txtW->text().toStdString());
-}
-std::int16_t frmMain::ExportHeight() const {
-    return convert::ExportSizeOfText(txtH->text().toStdString());
 }
 
 void frmMain::ShowMessage(const std::string& text, const std::string& cause) {

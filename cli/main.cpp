@@ -79,6 +79,8 @@ int main(int argc, char** argv) {
     if (const int* status = std::get_if<int>(&checked))
         return *status;
     const std::vector<Job>& jobs = std::get<std::vector<Job>>(checked);
+    // What every conversion of the run is asked, checked once.
+    tevrano::convert::ConversionRequest request;
     const std::string& speed = command.speed;
     switch (tevrano::convert::CheckSpeedText(speed)) {
         case tevrano::convert::SpeedVerdict::NotANumber:
@@ -86,8 +88,14 @@ int main(int argc, char** argv) {
         case tevrano::convert::SpeedVerdict::OutOfRange:
             return Refuse("Please input number between 20-90!", "--speed '" + speed + "'");
         case tevrano::convert::SpeedVerdict::Accepted:
+            request.speed = *tevrano::convert::DisplaySpeed::OfText(speed);
             break;
     }
+    request.webPlayer = command.webPlayer;
+    request.video.make = command.video;
+    request.video.hold = command.hold;
+    if (!command.videoFile.empty())
+        request.video.path = tevrano::support::AbsolutePath(command.videoFile);
     // A report that cannot be written is refused before anything runs.
     std::unique_ptr<Report> report;
     if (command.report) {
@@ -122,11 +130,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(qtArgc, qtArgv);
 
     tevrano::convert::ConversionSettings settings =
-        tevrano::convert::ProgramConversionSettings(ProgramFolder(), command.webPlayer);
-    settings.video.make = command.video;
-    settings.video.hold = command.hold;
-    if (!command.videoFile.empty())
-        settings.video.path = tevrano::support::AbsolutePath(command.videoFile);
+        tevrano::convert::ProgramConversionSettings(ProgramFolder());
     const std::string& ruffleFolder = settings.ruffleFolder;
     if (settings.folders.scriptDir.empty() || settings.folders.configFolder.empty()) {
         std::cerr << "tevrano-convert: the data and config folders of this user are unknown\n";
@@ -160,21 +164,23 @@ int main(int argc, char** argv) {
 
     if (command.batch) {
         const int status =
-            ConvertAll(jobs, BatchOptions{speed, settings, jobCount, command.resume, report.get(),
+            ConvertAll(jobs, BatchOptions{request, settings, jobCount, command.resume, report.get(),
                                           runFolder.path(), command.failedList.value_or("")});
         offices.End();
         runFolder.Remove();
         return status;
     }
 
-    const std::string& presentation = jobs.front().presentation;
-    const std::string& output = jobs.front().output;
-    TerminalHost host(presentation, output, speed);
+    request.presentation = jobs.front().presentation;
+    request.outputFolder = jobs.front().output;
+    const std::string& presentation = request.presentation;
+    const std::string& output = request.outputFolder;
+    TerminalHost host;
     settings.offices.rangeObserver = [](const tevrano::office::RangeWritten& range) {
         PrintRange(range);
     };
     const tevrano::convert::ConversionOutcome outcome =
-        tevrano::convert::RunConversion(host, settings);
+        tevrano::convert::RunConversion(request, host, settings);
     offices.End();
     runFolder.Remove();
     HoldIfInterrupted();
@@ -187,7 +193,7 @@ int main(int argc, char** argv) {
                   << "\n";
     if (command.video) {
         const std::string video =
-            tevrano::convert::VideoPathOf(settings.video, presentation, output);
+            tevrano::convert::VideoPathOf(request.video, presentation, output);
         std::cout << "Video: " << video << "\n"
                   << "Video page: " << tevrano::video::VideoPagePath(video) << "\n";
     }

@@ -69,8 +69,8 @@ FORWARD = re.compile(r"^(?:\s*(?:class|struct)\s+\w+\s*;)*\s*$")
 
 # What flows along an arrow of the picture.
 FLOWS = {
-    ("app", "convert"): "a conversion's settings",
-    ("cli", "convert"): "a conversion's settings",
+    ("app", "convert"): "a conversion's request",
+    ("cli", "convert"): "a conversion's request",
     ("convert", "office"): "the slide pictures",
     ("office", "pictures"): "PDF pages, into pictures",
     ("convert", "script"): "the script",

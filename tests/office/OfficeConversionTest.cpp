@@ -14,13 +14,6 @@ using namespace officetest;
 // The host of a conversion in a test: what the driver says is kept.
 class QuietHost : public convert::ConversionHost {
   public:
-    QuietHost(std::string presentation, std::string output)
-        : presentation_(std::move(presentation)), output_(std::move(output)) {}
-    std::string PresentationPath() const override { return presentation_; }
-    std::string OutputFolder() const override { return output_; }
-    std::string SpeedText() const override { return "50"; }
-    std::int16_t ExportWidth() const override { return 720; }
-    std::int16_t ExportHeight() const override { return 540; }
     void ShowMessage(const std::string& text, const std::string& cause) override {
         messages.push_back(text);
         causes.push_back(cause);
@@ -31,11 +24,15 @@ class QuietHost : public convert::ConversionHost {
     std::vector<std::string> messages;
     std::vector<std::string> causes;
     std::vector<std::string> captions;
-
-  private:
-    std::string presentation_;
-    std::string output_;
 };
+
+// A conversion of `presentation` into `output`.
+convert::ConversionRequest RequestOf(const std::string& presentation, const std::string& output) {
+    convert::ConversionRequest request;
+    request.presentation = presentation;
+    request.outputFolder = output;
+    return request;
+}
 
 // The wizard starts the office as its window is shown; its conversions, the second as the
 // first, find it running and start none.
@@ -53,8 +50,10 @@ TEST_F(OfficeTest, ConversionsFindTheOfficeRunningAndStartNone) {
     for (const char* deck : {"SampleShow.ppt", "WithMaster.ppt"}) {
         const std::string out = work / deck + ".out";
         fs::create_directories(out);
-        QuietHost host(Fixture(deck), out);
-        EXPECT_TRUE(convert::RunConversion(host, settings).Completed()) << deck;
+        QuietHost host;
+        EXPECT_TRUE(
+            convert::RunConversion(RequestOf(Fixture(deck), out), host, settings).Completed())
+            << deck;
         EXPECT_TRUE(fs::exists(out + "/output.swf")) << deck;
     }
     EXPECT_EQ(office.Starts(), 1);
@@ -85,8 +84,9 @@ TEST_F(OfficeTest, APresentationWithoutSlidesIsABuildFailureAndThePageIsStillWri
     fs::create_directories(settings.folders.configFolder);
     settings.scriptTemplate = script::SlideshowTemplate();
     settings.offices.offices = office::WholeDeckExporter(pageless);
-    QuietHost host(Fixture("SampleShow.ppt"), out);
-    const convert::ConversionOutcome outcome = convert::RunConversion(host, settings);
+    QuietHost host;
+    const convert::ConversionOutcome outcome =
+        convert::RunConversion(RequestOf(Fixture("SampleShow.ppt"), out), host, settings);
     EXPECT_FALSE(outcome.Completed());
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0],

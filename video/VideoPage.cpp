@@ -161,6 +161,7 @@ button:disabled:hover { background: transparent; }
   var broken = false;   // the video cannot go on: the page says why and takes no more steps
   var lastFrame = -1;   // the media time of the last frame shown, where the browser tells
   var holdCheck = 0;    // the timer that looks for the held frame after a halt
+  var heldAtEnd = false;  // the end of the video has brought the last slide back
 
   function text(cue) {
     var box = document.createElement("div");
@@ -186,19 +187,35 @@ button:disabled:hover { background: transparent; }
     if (!(video.currentTime >= slide.halt && video.currentTime < slide.end - 0.001))
       video.currentTime = slide.halt + Math.min(0.005, HOLD / 4);
     show();
+    lookForHeld(i, false);
+  }
+
+  function lookForHeld(i, again) {
     window.clearTimeout(holdCheck);
-    holdCheck = window.setTimeout(function () { if (halted && current === i) checkHeld(i); }, HOLD_CHECK_MS);
+    holdCheck = window.setTimeout(function () { if (halted && current === i) checkHeld(i, again); }, HOLD_CHECK_MS);
+  }
+
+  // Where the file ends when it ends before `halt`, else -1: a browser that names the frames
+  // it shows has shown none from there on, or one that does not has read all it could of the
+  // file and holds nothing of that time. A hidden page draws no frames: it tells nothing.
+  function cutBefore(halt) {
+    if (document.hidden) return -1;
+    if (video.requestVideoFrameCallback) return lastFrame < halt - 0.005 ? Math.max(lastFrame, 0) : -1;
+    var b = video.buffered, readTo = b.length ? b.end(b.length - 1) : 0;
+    return video.networkState === video.NETWORK_IDLE && readTo < halt - 0.005 ? readTo : -1;
   }
 
   // A while after halting on slide i its held frame is on show, unless the file ends before
-  // it: a browser that names the frames it shows has shown none of it, or one that does not
-  // has read all it could of the file and holds nothing of that time.
-  function checkHeld(i) {
-    var halt = slides[i].halt, b = video.buffered, readTo = b.length ? b.end(b.length - 1) : 0;
-    if (video.requestVideoFrameCallback) {
-      if (lastFrame < halt - 0.005) cutShort(Math.max(lastFrame, 0));
-    } else if (video.networkState === video.NETWORK_IDLE && readTo < halt - 0.005) {
-      cutShort(readTo);
+  // it. A frame not shown yet is asked for once more before the page says so; a hidden page
+  // is looked at again once it is seen.
+  function checkHeld(i, again) {
+    var halt = slides[i].halt, at = cutBefore(halt);
+    if (at < 0) return;
+    if (again || !video.requestVideoFrameCallback) {
+      cutShort(at);
+    } else {
+      video.currentTime = halt + Math.min(0.005, HOLD / 4);
+      lookForHeld(i, true);
     }
   }
 
@@ -252,11 +269,18 @@ button:disabled:hover { background: transparent; }
     fail("stops at " + clock(at) + " of " + clock(length()) + ": the file is cut short.");
   }
 
+  // The end of the video: the last slide is held, unless the file ended before its held
+  // frame (a browser that cannot read on may end there, or end again at every seek back).
   function ended() {
     if (broken || !slides.length) return;
-    var last = slides[slides.length - 1];
-    if (video.currentTime < last.halt - 0.005) cutShort(video.currentTime);
-    else haltAt(slides.length - 1);
+    var i = slides.length - 1, at = cutBefore(slides[i].halt);
+    if (at < 0 && video.currentTime < slides[i].halt - 0.005) at = video.currentTime;
+    if (at >= 0) {
+      cutShort(at);
+    } else if (!heldAtEnd) {
+      heldAtEnd = true;  // once until the viewer takes a step: seeking back may end it again
+      haltAt(i);
+    }
   }
 
   function check(time) {
@@ -289,6 +313,7 @@ button:disabled:hover { background: transparent; }
 
   function next() {
     if (broken || !slides.length) return;
+    heldAtEnd = false;
     if (halted) {
       if (current + 1 >= slides.length) return;
       halted = false;
@@ -305,6 +330,7 @@ button:disabled:hover { background: transparent; }
 
   function back() {
     if (broken || !slides.length) return;
+    heldAtEnd = false;
     if (current > 0) haltAt(current - 1);
   }
 
@@ -324,6 +350,9 @@ button:disabled:hover { background: transparent; }
   if (trackElement.readyState === 2) load();
   video.addEventListener("timeupdate", function () { if (!video.paused) check(video.currentTime); });
   video.addEventListener("ended", ended);
+  document.addEventListener("visibilitychange", function () {
+    if (!document.hidden && halted && !broken) lookForHeld(current, false);
+  });
   video.addEventListener("error", failed);
   if (video.error) failed();
 

@@ -21,7 +21,8 @@ const MAKE_SHOW = process.env.MAKE_SHOW;
 const SLIDES = 4;
 const HOLD = 2;
 
-// How long the page waits after a halt before it looks for the held frame (HOLD_CHECK_MS).
+// How long the page waits after a halt before it looks for the held frame (HOLD_CHECK_MS),
+// and, where it asks for the frame once more, before it looks again.
 const HOLD_CHECK_MS = 4000;
 
 function makeShow(format) {
@@ -130,7 +131,7 @@ describe('the video page, opened from disk', {skip: !MAKE_SHOW && 'MAKE_SHOW is 
                 await fullScreenShown(false);
                 await expectHalt(page, show, 3);
                 // A whole video draws no message, however long it stays on a halt.
-                await sleep(HOLD_CHECK_MS + 1000);
+                await sleep(2 * HOLD_CHECK_MS + 1000);
                 assert.equal(await problem(page), null);
 
                 const own = new Set(['Show.video.htm', `Show.${format}`, 'Show.poster.jpg'].map(
@@ -178,7 +179,7 @@ describe('the video page in Firefox, opened from disk', {skip: !MAKE_SHOW && 'MA
                 assert.equal(error, null, `Firefox could not play the ${format} video`);
                 await expectHalt(page, show, 1);
                 await walk(page, show, STEPS);
-                await sleep(HOLD_CHECK_MS + 1000);
+                await sleep(2 * HOLD_CHECK_MS + 1000);
                 assert.equal(await problem(page), null);
             } finally {
                 await firefox.close();

@@ -1,7 +1,10 @@
 #include "video/VideoPage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
+#include <utility>
 
 #include "support/Text.h"
 #include "support/TextFile.h"
@@ -58,10 +61,34 @@ std::string CueText(const std::string& title) {
     return out;
 }
 
-std::string Replaced(std::string text, const std::string& key, const std::string& value) {
-    for (auto at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
-        text.replace(at, key.size(), value);
-    return text;
+// The template with every @NAME@ of `values` filled in, in one pass over the template: what
+// is filled in is never read again, so a title or a file name holding "@HOLD@" stays as
+// written. An "@" that starts no marker of `values` is kept.
+std::string Filled(std::string_view page,
+                   const std::vector<std::pair<std::string_view, std::string>>& values) {
+    std::string out;
+    out.reserve(page.size() + 4096);
+    std::size_t from = 0;
+    for (std::size_t at = page.find('@'); at != std::string_view::npos; at = page.find('@', from)) {
+        out.append(page.substr(from, at - from));
+        from = at + 1;
+        const std::size_t end = page.find('@', at + 1);
+        if (end == std::string_view::npos) {
+            out += '@';
+            continue;
+        }
+        const std::string_view name = page.substr(at + 1, end - at - 1);
+        const auto value = std::find_if(values.begin(), values.end(),
+                                        [name](const auto& v) { return v.first == name; });
+        if (value == values.end()) {
+            out += '@';
+            continue;
+        }
+        out += value->second;
+        from = end + 1;
+    }
+    out.append(page.substr(from));
+    return out;
 }
 
 // The page. @NAME@ marks what is filled in. The script keeps to what every current browser
@@ -84,7 +111,7 @@ constexpr const char* kPage = R"(<!DOCTYPE html>
 <style>
 html, body { margin: 0; padding: 0; width: 100%; height: 100%; overflow: hidden; background: @BACKGROUND@; }
 body { display: flex; flex-direction: column; font: 16px/1.25 system-ui, sans-serif; color: #fff; }
-#stage { flex: 1; min-height: 0; touch-action: manipulation; cursor: pointer; }
+#stage { position: relative; flex: 1; min-height: 0; touch-action: manipulation; cursor: pointer; }
 #video { display: block; width: 100%; height: 100%; object-fit: contain; background: @BACKGROUND@; }
 #bar { display: flex; align-items: center; gap: 8px; padding: 4px 8px; background: rgba(0, 0, 0, 0.55); }
 #counter { white-space: nowrap; font-variant-numeric: tabular-nums; }
@@ -93,6 +120,10 @@ button { display: flex; align-items: center; justify-content: center; min-width:
 button:hover, button:focus-visible { background: rgba(255, 255, 255, 0.2); }
 button svg { width: 24px; height: 24px; fill: none; stroke: currentColor; stroke-width: 2.5; stroke-linecap: round; stroke-linejoin: round; }
 .hidden { display: none; }
+#problem { position: absolute; left: 50%; top: 50%; transform: translate(-50%, -50%); box-sizing: border-box; width: 90%; max-width: 32em; margin: 0; padding: 12px 16px; border-radius: 8px; background: rgba(0, 0, 0, 0.8); cursor: default; }
+#problem-detail { display: block; margin-top: 6px; font-size: 13px; opacity: 0.75; overflow-wrap: anywhere; }
+button:disabled { opacity: 0.4; cursor: default; }
+button:disabled:hover { background: transparent; }
 .spoken { position: absolute; width: 1px; height: 1px; margin: -1px; padding: 0; overflow: hidden; clip: rect(0 0 0 0); white-space: nowrap; border: 0; }
 </style>
 </head>
@@ -101,6 +132,7 @@ button svg { width: 24px; height: 24px; fill: none; stroke: currentColor; stroke
 <video id="video" src="@VIDEO@" poster="@POSTER@" width="@WIDTH@" height="@HEIGHT@" muted playsinline preload="auto" aria-label="@TITLE@: a slideshow that halts at every slide">
 <track id="chapters" kind="chapters" label="Slides" default src="@TRACK@">
 </video>
+<p id="problem" class="hidden" role="alert"><span id="problem-text"></span><span id="problem-detail"></span></p>
 </div>
 <div id="bar">
 <button id="back" type="button" aria-label="Previous slide"><svg viewBox="0 0 24 24" aria-hidden="true"><path d="M15 5l-7 7 7 7"/></svg></button>
@@ -114,6 +146,7 @@ button svg { width: 24px; height: 24px; fill: none; stroke: currentColor; stroke
 (function () {
   "use strict";
   var HOLD = @HOLD@;
+  var HOLD_CHECK_MS = 4000;
   var video = document.getElementById("video");
   var trackElement = document.getElementById("chapters");
   var track = trackElement.track;
@@ -125,6 +158,9 @@ button svg { width: 24px; height: 24px; fill: none; stroke: currentColor; stroke
   var current = 0;      // the slide on show or coming in
   var shown = -1;       // the slide that the bar names
   var halted = false;   // held on slide `current`, waiting for the viewer
+  var broken = false;   // the video cannot go on: the page says why and takes no more steps
+  var lastFrame = -1;   // the media time of the last frame shown, where the browser tells
+  var holdCheck = 0;    // the timer that looks for the held frame after a halt
 
   function text(cue) {
     var box = document.createElement("div");
@@ -150,10 +186,81 @@ button svg { width: 24px; height: 24px; fill: none; stroke: currentColor; stroke
     if (!(video.currentTime >= slide.halt && video.currentTime < slide.end - 0.001))
       video.currentTime = slide.halt + Math.min(0.005, HOLD / 4);
     show();
+    window.clearTimeout(holdCheck);
+    holdCheck = window.setTimeout(function () { if (halted && current === i) checkHeld(i); }, HOLD_CHECK_MS);
+  }
+
+  // A while after halting on slide i its held frame is on show, unless the file ends before
+  // it: a browser that names the frames it shows has shown none of it, or one that does not
+  // has read all it could of the file and holds nothing of that time.
+  function checkHeld(i) {
+    var halt = slides[i].halt, b = video.buffered, readTo = b.length ? b.end(b.length - 1) : 0;
+    if (video.requestVideoFrameCallback) {
+      if (lastFrame < halt - 0.005) cutShort(Math.max(lastFrame, 0));
+    } else if (video.networkState === video.NETWORK_IDLE && readTo < halt - 0.005) {
+      cutShort(readTo);
+    }
+  }
+
+  // "m:ss" (or "h:mm:ss") of a time in seconds.
+  function clock(seconds) {
+    var s = Math.floor(seconds), m = Math.floor(s / 60), h = Math.floor(m / 60);
+    var two = function (n) { return (n < 10 ? "0" : "") + n; };
+    return (h ? h + ":" + two(m % 60) : m) + ":" + two(s % 60);
+  }
+
+  function videoName() {
+    var name = video.getAttribute("src");
+    try { return decodeURIComponent(name); } catch (e) { return name; }
+  }
+
+  // The video cannot go on: it stops where it is, the bar's buttons are off, and the stage
+  // says what is wrong (with the browser's own words below, where it gives any).
+  function fail(why, detail) {
+    if (broken) return;
+    broken = true;
+    halted = false;
+    window.clearTimeout(holdCheck);
+    video.pause();
+    document.getElementById("problem-text").textContent = "The video \u201c" + videoName() + "\u201d " + why;
+    document.getElementById("problem-detail").textContent = detail || "";
+    document.getElementById("problem").className = "";
+    document.getElementById("stage").style.cursor = "default";
+    var buttons = document.getElementsByTagName("button");
+    for (var i = 0; i < buttons.length; i++) buttons[i].disabled = true;
+    spoken.textContent = "";
+  }
+
+  // The length the slides need: up to the end of the last slide's hold.
+  function length() {
+    return slides.length ? slides[slides.length - 1].end : video.duration;
+  }
+
+  function failed() {
+    var error = video.error;
+    var detail = error && error.message ? "The browser says: " + error.message : "";
+    if (video.readyState === 0 && isNaN(video.duration)) {
+      fail("cannot be played: the file is missing or empty, or it is not a video that this browser can play.", detail);
+    } else {
+      var whole = length();
+      fail("breaks off at " + clock(video.currentTime) + (isFinite(whole) ? " of " + clock(whole) : "") +
+           ": the file is cut short or damaged.", detail);
+    }
+  }
+
+  function cutShort(at) {
+    fail("stops at " + clock(at) + " of " + clock(length()) + ": the file is cut short.");
+  }
+
+  function ended() {
+    if (broken || !slides.length) return;
+    var last = slides[slides.length - 1];
+    if (video.currentTime < last.halt - 0.005) cutShort(video.currentTime);
+    else haltAt(slides.length - 1);
   }
 
   function check(time) {
-    if (halted || !slides.length) return;
+    if (broken || halted || !slides.length) return;
     while (current + 1 < slides.length && time >= slides[current].end) current++;
     if (time >= slides[current].halt - 0.0015) haltAt(current);
     else if (shown !== current) show();
@@ -162,6 +269,7 @@ button svg { width: 24px; height: 24px; fill: none; stroke: currentColor; stroke
   function watch() {
     if (video.requestVideoFrameCallback) {
       video.requestVideoFrameCallback(function (now, frame) {
+        lastFrame = frame.mediaTime;
         check(frame.mediaTime);
         watch();
       });
@@ -174,12 +282,13 @@ button svg { width: 24px; height: 24px; fill: none; stroke: currentColor; stroke
   }
 
   function play() {
+    if (broken) return;
     var started = video.play();
     if (started && started.catch) started.catch(function () {});
   }
 
   function next() {
-    if (!slides.length) return;
+    if (broken || !slides.length) return;
     if (halted) {
       if (current + 1 >= slides.length) return;
       halted = false;
@@ -195,7 +304,7 @@ button svg { width: 24px; height: 24px; fill: none; stroke: currentColor; stroke
   }
 
   function back() {
-    if (!slides.length) return;
+    if (broken || !slides.length) return;
     if (current > 0) haltAt(current - 1);
   }
 
@@ -214,7 +323,9 @@ button svg { width: 24px; height: 24px; fill: none; stroke: currentColor; stroke
   trackElement.addEventListener("load", load);
   if (trackElement.readyState === 2) load();
   video.addEventListener("timeupdate", function () { if (!video.paused) check(video.currentTime); });
-  video.addEventListener("ended", function () { if (slides.length) haltAt(slides.length - 1); });
+  video.addEventListener("ended", ended);
+  video.addEventListener("error", failed);
+  if (video.error) failed();
 
   document.getElementById("stage").addEventListener("click", next);
   document.getElementById("next").addEventListener("click", next);
@@ -301,20 +412,20 @@ std::string ChapterTrackText(const std::vector<VideoPageSlide>& slides) {
 std::string VideoPageText(const VideoPageContent& content) {
     const std::string videoName = FileName(content.videoPath);
     const bool webm = video::VideoFormatForPath(videoName) == video::VideoFormat::WebmVp9;
-    std::string page = kPage;
-    page = Replaced(page, "@TITLE@", support::HtmlEscaped(content.title));
-    page = Replaced(page, "@VIDEO@", support::HtmlEscaped(support::PercentEncoded(videoName)));
-    page = Replaced(page, "@TYPE@", webm ? "video/webm" : "video/mp4");
-    page = Replaced(page, "@POSTER@",
-                    support::HtmlEscaped(
-                        support::PercentEncoded(FileName(VideoPosterPath(content.videoPath)))));
-    page = Replaced(page, "@WIDTH@", std::to_string(content.width));
-    page = Replaced(page, "@HEIGHT@", std::to_string(content.height));
-    page = Replaced(page, "@BACKGROUND@", ColourText(content.background));
-    page = Replaced(page, "@HOLD@", NumberText(content.hold));
-    page = Replaced(
-        page, "@TRACK@",
-        "data:text/vtt;charset=utf-8," + support::PercentEncoded(ChapterTrackText(content.slides)));
+    const std::string page = Filled(
+        kPage,
+        {
+            {"TITLE", support::HtmlEscaped(content.title)},
+            {"VIDEO", support::HtmlEscaped(support::PercentEncoded(videoName))},
+            {"TYPE", webm ? "video/webm" : "video/mp4"},
+            {"POSTER", support::HtmlEscaped(support::PercentEncoded(FileName(VideoPosterPath(content.videoPath))))},
+            {"WIDTH", std::to_string(content.width)},
+            {"HEIGHT", std::to_string(content.height)},
+            {"BACKGROUND", ColourText(content.background)},
+            {"HOLD", NumberText(content.hold)},
+            {"TRACK",
+             "data:text/vtt;charset=utf-8," + support::PercentEncoded(ChapterTrackText(content.slides))},
+        });
     return support::WithCrLf(page);
 }
 

@@ -8,6 +8,12 @@
 // slide's title, buttons for the previous and the next slide, and full screen. Screen readers hear
 // "Slide 3 of 29: <title>" at every halt.
 //
+// A video that cannot be played (missing, empty, not a video the browser plays), breaks off
+// (a decoding or reading error) or is cut short (a halt whose held frame never comes, or an
+// end before the last slide's halt) stops the page: a message on the stage names the video
+// and what is wrong, with the browser's own words where it gives any, and the buttons, keys
+// and clicks take no more steps.
+//
 // It works opened from disk and from any web server, in every current browser, on phones
 // (inline and muted, so that it may start by itself), with nothing from the network (its
 // content security policy allows its own files only) and no WebAssembly. The slides come

@@ -101,5 +101,55 @@ TEST(VideoPage, ThePageNamesItsOwnFilesOnlyWithTheTrackTitleColourAndHoldInIt) {
     EXPECT_EQ(written, VideoPageText(content));
 }
 
+// Every name is shown as written: what the page fills in is not read again for its markers.
+// The page of each title is the page of a plain title with that title, escaped, in its
+// places; a video and a slide of that name keep it too.
+TEST(VideoPage, ANameHoldingTheFillMarkersIsShownAsWritten) {
+    struct Case {
+        const char* name;
+        const char* shown;    // as HTML writes it
+        const char* encoded;  // as an address writes it
+    };
+    const Case cases[] = {
+        {"@HOLD@", "@HOLD@", "%40HOLD%40"},
+        {"@TRACK@x", "@TRACK@x", "%40TRACK%40x"},
+        {"@TITLE@", "@TITLE@", "%40TITLE%40"},
+        {"@VIDEO@ & @POSTER@", "@VIDEO@ &amp; @POSTER@", "%40VIDEO%40%20%26%20%40POSTER%40"},
+        {"@BACKGROUND@@WIDTH@@HEIGHT@@TYPE@", "@BACKGROUND@@WIDTH@@HEIGHT@@TYPE@",
+         "%40BACKGROUND%40%40WIDTH%40%40HEIGHT%40%40TYPE%40"},
+        {"a@b@c @", "a@b@c @", "a%40b%40c%20%40"},
+        {"@@HOLD@@", "@@HOLD@@", "%40%40HOLD%40%40"},
+    };
+    auto pageOf = [](const std::string& title, const std::string& video) {
+        VideoPageContent content;
+        content.title = title;
+        content.videoPath = "/out/" + video + ".mp4";
+        content.width = 320;
+        content.height = 240;
+        content.hold = 3;
+        content.slides = {{video, 0, 4}, {"Two", 4, 8}};
+        return VideoPageText(content);
+    };
+    const std::string plain = pageOf("Plain", "talk");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string expected = plain;
+        for (auto at = expected.find("Plain"); at != std::string::npos;
+             at = expected.find("Plain", at + 1))
+            expected.replace(at, 5, c.shown);
+        const std::string page = pageOf(c.name, "talk");
+        EXPECT_NE(page.find(std::string("<title>") + c.shown + "</title>"), std::string::npos);
+        EXPECT_EQ(page, expected);
+
+        const std::string named = pageOf("Plain", c.name);
+        EXPECT_NE(named.find(std::string("src=\"") + c.encoded + ".mp4\" poster=\"" + c.encoded +
+                             ".poster.jpg\""),
+                  std::string::npos);
+        EXPECT_NE(named.find("var HOLD = 3;"), std::string::npos);
+        EXPECT_EQ(DataAddress(named, "src=\"data:text/vtt;charset=utf-8,"),
+                  ChapterTrackText({{c.name, 0, 4}, {"Two", 4, 8}}));
+    }
+}
+
 }  // namespace
 }  // namespace tevrano::video

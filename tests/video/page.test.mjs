@@ -3,7 +3,8 @@
 // names the slide beside its counter and to screen readers, goes full screen and back, and
 // asks for nothing but its own files. Then the same page in Firefox, a second engine with
 // decoders of its own: both videos play there, halt, go on and go back. The slideshow comes from make_show (MAKE_SHOW): one colour a slide, so that a pixel
-// of the stage says which frame is on show.
+// of the stage says which frame is on show. Last, a video that is missing, empty or cut short,
+// in both browsers: the page says so on the stage and takes no more steps.
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
@@ -14,11 +15,14 @@ import {describe, test} from 'node:test';
 import {launchFirefox} from '../browser/lib/firefox.js';
 import {launchBrowser} from '../browser/lib/player.js';
 import {decodePng} from '../browser/lib/png.js';
-import {waitForHalt} from './lib.mjs';
+import {pageState, waitForHalt} from './lib.mjs';
 
 const MAKE_SHOW = process.env.MAKE_SHOW;
 const SLIDES = 4;
 const HOLD = 2;
+
+// How long the page waits after a halt before it looks for the held frame (HOLD_CHECK_MS).
+const HOLD_CHECK_MS = 4000;
 
 function makeShow(format) {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tevrano-video-page-'));
@@ -75,6 +79,23 @@ async function walk(page, show, steps) {
     }
 }
 
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The page's message about its video: null while it is hidden.
+function problem(page) {
+    return page.evaluate(() => {
+        const box = document.getElementById('problem');
+        const r = box.getBoundingClientRect();
+        const stage = document.getElementById('stage').getBoundingClientRect();
+        if (getComputedStyle(box).display === 'none' || !r.width || !r.height) return null;
+        return {
+            text: document.getElementById('problem-text').textContent,
+            inStage: r.left >= stage.left && r.right <= stage.right && r.top >= stage.top && r.bottom <= stage.bottom,
+            buttonsOff: [...document.querySelectorAll('button')].every((b) => b.disabled),
+        };
+    });
+}
+
 async function openPage(show, options) {
     const browser = await launchBrowser(options);
     const page = await browser.context.newPage();
@@ -108,6 +129,9 @@ describe('the video page, opened from disk', {skip: !MAKE_SHOW && 'MAKE_SHOW is 
                 await page.click('#fullscreen');
                 await fullScreenShown(false);
                 await expectHalt(page, show, 3);
+                // A whole video draws no message, however long it stays on a halt.
+                await sleep(HOLD_CHECK_MS + 1000);
+                assert.equal(await problem(page), null);
 
                 const own = new Set(['Show.video.htm', `Show.${format}`, 'Show.poster.jpg'].map(
                     (name) => pathToFileURL(path.join(show.dir, name)).href));
@@ -154,10 +178,90 @@ describe('the video page in Firefox, opened from disk', {skip: !MAKE_SHOW && 'MA
                 assert.equal(error, null, `Firefox could not play the ${format} video`);
                 await expectHalt(page, show, 1);
                 await walk(page, show, STEPS);
+                await sleep(HOLD_CHECK_MS + 1000);
+                assert.equal(await problem(page), null);
             } finally {
                 await firefox.close();
                 fs.rmSync(show.dir, {recursive: true, force: true});
             }
         });
+    }
+});
+
+// The file where the video's packet at `seconds` (or the first after it) begins: what a copy
+// cut off there still holds.
+function offsetOfPacketAt(file, seconds) {
+    const r = spawnSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries', 'packet=pts_time,pos',
+        '-of', 'csv=p=0', file], {encoding: 'utf8'});
+    assert.equal(r.status, 0, r.stderr);
+    const packets = r.stdout.trim().split('\n').map((line) => line.split(',').map(Number)).sort((a, b) => a[0] - b[0]);
+    const packet = packets.find(([time]) => time >= seconds);
+    assert.ok(packet, `a packet at ${seconds} s`);
+    return packet[1];
+}
+
+// What is done to the video, and what the page says then. "cut" ends the file inside slide
+// 3's transition, where it is cut short in half of it.
+const DAMAGES = [
+    ['missing', (video) => fs.rmSync(video),
+        /^The video \u201cShow\.(mp4|webm)\u201d cannot be played: the file is missing or empty, /],
+    ['empty', (video) => fs.truncateSync(video, 0),
+        /^The video \u201cShow\.(mp4|webm)\u201d cannot be played: the file is missing or empty, /],
+    ['cut short', (video) => fs.truncateSync(video, offsetOfPacketAt(video, 5 / 31 + 2 * (10 / 31 + HOLD) + 5 / 31)),
+        /^The video \u201cShow\.(mp4|webm)\u201d (stops|breaks off) at 0:0[0-5] of 0:09: the file is cut short/],
+];
+
+// Goes on (Right) until the page speaks of its video, then checks that it says `expected` on
+// the stage, that the buttons are off, and that neither a key nor a click takes a step.
+async function expectProblem(page, expected) {
+    let said = null;
+    for (const until = Date.now() + 40000; !said && Date.now() < until;) {
+        await page.keyboard.press('ArrowRight');
+        await sleep(1500);
+        said = await problem(page);
+    }
+    assert.ok(said, 'the page never said what is wrong with its video');
+    assert.match(said.text, expected);
+    assert.ok(said.inStage, 'the message lies on the stage');
+    assert.ok(said.buttonsOff, 'the buttons are off');
+    const before = await pageState(page);
+    assert.ok(before.paused);
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowLeft');
+    await page.mouse.click(400, 250);
+    await sleep(1000);
+    const after = await pageState(page);
+    assert.equal(after.counter, before.counter);
+    assert.equal(after.time, before.time);
+    assert.ok(after.paused);
+}
+
+describe('a video that is missing, empty or cut short', {skip: !MAKE_SHOW && 'MAKE_SHOW is not set', concurrency: 3}, () => {
+    for (const [damage, spoil, expected] of DAMAGES) {
+        for (const format of ['mp4', 'webm']) {
+            test(`${format} ${damage}: Chromium says so on the stage, the controls off`, async () => {
+                const show = makeShow(format);
+                spoil(path.join(show.dir, `Show.${format}`));
+                const {browser, page} = await openPage(show, {width: 800, height: 600});
+                try {
+                    await expectProblem(page, expected);
+                } finally {
+                    await browser.close();
+                    fs.rmSync(show.dir, {recursive: true, force: true});
+                }
+            });
+            test(`${format} ${damage}: Firefox says so on the stage, the controls off`, async () => {
+                const show = makeShow(format);
+                spoil(path.join(show.dir, `Show.${format}`));
+                const firefox = await launchFirefox({width: 800, height: 600});
+                try {
+                    await firefox.page.goto(pathToFileURL(show.page).href);
+                    await expectProblem(firefox.page, expected);
+                } finally {
+                    await firefox.close();
+                    fs.rmSync(show.dir, {recursive: true, force: true});
+                }
+            });
+        }
     }
 });

@@ -125,6 +125,7 @@ int main(int argc, char** argv) {
         tevrano::convert::ProgramConversionSettings(ProgramFolder(), command.webPlayer);
     settings.video.make = command.video;
     settings.video.hold = command.hold;
+    settings.video.captions = command.captions;
     if (!command.videoFile.empty())
         settings.video.path = tevrano::support::AbsolutePath(command.videoFile);
     const std::string& ruffleFolder = settings.ruffleFolder;

@@ -95,11 +95,12 @@ void RealConversionSteps::Stage() {
 std::int16_t RealConversionSteps::ExportSlides(const std::string& presentationPath,
                                                std::int16_t width, std::int16_t height) {
     titles_.clear();
+    words_.clear();
     const std::shared_ptr<platform::DeckExporter> offices = platform::OfficesOf(settings_.offices);
     return tevrano::ExportSlides(
         *offices, presentationPath, settings_.folders.scriptDir, width, height,
         [this](const ConversionProgress& progress) { host_.Progress(progress); }, &titles_,
-        platform::CurrentStop());
+        platform::CurrentStop(), &words_);
 }
 
 void RealConversionSteps::BuildScript(std::int16_t slideCount, const std::string& speedText) {
@@ -142,7 +143,7 @@ void RealConversionSteps::MakeVideo(const std::string& presentationPath,
     host_.Progress({ConversionPhase::Video, 0, 0,
                     "Playing the movie into the video " +
                         VideoPathOf(settings_.video, presentationPath, outputFolder)});
-    MakeConversionVideo(settings_.video, presentationPath, outputFolder, titles_,
+    MakeConversionVideo(settings_.video, presentationPath, outputFolder, titles_, words_,
                         [this](const ConversionProgress& progress) { host_.Progress(progress); });
 }
 

@@ -90,7 +90,8 @@ class RealConversionSteps : public ConversionSteps {
   private:
     ConversionSettings settings_;
     ConversionHost& host_;
-    std::vector<std::string> titles_;  // the slides', as they were exported
+    std::vector<std::string> titles_;          // the slides', as they were exported
+    std::vector<platform::SlideWords> words_;  // what they say
     bool scriptWritten_ = false;
     bool buildStarted_ = false;
 };

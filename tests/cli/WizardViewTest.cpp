@@ -169,7 +169,7 @@ TEST(WizardView, AlsoMakeAVideoWritesItWithItsHoldAndItsFramesFillTheBar) {
     EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join("\n").toStdString();
     EXPECT_EQ(Listing(work.path()),
               (std::set<std::string>{"talk.ppt", "output.swf", "talk.htm", "talk.mp4",
-                                     "talk.poster.jpg", "talk.video.htm"}));
+                                     "talk.poster.jpg", "talk.video.htm", "talk.vtt"}));
     ASSERT_GE(bar.size(), 2u);
     EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end()));
     EXPECT_GE(bar.front(), 500);

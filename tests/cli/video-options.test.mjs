@@ -23,7 +23,7 @@ describe('the video options', {concurrency: 3}, () => {
             const r = await convert([DECK, out, '--video', file, '--hold', '1.5'], {env: home.env});
             assert.equal(r.status, 0, r.stderr);
             assert.deepEqual(names(out), ['SampleShow.htm', 'output.swf']);
-            assert.deepEqual(names(videos), ['talk.final.poster.jpg', 'talk.final.video.htm', 'talk.final.webm']);
+            assert.deepEqual(names(videos), ['talk.final.poster.jpg', 'talk.final.video.htm', 'talk.final.vtt', 'talk.final.webm']);
             assert.match(r.stdout, new RegExp(`^Video page: ${videos}/talk.final.video.htm$`, 'm'));
             const v = probe(file);
             assert.equal(v.codec, 'vp9');
@@ -50,7 +50,7 @@ describe('the video options', {concurrency: 3}, () => {
             assert.equal(r.status, 0, r.stderr);
             for (const base of ['SampleShow', '42474-1']) {
                 assert.deepEqual(names(path.join(root, base)),
-                    [`${base}.htm`, `${base}.mp4`, `${base}.poster.jpg`, `${base}.video.htm`, 'output.swf']);
+                    [`${base}.htm`, `${base}.mp4`, `${base}.poster.jpg`, `${base}.video.htm`, `${base}.vtt`, 'output.swf']);
                 assert.equal(probe(path.join(root, base, `${base}.mp4`)).chapters.length, 2);
             }
         } finally {

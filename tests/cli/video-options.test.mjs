@@ -35,6 +35,9 @@ describe('the video options', {concurrency: 3}, () => {
             const page = fs.readFileSync(path.join(videos, 'talk.final.video.htm'), 'utf8');
             assert.ok(page.includes('src="talk.final.webm"'));
             assert.ok(page.includes('var HOLD = 1.5;'));
+            // The notes of the deck's notes pages, not their slide-number boxes.
+            assert.match(fs.readFileSync(path.join(videos, 'talk.final.vtt'), 'utf8'),
+                /^WEBVTT\n\n1\n00:00:00\.000 --> [\d:.]+\nI am the notes of the first slide\n\n2\n[\d:.]+ --> [\d:.]+\nThese are the notes of the 2nd slide\nTHIS LINE IS BOLD\n$/);
         } finally {
             removeDir(home.root);
             removeDir(out);

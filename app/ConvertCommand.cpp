@@ -82,6 +82,7 @@ void frmMain::cmdCreate_Click() {
             ProgramFolder().toStdString(), chkWebPlayer->isChecked());
         settings.video.make = chkVideo->isChecked();
         settings.video.hold = spnHold->value();
+        settings.video.captions = chkCaptions->isChecked();
         convert = [settings](convert::ConversionHost& host, std::stop_token stop) {
             return convert::RunConversion(host, settings, std::move(stop));
         };
@@ -168,6 +169,7 @@ void frmMain::RefreshCommands() {
         input->setEnabled(idle);
     lblHold->setEnabled(idle && chkVideo->isChecked());
     spnHold->setEnabled(idle && chkVideo->isChecked());
+    chkCaptions->setEnabled(idle && chkVideo->isChecked());
     // The result commands would show the earlier result while the run replaces it.
     cmdViewRtf->setEnabled(idle && resultCommandsOn_);
     cmdOpenFolder->setEnabled(idle && resultCommandsOn_);

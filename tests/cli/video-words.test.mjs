@@ -4,7 +4,9 @@
 // of 10,000 characters and one holding tabs and line breaks. The page lists every slide with
 // its text and links, escaped; the MP4 carries the notes as a mov_text stream, the WebM as a
 // WebVTT stream, and "<video name>.vtt" beside either; a deck without notes, or a run with
-// --no-captions, has none of them. FFmpeg's own programs read the videos.
+// --no-captions, has none of them; the same deck saved as .pptx and .ppt, and a long deck
+// written in ranges by several offices, keep every slide's words. FFmpeg's own programs read
+// the videos.
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
@@ -33,8 +35,9 @@ const SLIDES = [
     {title: esc(LONG_TITLE), body: '<text:p>Body of the long one</text:p>', notes: `${ADLAM} notes`},
 ];
 
-function wordsDeck() {
-    const pages = SLIDES.map((s, i) =>
+// The flat presentation of `slides` ({title, body, notes} as above).
+function wordsDeck(slides = SLIDES) {
+    const pages = slides.map((s, i) =>
         `<draw:page draw:name="s${i + 1}" draw:master-page-name="Default" presentation:presentation-page-layout-name="AL1T1">` +
         `${frame('title', 1, `<text:p>${s.title}</text:p>`)}${frame('outline', 5, s.body)}` +
         (s.notes ? `<presentation:notes><draw:page-thumbnail svg:width="14cm" svg:height="10cm" svg:x="3cm" svg:y="2cm" presentation:class="page"/>${frame('notes', 13, paragraphs(s.notes))}</presentation:notes>` : '') +
@@ -74,6 +77,16 @@ function captionsOf(file) {
     const w = spawnSync('ffmpeg', ['-v', 'error', '-i', file, '-map', '0:s:0', ...copy, '-f', 'webvtt', '-'], {encoding: 'utf8'});
     assert.equal(w.status, 0, w.stderr);
     return {count: streams.length, codec: streams[0].codec_name, cues: cues(w.stdout)};
+}
+
+// `deck` saved by LibreOffice as `format` (pptx, ppt) into `dir`, with a profile of its own.
+function savedAs(deck, format, dir) {
+    const r = spawnSync('soffice', [`-env:UserInstallation=file://${dir}/profile`, '--headless', '--convert-to', format,
+        '--outdir', dir, deck], {encoding: 'utf8', timeout: 120_000});
+    const saved = path.join(dir, `${path.basename(deck, '.fodp')}.${format}`);
+    assert.ok(fs.existsSync(saved), `${format}: ${r.stdout}${r.stderr}`);
+    fs.rmSync(path.join(dir, 'profile'), {recursive: true, force: true});
+    return saved;
 }
 
 const decodeEntities = (t) => t.replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&quot;/g, '"').replace(/&amp;/g, '&');
@@ -179,6 +192,62 @@ describe('the slides\' words', {concurrency: 2}, () => {
             const page = fs.readFileSync(path.join(out, 'talk.video.htm'), 'utf8');
             assert.ok(!page.includes('id="captions"') && !page.includes('id="cc"'));
             assert.ok(page.includes('<li id="slide-1">'), 'the list stays');
+        } finally {
+            removeDir(home.root);
+            removeDir(out);
+        }
+    });
+
+    test('a .pptx and a .ppt of the deck, as LibreOffice saves them, give the same notes and links', async () => {
+        const home = makeHome();
+        const out = tempDir();
+        try {
+            const deck = path.join(out, 'words.fodp');
+            fs.writeFileSync(deck, wordsDeck());
+            for (const format of ['pptx', 'ppt']) {
+                const saved = savedAs(deck, format, out);
+                const folder = path.join(out, format);
+                fs.mkdirSync(folder);
+                const r = await convert([saved, folder, '--video'], {env: home.env});
+                assert.equal(r.status, 0, `${format}: ${r.stderr}`);
+                const chapters = probe(path.join(folder, 'words.mp4')).chapters;
+                assertNotesCues(cues(fs.readFileSync(path.join(folder, 'words.vtt'), 'utf8')), chapters, true);
+                const page = fs.readFileSync(path.join(folder, 'words.video.htm'), 'utf8');
+                const areas = [...page.matchAll(/<a class="area hidden" data-slide="(\d)" href="([^"]*)"/g)];
+                assert.deepEqual(areas.map((m) => [m[1], decodeEntities(m[2])]),
+                    [['0', 'https://example.org/a?b=1&c=2'], ['0', 'mailto:someone@example.org'], ['1', 'http://example.com/']],
+                    format);
+                assert.ok(page.includes('<li>javascript:alert(1)</li>'), format);
+            }
+        } finally {
+            removeDir(home.root);
+            removeDir(out);
+        }
+    });
+
+    test('a long deck, written in ranges by several offices, has every slide\'s words', async () => {
+        const home = makeHome();
+        const out = tempDir();
+        try {
+            const count = 40;
+            const slides = Array.from({length: count}, (_, i) => ({
+                title: `Slide title ${i + 1}`,
+                body: `<text:p>Body ${i + 1} ${link(`https://example.org/${i + 1}`, 'link')}</text:p>`,
+                notes: `Notes ${i + 1}`,
+            }));
+            const deck = path.join(out, 'long.fodp');
+            fs.writeFileSync(deck, wordsDeck(slides));
+            const r = await convert([deck, out, '--video', '--hold', '0.1'], {env: home.env});
+            assert.equal(r.status, 0, r.stderr);
+            const ranges = r.stderr.match(/LibreOffice wrote slides \d+ to \d+ of 40/g) || [];
+            assert.ok(ranges.length > 1, `written in ranges: ${r.stderr}`);
+            const page = fs.readFileSync(path.join(out, 'long.video.htm'), 'utf8');
+            for (let i = 1; i <= count; i++) {
+                assert.ok(page.includes(`data-slide="${i - 1}">Slide title ${i}</a>\r\n<p>Slide title ${i}<br>Body ${i} link</p>`), `slide ${i}`);
+                assert.ok(page.includes(`<a class="area hidden" data-slide="${i - 1}" href="https://example.org/${i}"`), `slide ${i}'s link`);
+            }
+            const found = cues(fs.readFileSync(path.join(out, 'long.vtt'), 'utf8'));
+            assert.deepEqual(found.map((c) => c.text), slides.map((s) => s.notes));
         } finally {
             removeDir(home.root);
             removeDir(out);

@@ -99,10 +99,14 @@ void MakeConversionVideo(const VideoRequest& request, const std::string& present
     if (captionsFile) {
         captionsFile->Commit();
     } else {
-        // An earlier deck's captions are not this video's.
+        // An earlier deck's captions are not this video's; a read-only file is kept, as the
+        // other outputs are.
+        namespace fs = std::filesystem;
         std::error_code ec;
-        if (std::filesystem::is_regular_file(video::VideoCaptionsPath(path), ec))
-            std::filesystem::remove(video::VideoCaptionsPath(path), ec);
+        const fs::file_status old = fs::symlink_status(video::VideoCaptionsPath(path), ec);
+        if (!ec && fs::is_regular_file(old) &&
+            (old.permissions() & fs::perms::owner_write) != fs::perms::none)
+            fs::remove(video::VideoCaptionsPath(path), ec);
     }
 
     // The poster: the first slide, held, as the video shows it.

@@ -192,6 +192,12 @@ describe('the slides\' words', {concurrency: 2}, () => {
             const page = fs.readFileSync(path.join(out, 'talk.video.htm'), 'utf8');
             assert.ok(!page.includes('id="captions"') && !page.includes('id="cc"'));
             assert.ok(page.includes('<li id="slide-1">'), 'the list stays');
+            // A read-only earlier file is kept, as the other outputs are.
+            fs.writeFileSync(path.join(out, 'talk.vtt'), 'WEBVTT\n');
+            fs.chmodSync(path.join(out, 'talk.vtt'), 0o444);
+            const kept = await convert([deck, out, '--video', video, '--no-captions'], {env: home.env});
+            assert.equal(kept.status, 0, kept.stderr);
+            assert.equal(fs.readFileSync(path.join(out, 'talk.vtt'), 'utf8'), 'WEBVTT\n');
         } finally {
             removeDir(home.root);
             removeDir(out);

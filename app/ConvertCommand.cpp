@@ -175,6 +175,7 @@ void frmMain::RefreshCommands() {
         input->setEnabled(idle);
     lblHold->setEnabled(idle && chkVideo->isChecked());
     spnHold->setEnabled(idle && chkVideo->isChecked());
+    chkCaptions->setEnabled(idle && chkVideo->isChecked());
     // The result commands would show the earlier result while the run replaces it.
     cmdViewRtf->setEnabled(idle && resultCommandsOn_);
     cmdOpenFolder->setEnabled(idle && resultCommandsOn_);

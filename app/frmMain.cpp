@@ -181,11 +181,18 @@ void frmMain::CreateControls() {
     spnHold->setValue(3);
     spnHold->setSuffix(QStringLiteral(" s"));
     spnHold->setToolTip(QStringLiteral("Seconds the video holds each slide"));
-    for (QWidget* hold : std::initializer_list<QWidget*>{lblHold, spnHold})
+    chkCaptions = Make<QCheckBox>(Frame3, "chkCaptions", Twips(2670, 2700, 3600, 285));
+    chkCaptions->setText(QStringLiteral("Speaker notes as captions"));
+    chkCaptions->setChecked(true);
+    chkCaptions->setToolTip(
+        QStringLiteral("The slides' speaker notes as the video's captions: in the video, in its "
+                       "page and in a .vtt file beside it"));
+    for (QWidget* hold : std::initializer_list<QWidget*>{lblHold, spnHold, chkCaptions})
         hold->setEnabled(false);
     connect(chkVideo, &QCheckBox::toggled, this, [this](bool on) {
         lblHold->setEnabled(on && !Converting());
         spnHold->setEnabled(on && !Converting());
+        chkCaptions->setEnabled(on && !Converting());
     });
     txtW = Make<QLineEdit>(Frame3, "txtW", Twips(2670, 480, 1125, 285));
     txtW->setText(QStringLiteral("720"));
@@ -255,9 +262,9 @@ void frmMain::CreateControls() {
 }
 
 QList<QWidget*> frmMain::FocusOrder() const {
-    return {cmdBack,          cmdNext,   cmdCancel,    cmdHelp,   cmdOpenFolder,
-            cmdViewRtf,       cmdCreate, txtHelpFile,  txtOutput, cmdPick,
-            cmdPickDirectory, txtT,      chkWebPlayer, chkVideo,  spnHold};
+    return {cmdBack,      cmdNext,     cmdCancel, cmdHelp,    cmdOpenFolder,    cmdViewRtf,
+            cmdCreate,    txtHelpFile, txtOutput, cmdPick,    cmdPickDirectory, txtT,
+            chkWebPlayer, chkVideo,    spnHold,   chkCaptions};
 }
 
 QString frmMain::RuffleFolder() const {

@@ -168,6 +168,9 @@ class frmMain : public QWidget, public convert::ConversionHost {
     QCheckBox* chkVideo = nullptr;
     QLabel* lblHold = nullptr;
     QDoubleSpinBox* spnHold = nullptr;
+    // The slides' speaker notes as the video's captions (ticked at start; usable while
+    // chkVideo is ticked).
+    QCheckBox* chkCaptions = nullptr;
     QLineEdit* txtW = nullptr;
     QLineEdit* txtH = nullptr;
     QFrame* Frame5 = nullptr;

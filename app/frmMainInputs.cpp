@@ -266,6 +266,7 @@ std::optional<convert::ConversionRequest> frmMain::ReadRequest() {
     request.webPlayer = chkWebPlayer->isChecked();
     request.video.make = chkVideo->isChecked();
     request.video.hold = spnHold->value();
+    request.video.captions = chkCaptions->isChecked();
     return request;
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: tevrano-convert PRESENTATION OUTPUT_FOLDER [--speed N] [--web-player] [--preview]\n"
-    "                       [--video [FILE]] [--hold SECONDS]\n"
+    "                       [--video [FILE]] [--hold SECONDS] [--no-captions]\n"
     "       tevrano-convert --into ROOT [options] [--list FILE] [PRESENTATION...]\n"
     "\n"
     "Converts a presentation (.ppt, .pptx, .pps, .ppsx, .pot, .potx or .odp) into the\n"
@@ -57,8 +57,12 @@ constexpr const char* kUsage =
     "                     (.mp4: H.264, .webm: VP9; as --video=FILE, or a next argument\n"
     "                     ending in one of them), with its poster \"<video name>.poster.jpg\"\n"
     "                     and a page \"<video name>.video.htm\" that plays it slide by slide\n"
-    "                     in any browser, also from disk; the slides' titles are chapters\n"
+    "                     in any browser, also from disk; the slides' titles are chapters,\n"
+    "                     their text is listed in the page, their links open from it, and\n"
+    "                     their speaker notes are captions: in the video, in the page and\n"
+    "                     in \"<video name>.vtt\"\n"
     "  --hold SECONDS     how long the video holds each slide, 0.1 to 3600 (default 3)\n"
+    "  --no-captions      no captions from the speaker notes (no .vtt file either)\n"
     "  --preview          then open the page in the browser (xdg-open), served with Ruffle\n"
     "                     on 127.0.0.1; the preview lasts until Enter is pressed, the input\n"
     "                     ends or the program is interrupted (one presentation only)\n"
@@ -222,6 +226,8 @@ std::variant<CommandLine, int> Parse(int argc, char** argv) {
                 return Usage("--hold takes seconds, from 0.1 to 3600");
             c.hold = *seconds;
             holdGiven = true;
+        } else if (!optionsEnd && a == "--no-captions") {
+            c.captions = false;
         } else if (!optionsEnd && a.size() > 1 && a.front() == '-') {
             return Usage("unknown option '" + a + "'");
         } else {
@@ -244,6 +250,8 @@ std::variant<CommandLine, int> Parse(int argc, char** argv) {
         return Usage("expected PRESENTATION and OUTPUT_FOLDER");
     if (holdGiven && !c.video)
         return Usage("--hold goes with --video");
+    if (!c.captions && !c.video)
+        return Usage("--no-captions goes with --video");
     if (c.batch && !c.videoFile.empty())
         return Usage(
             "--video with --into makes each presentation's \"<name>.mp4\" in its "

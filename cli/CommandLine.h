@@ -26,6 +26,7 @@ struct CommandLine {
     bool video = false;
     std::string videoFile;              // as given; empty: "<base name>.mp4" in the output folder
     double hold = 3;                    // seconds
+    bool captions = true;               // false: --no-captions
     std::optional<int> offices;         // --offices K
     std::optional<int> jobs;            // --jobs N
     std::optional<std::string> list;    // --list FILE, "-" for standard input

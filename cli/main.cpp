@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
     request.webPlayer = command.webPlayer;
     request.video.make = command.video;
     request.video.hold = command.hold;
+    request.video.captions = command.captions;
     if (!command.videoFile.empty())
         request.video.path = tevrano::support::AbsolutePath(command.videoFile);
     // A report that cannot be written is refused before anything runs.

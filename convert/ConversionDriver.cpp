@@ -88,12 +88,13 @@ void RealConversionSteps::Stage() {
 
 std::int16_t RealConversionSteps::ExportSlides(const ConversionRequest& request) {
     titles_.clear();
+    words_.clear();
     const std::shared_ptr<office::DeckExporter> offices = office::OfficesOf(settings_.offices);
     return convert::ExportSlides(
         *offices, request.presentation, settings_.folders.scriptDir, request.exportSize.width,
         request.exportSize.height,
         [this](const ConversionProgress& progress) { host_.Progress(progress); }, &titles_,
-        platform::CurrentStop());
+        platform::CurrentStop(), &words_);
 }
 
 void RealConversionSteps::BuildScript(const ConversionRequest& request, std::int16_t slideCount) {
@@ -135,7 +136,7 @@ void RealConversionSteps::MakeVideo(const ConversionRequest& request) {
     host_.Progress({ConversionPhase::Video, 0, 0,
                     "Playing the movie into the video " +
                         VideoPathOf(request.video, request.presentation, request.outputFolder)});
-    MakeConversionVideo(request.video, request.presentation, request.outputFolder, titles_,
+    MakeConversionVideo(request.video, request.presentation, request.outputFolder, titles_, words_,
                         [this](const ConversionProgress& progress) { host_.Progress(progress); });
 }
 

@@ -76,7 +76,8 @@ class RealConversionSteps : public ConversionSteps {
   private:
     ConversionSettings settings_;
     ConversionHost& host_;
-    std::vector<std::string> titles_;  // the slides', as they were exported
+    std::vector<std::string> titles_;        // the slides', as they were exported
+    std::vector<office::SlideWords> words_;  // what they say
     bool scriptWritten_ = false;
     bool buildStarted_ = false;
 };

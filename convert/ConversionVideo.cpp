@@ -1,5 +1,8 @@
 #include "convert/ConversionVideo.h"
 
+#include <filesystem>
+#include <memory>
+
 #include <QImage>
 
 #include "pictures/JpegWriter.h"
@@ -35,8 +38,11 @@ void CheckVideoRequest(const VideoRequest& request, const std::string& presentat
     video::RequireVideoEncoder(*format);
     // The video, its poster and its page can each be written where they go: a temporary file
     // made beside each and removed, so that nothing is replaced for a video that could not be.
-    for (const std::string& file :
-         {path, video::VideoPosterPath(path), video::VideoPagePath(path)}) {
+    std::vector<std::string> files = {path, video::VideoPosterPath(path),
+                                      video::VideoPagePath(path)};
+    if (request.captions)
+        files.push_back(video::VideoCaptionsPath(path));
+    for (const std::string& file : files) {
         support::ReplaceOptions probe;
         probe.failure = "Cannot write '" + file + "'";
         const support::FileReplacement unused(file, probe);
@@ -45,6 +51,7 @@ void CheckVideoRequest(const VideoRequest& request, const std::string& presentat
 
 void MakeConversionVideo(const VideoRequest& request, const std::string& presentationPath,
                          const std::string& outputFolder, const std::vector<std::string>& titles,
+                         const std::vector<office::SlideWords>& words,
                          const std::function<void(const ConversionProgress&)>& progress) {
     const std::string path = VideoPathOf(request, presentationPath, outputFolder);
     video::RecordingSettings settings;
@@ -52,6 +59,31 @@ void MakeConversionVideo(const VideoRequest& request, const std::string& present
     settings.videoPath = path;
     settings.holdSeconds = request.hold;
     settings.slideTitles = titles;
+    std::vector<video::VideoPageSlide> said(words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        said[i].text = words[i].text;
+        if (request.captions)
+            said[i].notes = words[i].notes;
+        for (const office::SlideLink& link : words[i].links)
+            said[i].links.push_back({link.url, link.left, link.top, link.width, link.height});
+        settings.slideNotes.push_back(said[i].notes);
+    }
+    // The captions file lands with the video: written before it lands, landed after.
+    const bool captions = video::HasCaptions(said);
+    std::unique_ptr<support::FileReplacement> captionsFile;
+    if (captions) {
+        settings.beforeLanding = [&](const std::vector<video::RecordedSlide>& slides) {
+            std::vector<video::VideoPageSlide> timed = said;
+            timed.resize(std::min(timed.size(), slides.size()));
+            for (std::size_t i = 0; i < timed.size(); ++i) {
+                timed[i].start = slides[i].start;
+                timed[i].end = slides[i].end;
+            }
+            captionsFile =
+                std::make_unique<support::FileReplacement>(video::VideoCaptionsPath(path));
+            captionsFile->Write(video::CaptionTrackText(timed));
+        };
+    }
     // One drawing thread for each core this process may use (its affinity, its control group).
     settings.drawingThreads = platform::ProcessCapacity().cores;
     const std::string what = "Encoding the video " + path + ": frame ";
@@ -64,6 +96,18 @@ void MakeConversionVideo(const VideoRequest& request, const std::string& present
             }
         },
         platform::CurrentStop());
+    if (captionsFile) {
+        captionsFile->Commit();
+    } else {
+        // An earlier deck's captions are not this video's; a read-only file is kept, as the
+        // other outputs are.
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        const fs::file_status old = fs::symlink_status(video::VideoCaptionsPath(path), ec);
+        if (!ec && fs::is_regular_file(old) &&
+            (old.permissions() & fs::perms::owner_write) != fs::perms::none)
+            fs::remove(video::VideoCaptionsPath(path), ec);
+    }
 
     // The poster: the first slide, held, as the video shows it.
     if (!recording.firstHold.isNull()) {
@@ -81,8 +125,20 @@ void MakeConversionVideo(const VideoRequest& request, const std::string& present
     page.height = recording.height;
     page.background = recording.background.rgb() & 0xffffffu;
     page.hold = request.hold;
-    for (const video::RecordedSlide& slide : recording.slides)
-        page.slides.push_back({slide.title, slide.start, slide.end});
+    // Where the script puts every slide's picture (at 10, 10, of the pictures' size).
+    constexpr double kPictureLeft = 10, kPictureTop = 10, kPictureWidth = 720, kPictureHeight = 540;
+    if (recording.width > 0 && recording.height > 0) {
+        page.slideArea = {kPictureLeft / recording.width, kPictureTop / recording.height,
+                          kPictureWidth / recording.width, kPictureHeight / recording.height};
+    }
+    for (std::size_t i = 0; i < recording.slides.size(); ++i) {
+        const video::RecordedSlide& slide = recording.slides[i];
+        video::VideoPageSlide shown = i < said.size() ? said[i] : video::VideoPageSlide{};
+        shown.title = slide.title;
+        shown.start = slide.start;
+        shown.end = slide.end;
+        page.slides.push_back(std::move(shown));
+    }
     video::WriteVideoPage(page);
 }
 

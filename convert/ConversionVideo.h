@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert/ConversionHost.h"
+#include "office/SlideTitles.h"
 
 namespace tevrano::convert {
 
@@ -16,6 +17,9 @@ struct VideoRequest {
     bool make = false;
     std::string path;  // empty: "<output folder>/<presentation's base name>.mp4"
     double hold = 3;   // seconds each slide is held
+    // The slides' speaker notes as captions: in the video (a subtitle stream), in its page
+    // and in "<video name>.vtt" beside it, for a deck that has notes.
+    bool captions = true;
 };
 
 // Where the video goes.
@@ -30,12 +34,16 @@ void CheckVideoRequest(const VideoRequest& request, const std::string& presentat
                        const std::string& outputFolder);
 
 // Plays "<output folder>/output.swf" into the video, then writes the poster and the page,
-// each replaced whole. `titles`: the slides', in order. Progress goes to `progress` once a
-// frame (ConversionPhase::Video). Throws what video::RecordVideo throws (a stop included:
-// video::VideoStopped) and FileSystemError for the poster and the page; a failure leaves the
-// video, the poster and the page that were there.
+// each replaced whole. `titles`: the slides', in order; `words`: what they say, in order (their
+// text and links go into the page; their notes, with captions asked for, become the
+// captions, whose ".vtt" file is written before the video lands, so that a failure to write
+// it leaves the old video; a deck without notes removes an earlier ".vtt" of the video). Progress
+// goes to `progress` once a frame (ConversionPhase::Video). Throws what video::RecordVideo throws
+// (a stop included: video::VideoStopped) and FileSystemError for the poster and the page; a failure
+// leaves the video, the poster and the page that were there.
 void MakeConversionVideo(const VideoRequest& request, const std::string& presentationPath,
                          const std::string& outputFolder, const std::vector<std::string>& titles,
+                         const std::vector<office::SlideWords>& words,
                          const std::function<void(const ConversionProgress&)>& progress);
 
 }  // namespace tevrano::convert

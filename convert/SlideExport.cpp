@@ -80,7 +80,8 @@ std::string SlideTitle(const std::string& officeTitle, int number) {
 std::int16_t ExportSlides(office::DeckExporter& offices, const std::string& presentationPath,
                           const std::string& scriptDir, std::int16_t width, std::int16_t height,
                           const std::function<void(const ConversionProgress&)>& progress,
-                          std::vector<std::string>* titles, std::stop_token stop) {
+                          std::vector<std::string>* titles, std::stop_token stop,
+                          std::vector<office::SlideWords>* words) {
     auto say = [&](const ConversionProgress& where) {
         if (progress)
             progress(where);
@@ -99,6 +100,11 @@ std::int16_t ExportSlides(office::DeckExporter& offices, const std::string& pres
         presentation.ExportSlide(i, scriptDir + "/" + std::to_string(i) + ".jpg", {width, height});
         if (titles)
             titles->push_back(SlideTitle(presentation.Title(i), i));
+        if (words) {
+            office::SlideWords said = presentation.Words(i);
+            said.title = SlideTitle(said.title, i);
+            words->push_back(std::move(said));
+        }
     }
     presentation.Quit();
     return count;

@@ -23,11 +23,13 @@ namespace tevrano::convert {
 // std::exception; "Overflow" for a count beyond 16 bits), and so does a stop asked through
 // `stop` before a slide (ConversionStopped); the presentation quits on every path.
 //
-// With `titles`, it also reads every slide's title (SlideTitle) into it, in slide order.
+// With `titles`, it also reads every slide's title (SlideTitle) into it, in slide order; with
+// `words`, what every slide says (Presentation::Words), its title as SlideTitle makes it.
 std::int16_t ExportSlides(office::DeckExporter& offices, const std::string& presentationPath,
                           const std::string& scriptDir, std::int16_t width, std::int16_t height,
                           const std::function<void(const ConversionProgress&)>& progress = {},
-                          std::vector<std::string>* titles = nullptr, std::stop_token stop = {});
+                          std::vector<std::string>* titles = nullptr, std::stop_token stop = {},
+                          std::vector<office::SlideWords>* words = nullptr);
 
 // What a slide is called in the video's chapters: its title as the office gives it
 // (Presentation::Title) on one line, the first 100 characters of a longer one and "…";

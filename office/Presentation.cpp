@@ -157,6 +157,10 @@ std::string Presentation::Title(int index) const {
     return pdfs_ ? pdfs_->Title(index) : std::string();
 }
 
+SlideWords Presentation::Words(int index) const {
+    return pdfs_ ? pdfs_->Words(index) : SlideWords{};
+}
+
 void Presentation::Quit() noexcept {
     pictures_.reset();  // no worker reads the PDFs any more
     pdfs_.reset();      // the offices stop writing them

@@ -77,6 +77,9 @@ class Presentation {
     // empty for a slide without text), once its slide is exported; what DeckPdfs::Title
     // gives.
     std::string Title(int index) const;
+    // What slide `index` says (SlideTitles.h: its title as Title gives it, its text, notes and
+    // links), once its slide is exported; what DeckPdfs::Words gives.
+    SlideWords Words(int index) const;
     // Ends the presentation: no picture is drawn any more, the offices stop writing it, and its
     // temporary folder goes.
     void Quit() noexcept;

@@ -1,6 +1,7 @@
 #include "office/SlideTitles.h"
 
 #include <QChar>
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -195,6 +196,48 @@ bool HoldsSymbolFontCharacters(const std::u16string& text) {
             return true;
     }
     return false;
+}
+
+std::string SlideTextOf(const std::vector<ShapeText>& shapes) {
+    QString text;
+    int characters = 0;
+    auto add = [&](const std::vector<TextRun>& runs) {
+        QString line;
+        for (const QChar c : PlainText(runs) + u'\n') {
+            if (!IsLineBreak(c)) {
+                line += c;
+                continue;
+            }
+            const QString one = QString::fromStdString(OneLine(line));
+            line.clear();
+            if (one.isEmpty() || characters >= kLongestSlideText)
+                continue;
+            if (!text.isEmpty())
+                text += u'\n';
+            const int room = kLongestSlideText - characters;
+            // Counted in characters, a pair of UTF-16 surrogates one.
+            const int length = static_cast<int>(one.toUcs4().size());
+            if (length <= room) {
+                text += one;
+                characters += length;
+            } else {
+                const QList<uint> kept = one.toUcs4().mid(0, room);
+                text += QString::fromUcs4(reinterpret_cast<const char32_t*>(kept.constData()),
+                                          kept.size());
+                text += QChar(0x2026);
+                characters = kLongestSlideText;
+            }
+        }
+    };
+    for (const ShapeText& shape : shapes) {
+        if (shape.title)
+            add(shape.runs);
+    }
+    for (const ShapeText& shape : shapes) {
+        if (!shape.title)
+            add(shape.runs);
+    }
+    return text.toStdString();
 }
 
 std::string SlideTitleOf(const std::vector<ShapeText>& shapes) {

@@ -297,8 +297,16 @@ Recording RecordVideo(const RecordingSettings& settings,
             {c.title, double(c.start) / plan.ticksPerSecond, double(c.end) / plan.ticksPerSecond});
     }
 
-    VideoEncoder encoder({settings.videoPath, *format, size.width(), size.height(),
-                          plan.ticksPerSecond, plan.chapters});
+    VideoSettings videoSettings{settings.videoPath,  *format,      size.width(), size.height(),
+                                plan.ticksPerSecond, plan.chapters};
+    // A slide's notes are its captions through its chapter.
+    for (std::size_t i = 0; i < plan.chapters.size() && i < settings.slideNotes.size(); ++i) {
+        if (!settings.slideNotes[i].empty()) {
+            videoSettings.captions.push_back(
+                {settings.slideNotes[i], plan.chapters[i].start, plan.chapters[i].end});
+        }
+    }
+    VideoEncoder encoder(videoSettings);
     const int threads = settings.drawingThreads > 0
                             ? settings.drawingThreads
                             : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
@@ -346,6 +354,8 @@ Recording RecordVideo(const RecordingSettings& settings,
     }
     if (stop.stop_requested())
         throw VideoStopped();
+    if (settings.beforeLanding)
+        settings.beforeLanding(recording.slides);
     encoder.Finish();
     recording.bytes = encoder.BytesWritten();
     return recording;

@@ -34,18 +34,25 @@ class VideoStopped : public VideoError {
     VideoStopped() : VideoError("The video was stopped") {}
 };
 
+struct RecordedSlide {
+    std::string title;
+    double start = 0;  // seconds
+    double end = 0;
+};
+
 struct RecordingSettings {
     std::string moviePath;
     std::string videoPath;  // .mp4 or .webm (VideoFormatForPath)
     double holdSeconds = 3;
     std::vector<std::string> slideTitles;
+    // Slide i's speaker notes (UTF-8, lines ended by "\n"; empty: none) are the video's
+    // captions through its chapter.
+    std::vector<std::string> slideNotes{};
     int drawingThreads = 0;  // 0: one per core
-};
-
-struct RecordedSlide {
-    std::string title;
-    double start = 0;  // seconds
-    double end = 0;
+    // Called with the slides' times once every frame is encoded, just before the video
+    // lands: for files that are to land with it (written now, landed once RecordVideo
+    // returns). What it throws leaves the video as it was.
+    std::function<void(const std::vector<RecordedSlide>&)> beforeLanding{};
 };
 
 struct Recording {

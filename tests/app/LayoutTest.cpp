@@ -37,6 +37,7 @@ const Placement kPlacements[] = {
     {"chkVideo", "Frame3", 2670, 2280, 2055, 285},
     {"lblHold", "Frame3", 4830, 2310, 555, 255},
     {"spnHold", "Frame3", 5430, 2280, 975, 285},
+    {"chkCaptions", "Frame3", 2670, 2700, 3600, 285},
     {"Frame5", "picTab2", 0, 0, 6615, 3915},
     {"cmdCreate", "Frame5", 1980, 1050, 2445, 435},
     {"cmdViewRtf", "Frame5", 1980, 1770, 2445, 435},
@@ -204,12 +205,12 @@ TEST_F(LayoutTest, TabKeyFollowsTheFocusOrderOfEachPage) {
     window->cmdBack->setFocus();
     EXPECT_EQ(TabCycle(*window).join(' '),
               QStringLiteral("cmdBack cmdNext cmdCancel cmdHelp txtT chkWebPlayer chkVideo"));
-    // The hold takes the focus while a video is asked for.
+    // The hold and the captions box take the focus while a video is asked for.
     window->chkVideo->setChecked(true);
     window->cmdBack->setFocus();
     EXPECT_EQ(TabCycle(*window).join(' '),
               QStringLiteral("cmdBack cmdNext cmdCancel cmdHelp txtT chkWebPlayer chkVideo "
-                             "spnHold"));
+                             "spnHold chkCaptions"));
 
     window->cmdNext->click();
     window->EnableResultCommands();

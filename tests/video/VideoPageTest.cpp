@@ -50,6 +50,75 @@ TEST(VideoPage, ThePageAndThePosterLieBesideTheVideoUnderItsName) {
         EXPECT_EQ(VideoPagePath(c.video), c.page);
         EXPECT_EQ(VideoPosterPath(c.video), c.poster);
     }
+    EXPECT_EQ(VideoCaptionsPath("/out/q3.final.webm"), "/out/q3.final.vtt");
+}
+
+TEST(VideoPage, OnlyHttpHttpsAndMailtoLinksOpen) {
+    const std::pair<const char*, bool> cases[] = {
+        {"https://example.org/", true},     {"HTTP://EXAMPLE.ORG", true},
+        {"mailto:a@example.org", true},     {"javascript:alert(1)", false},
+        {"JavaScript:alert(1)", false},     {"file:///etc/passwd", false},
+        {"data:text/html,<b>", false},      {" https://example.org", false},
+        {"java\tscript:alert(1)", false},   {"https://exa mple.org", false},
+        {"vbscript:msgbox", false},         {"", false},
+        {"https\x01://example.org", false}, {"//example.org", false},
+    };
+    for (const auto& [url, openable] : cases)
+        EXPECT_EQ(IsOpenableLink(url), openable) << url;
+}
+
+TEST(VideoPage, CaptionsAreTheNotesOfTheSlidesThatHaveThemEscapedThroughTheirChapters) {
+    std::vector<VideoPageSlide> slides = {
+        {"One", 0, 3.5},
+        {"Two", 3.5, 7},
+        {"Three", 7, 10.25},
+    };
+    EXPECT_FALSE(HasCaptions(slides));
+    EXPECT_EQ(CaptionTrackText(slides), "WEBVTT\n");
+    slides[0].notes = "First --> second\n<b>&  bold</b>";
+    slides[2].notes = "\xF0\x9E\xA4\x80 notes";
+    EXPECT_TRUE(HasCaptions(slides));
+    EXPECT_EQ(CaptionTrackText(slides),
+              "WEBVTT\n\n1\n00:00:00.000 --> 00:00:03.500\nFirst --&gt; second\n&lt;b&gt;&amp; "
+              "bold&lt;/b&gt;\n\n3\n00:00:07.000 --> 00:00:10.250\n\xF0\x9E\xA4\x80 notes\n");
+}
+
+TEST(VideoPage, TheSlideListAndTheDescriptionHoldTheDecksWordsEscaped) {
+    VideoPageContent content;
+    content.title = "Talk";
+    content.videoPath = "/out/Talk.mp4";
+    content.width = 720;
+    content.height = 540;
+    VideoPageSlide first{"<script>alert(1)</script>", 0, 3};
+    first.text = "<script>alert(1)</script>\n" + std::string(200, 'x') + " \"quoted\" & more";
+    first.links = {{"javascript:alert(1)", 0, 0, 1, 1},
+                   {"https://example.org/?a=1&b=\"2\"", 0.25, 0.5, 0.125, 0.0625}};
+    content.slides = {first, {"@LIST@ @DESCRIPTION@", 3, 6}};
+    const std::string page = VideoPageText(content);
+    EXPECT_EQ(page.find("<script>alert"), std::string::npos);
+    EXPECT_EQ(page.find("href=\"javascript:"), std::string::npos);
+    EXPECT_NE(page.find("<li id=\"slide-1\"><a class=\"go\" href=\"#slide-1\" data-slide=\"0\">"
+                        "&lt;script&gt;alert(1)&lt;/script&gt;</a>\r\n<p>&lt;script&gt;alert(1)"
+                        "&lt;/script&gt;<br>xxx"),
+              std::string::npos);
+    EXPECT_NE(page.find("<li>javascript:alert(1)</li>"), std::string::npos);
+    EXPECT_NE(page.find("<a class=\"area hidden\" data-slide=\"0\" href=\"https://example.org/"
+                        "?a=1&amp;b=&quot;2&quot;\" target=\"_blank\" rel=\"noopener noreferrer\""),
+              std::string::npos);
+    EXPECT_NE(
+        page.find("style=\"left: 25.0000%; top: 50.0000%; width: 12.5000%; height: 6.2500%\""),
+        std::string::npos);
+    // The second slide's title stands as written: markers are filled in once.
+    EXPECT_NE(page.find(">@LIST@ @DESCRIPTION@</a>"), std::string::npos);
+    // The description: the first slide's text on one line, its first 155 characters and an
+    // ellipsis (at a blank only in the second half).
+    EXPECT_NE(page.find("<meta name=\"description\" content=\"&lt;script&gt;alert(1)&lt;/"
+                        "script&gt; " +
+                        std::string(129, 'x') + "\xE2\x80\xA6\">"),
+              std::string::npos);
+    // Without notes: no captions track and no CC button.
+    EXPECT_EQ(page.find("id=\"captions\""), std::string::npos);
+    EXPECT_EQ(page.find("id=\"cc\""), std::string::npos);
 }
 
 TEST(VideoPage, TheChapterTrackHasACueASlideInMillisecondsRoundedUpAndItsTitleEscaped) {

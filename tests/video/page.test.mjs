@@ -4,7 +4,9 @@
 // asks for nothing but its own files. Then the same page in Firefox, a second engine with
 // decoders of its own: both videos play there, halt, go on and go back. The slideshow comes from make_show (MAKE_SHOW): one colour a slide, so that a pixel
 // of the stage says which frame is on show. Last, a video that is missing, empty or cut short,
-// in both browsers: the page says so on the stage and takes no more steps.
+// in both browsers: the page says so on the stage and takes no more steps. Between them, the
+// slide list (its button, an item's click, Home and End), the page's own play button at a
+// held slide's corner, a link area that opens in a new tab and the CC button's captions.
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
@@ -162,6 +164,106 @@ describe('the video page, opened from disk', {skip: !MAKE_SHOW && 'MAKE_SHOW is 
             assert.equal(box.fullscreen, false);
         } finally {
             await browser.close();
+            fs.rmSync(show.dir, {recursive: true, force: true});
+        }
+    });
+});
+
+// Whether an element of the page is shown.
+const shown = (page, selector) => page.evaluate((s) => {
+    const e = document.querySelector(s);
+    return !!e && getComputedStyle(e).display !== 'none' && e.getBoundingClientRect().width > 0;
+}, selector);
+
+// The slide list: opened by its button, an item's click goes to its slide and closes it; Home
+// and End go to the first and last slide. For Playwright's and Puppeteer's pages alike.
+async function useList(page, show) {
+    assert.equal(await shown(page, '#slides'), false);
+    await page.click('#list');
+    assert.equal(await shown(page, '#slides'), true);
+    assert.equal(await page.evaluate(() => document.getElementById('list').getAttribute('aria-expanded')), 'true');
+    const items = await page.evaluate(() => [...document.querySelectorAll('#slides li[id] > a.go')].map((a) => a.textContent));
+    assert.deepEqual(items, ['Title 1', 'Title 2', 'Title 3', 'Title 4']);
+    await page.click('#slide-3 a.go');
+    await expectHalt(page, show, 3);
+    assert.equal(await shown(page, '#slides'), false);
+    await page.keyboard.press('End');
+    await expectHalt(page, show, 4);
+    await page.keyboard.press('Home');
+    await expectHalt(page, show, 1);
+}
+
+describe('the video page\'s slide list, links, captions and play button', {skip: !MAKE_SHOW && 'MAKE_SHOW is not set'}, () => {
+    test('Chromium: the list goes to a slide, Home and End, the play button goes on, a link area opens in a new tab, CC shows the notes', async () => {
+        const show = makeShow('mp4');
+        const {browser, page} = await openPage(show, {width: 800, height: 600});
+        try {
+            await expectHalt(page, show, 1);
+            await useList(page, show);
+            // The page's own play button, at the held slide's lower-right corner, goes on.
+            assert.equal(await shown(page, '#play'), true);
+            const corner = await page.evaluate(() => {
+                const b = document.getElementById('play').getBoundingClientRect();
+                const v = document.getElementById('video').getBoundingClientRect();
+                const scale = Math.min(v.width / 320, v.height / 240);
+                return {right: (v.left + v.width / 2 + 160 * scale) - b.right, bottom: (v.top + v.height / 2 + 120 * scale) - b.bottom};
+            });
+            assert.ok(corner.right >= 0 && corner.right < 30 && corner.bottom >= 0 && corner.bottom < 30, JSON.stringify(corner));
+            await page.click('#play');
+            await expectHalt(page, show, 2);
+            // Slide 2's link: an area over its top-left quarter while it is held, nothing else.
+            const areas = await page.evaluate(() => [...document.querySelectorAll('#frame a.area')].map((a) => ({
+                href: a.getAttribute('href'), target: a.target, rel: a.rel, slide: a.dataset.slide,
+                shown: getComputedStyle(a).display !== 'none'})));
+            assert.deepEqual(areas, [{href: 'https://example.org/two', target: '_blank', rel: 'noopener noreferrer', slide: '1', shown: true}]);
+            assert.ok(await page.evaluate(() => !document.querySelector('a[href^="javascript:"]')));
+            const area = await page.evaluate(() => {
+                const r = document.querySelector('#frame a.area').getBoundingClientRect();
+                return {x: r.left + r.width / 2, y: r.top + r.height / 2};
+            });
+            const [opened] = await Promise.all([
+                browser.context.waitForEvent('page'),
+                page.mouse.click(area.x, area.y),
+            ]);
+            assert.match(opened.url(), /^https:\/\/example\.org\/two|^about:blank|^chrome-error:/);
+            await opened.close();
+            await expectHalt(page, show, 2);  // the click opened the link and did not go on
+            // CC: the notes as captions, on and off.
+            const captions = () => page.evaluate(() => {
+                const t = document.getElementById('captions').track;
+                const cue = t.activeCues && t.activeCues[0];
+                return {mode: t.mode, pressed: document.getElementById('cc').getAttribute('aria-pressed'), cue: cue ? cue.text : null};
+            });
+            assert.deepEqual(await captions(), {mode: 'hidden', pressed: 'false', cue: 'Notes of slide 2'});
+            await page.click('#cc');
+            assert.deepEqual(await captions(), {mode: 'showing', pressed: 'true', cue: 'Notes of slide 2'});
+            await page.click('#cc');
+            assert.equal((await captions()).mode, 'hidden');
+            // The last slide has no play button.
+            await page.keyboard.press('End');
+            await expectHalt(page, show, 4);
+            assert.equal(await shown(page, '#play'), false);
+            assert.equal(await shown(page, '#frame a.area'), false);
+        } finally {
+            await browser.close();
+            fs.rmSync(show.dir, {recursive: true, force: true});
+        }
+    });
+
+    test('Firefox: the list goes to a slide, Home and End, the play button goes on', async () => {
+        const show = makeShow('webm');
+        const firefox = await launchFirefox({width: 800, height: 600});
+        try {
+            const {page} = firefox;
+            await page.goto(pathToFileURL(show.page).href);
+            await expectHalt(page, show, 1);
+            await useList(page, show);
+            await page.click('#play');
+            await expectHalt(page, show, 2);
+            await page.click('#cc');
+            assert.equal(await page.evaluate(() => document.getElementById('captions').track.mode), 'showing');
+        } finally {
+            await firefox.close();
             fs.rmSync(show.dir, {recursive: true, force: true});
         }
     });

@@ -3,8 +3,6 @@
 #include <QMetaObject>
 
 #include <chrono>
-#include <cstdint>
-#include <exception>
 #include <future>
 #include <memory>
 
@@ -16,21 +14,7 @@ namespace tevrano::app {
 class ConversionRun::QueuedHost final : public convert::ConversionHost {
   public:
     QueuedHost(QObject& receiver, convert::ConversionHost& window, std::stop_token stop)
-        : receiver_(receiver),
-          window_(window),
-          stop_(std::move(stop)),
-          presentation_(window.PresentationPath()),
-          output_(window.OutputFolder()),
-          speed_(window.SpeedText()),
-          width_(Read([&] { return window.ExportWidth(); })),
-          height_(Read([&] { return window.ExportHeight(); })) {}
-
-    std::string PresentationPath() const override { return presentation_; }
-    std::string OutputFolder() const override { return output_; }
-    std::string SpeedText() const override { return speed_; }
-    // The window's size, or what reading it threw, again.
-    std::int16_t ExportWidth() const override { return Value(width_); }
-    std::int16_t ExportHeight() const override { return Value(height_); }
+        : receiver_(receiver), window_(window), stop_(std::move(stop)) {}
 
     void ShowMessage(const std::string& text, const std::string& cause) override {
         // After a stop the window is closing: nothing more to say.
@@ -61,26 +45,6 @@ class ConversionRun::QueuedHost final : public convert::ConversionHost {
     }
 
   private:
-    // A size read from the window as the conversion starts; the conversion takes it (or its
-    // failure) only once the interpreter kit is staged.
-    struct Size {
-        std::int16_t value = 0;
-        std::exception_ptr failure;
-    };
-    template <typename Reading>
-    static Size Read(const Reading& reading) {
-        try {
-            return {reading(), nullptr};
-        } catch (const std::exception&) {
-            return {0, std::current_exception()};
-        }
-    }
-    static std::int16_t Value(const Size& size) {
-        if (size.failure)
-            std::rethrow_exception(size.failure);
-        return size.value;
-    }
-
     // Calls made from one thread to one receiver run there in the order they were made.
     void Post(std::function<void()> call) {
         QMetaObject::invokeMethod(&receiver_, std::move(call), Qt::QueuedConnection);
@@ -89,11 +53,6 @@ class ConversionRun::QueuedHost final : public convert::ConversionHost {
     QObject& receiver_;
     convert::ConversionHost& window_;
     const std::stop_token stop_;
-    const std::string presentation_;
-    const std::string output_;
-    const std::string speed_;
-    const Size width_;
-    const Size height_;
 };
 
 ConversionRun::ConversionRun(QObject& receiver, convert::ConversionHost& window, Convert convert,

@@ -1,9 +1,10 @@
 // One conversion on a thread of its own, with the main window as its host.
 //
-// The inputs are the texts of the window's boxes when the run starts. Every call that the
-// conversion makes of its host reaches the window through the window's event queue, in the
-// order the conversion made it; a message holds the conversion until the window has shown it
-// and the user has closed it (or a stop was asked). Nothing on the window's thread waits for
+// What to convert is in the request that the conversion was given (frmMain::ReadRequest reads
+// it before the run starts). Every call that the conversion makes of its host reaches the
+// window through the window's event queue, in the order the conversion made it; a message
+// holds the conversion until the window has shown it and the user has closed it (or a stop
+// was asked). Nothing on the window's thread waits for
 // the conversion: when it has ended, `finished` is called there with its outcome.
 //
 // Each run has a private temporary folder, the TMPDIR of every process it starts (the

@@ -1,9 +1,9 @@
 // "Start to Convert": the Click event of cmdCreate runs one whole conversion through the
-// conversion driver, on a thread of its own, with the window as its host (the boxes are the
-// inputs; messages, the busy pointer, progress, the stage caption and the result commands
-// are the window's). One run at a time: the command and the ways off the step are disabled
-// until it has ended, and the handler refuses a second start whatever calls it; the inputs
-// and the result commands are disabled too.
+// conversion driver, on a thread of its own: the request read once from the window's inputs
+// (frmMain::ReadRequest), the window as its host (messages, the busy pointer, progress, the
+// stage caption and the result commands). One run at a time: the command and the ways off the
+// step are disabled until it has ended, and the handler refuses a second start whatever calls
+// it; the inputs and the result commands are disabled too.
 //
 // Closing the window during a run (the close box, Exit, Escape, logging out) asks whether
 // to stop it. Stopping ends the processes the run started, keeps anything new out of the
@@ -13,6 +13,7 @@
 #include <QEventLoop>
 
 #include <initializer_list>
+#include <optional>
 
 #include "app/ConversionRun.h"
 #include "app/frmMain.h"
@@ -76,23 +77,28 @@ const QString frmMain::kKeepAnswer = QStringLiteral("Keep converting");
 void frmMain::cmdCreate_Click() {
     if (Converting())
         return;
-    ConversionRun::Convert convert = convert_;
-    if (!convert) {
-        convert::ConversionSettings settings = convert::ProgramConversionSettings(
-            ProgramFolder().toStdString(), chkWebPlayer->isChecked());
-        settings.video.make = chkVideo->isChecked();
-        settings.video.hold = spnHold->value();
-        settings.video.height = cboVideoSize->currentData().toInt();
-        convert = [settings](convert::ConversionHost& host, std::stop_token stop) {
-            return convert::RunConversion(host, settings, std::move(stop));
+    // The inputs are read now, on this thread, and once.
+    const std::optional<convert::ConversionRequest> request = ReadRequest();
+    if (!request)
+        return;
+    ConversionRun::Convert convert;
+    if (convert_) {
+        convert = [request = *request, given = convert_](convert::ConversionHost& host,
+                                                         std::stop_token stop) {
+            return given(request, host, std::move(stop));
+        };
+    } else {
+        convert = [request = *request,
+                   settings = convert::ProgramConversionSettings(ProgramFolder().toStdString())](
+                      convert::ConversionHost& host, std::stop_token stop) {
+            return convert::RunConversion(request, host, settings, std::move(stop));
         };
     }
     captionBeforeRun_ = lblStage->text();
     captionSetByRun_ = false;
-    videoRun_ = chkVideo->isChecked();
+    videoRun_ = request->video.make;
     prgConvert->setRange(0, 0);  // busy until the slides are counted
     prgConvert->setVisible(true);
-    // The run reads the boxes now, on this thread.
     run_ = std::make_unique<ConversionRun>(
         *this, *this, std::move(convert),
         [this](const convert::ConversionOutcome& outcome) { RunFinished(outcome); });
@@ -167,8 +173,7 @@ void frmMain::RefreshCommands() {
     for (QWidget* input : std::initializer_list<QWidget*>{
              txtHelpFile, txtOutput, cmdPick, cmdPickDirectory, txtT, chkWebPlayer, chkVideo})
         input->setEnabled(idle);
-    for (QWidget* video :
-         std::initializer_list<QWidget*>{lblHold, spnHold, lblVideoSize, cboVideoSize})
+    for (QWidget* video : VideoInputs())
         video->setEnabled(idle && chkVideo->isChecked());
     // The result commands would show the earlier result while the run replaces it.
     cmdViewRtf->setEnabled(idle && resultCommandsOn_);

@@ -129,8 +129,8 @@ void TakeHandedOverPresentation(frmMain& window, MessageSink& messages,
 
 std::unique_ptr<frmMain> ShowMainWindow(MessageSink& messages, const StartupOptions& options) {
     // The application object has taken the user's locale for the C library as well; the
-    // numbers the program reads and writes (the speed box, the automation values) use the
-    // C notation, with "." as the decimal point, whatever the desktop's language.
+    // numbers the program reads and writes (the speed box among them) use the C notation,
+    // with "." as the decimal point, whatever the desktop's language.
     std::setlocale(LC_NUMERIC, "C");
     std::unique_ptr<frmMain> window;
     try {
@@ -169,8 +169,15 @@ int RunWizard(const CommandLine& line, char* program, int& caught) {
                           line.presentation + QStringLiteral("\": ") + why + QStringLiteral("\n"));
         return 1;
     }
+    if (!lock.Held()) {
+        // The window still opens: a folder that another user made first must not keep this
+        // user from the program. What it costs is said.
+        Print(stderr, QStringLiteral("tevrano: ") + lock.Problem() +
+                          QStringLiteral(": this copy runs without the check for a running "
+                                         "copy, and a second start opens a window of its own\n"));
+    }
     // What killed copies and conversions of this user left behind goes first.
-    platform::SweepLeftovers();
+    office::SweepLeftovers();
     preview::RemoveLeftoverOpeningPages();
 
     // SIGINT, SIGTERM and SIGHUP end the wizard as closing it would, without the question
@@ -208,7 +215,7 @@ int RunWizard(const CommandLine& line, char* program, int& caught) {
     // The first office starts now, in the background, so that the first conversion finds it
     // running; the pool's others start when a long deck comes. They end with the wizard, and
     // die with it however the wizard ends.
-    platform::SharedOffice().StartInBackground();
+    office::SharedOffice().StartInBackground();
 
     // Only the holder of the lock listens; without a lock there is no single copy to hand to.
     platform::HandOverServer handOver;
@@ -223,7 +230,7 @@ int RunWizard(const CommandLine& line, char* program, int& caught) {
                          TakeHandedOverPresentation(*window, messages, presentation);
                      });
     const int status = application.exec();
-    platform::SharedPool().End();
+    office::SharedPool().End();
     signalNotifier.reset();
     if (stopFd >= 0) {
         ::close(stopFd);

@@ -15,7 +15,6 @@
 #include "app/AppInfo.h"
 #include "app/ConversionRun.h"
 #include "convert/ConversionVideo.h"
-#include "convert/ExportSize.h"
 #include "convert/ProgramSettings.h"
 #include "platform/ProgramFolder.h"
 #include "preview/PreviewServer.h"
@@ -191,12 +190,16 @@ void frmMain::CreateControls() {
     cboVideoSize->setCurrentIndex(cboVideoSize->findData(convert::VideoRequest{}.height));
     cboVideoSize->setToolTip(
         QStringLiteral("The video's height; its width follows the slides' proportions"));
-    for (QWidget* hold :
-         std::initializer_list<QWidget*>{lblHold, spnHold, lblVideoSize, cboVideoSize})
-        hold->setEnabled(false);
+    chkCaptions = Make<QCheckBox>(Frame3, "chkCaptions", Twips(2670, 3120, 3600, 285));
+    chkCaptions->setText(QStringLiteral("Speaker notes as captions"));
+    chkCaptions->setChecked(true);
+    chkCaptions->setToolTip(
+        QStringLiteral("The slides' speaker notes as the video's captions: in the video, in its "
+                       "page and in a .vtt file beside it"));
+    for (QWidget* video : VideoInputs())
+        video->setEnabled(false);
     connect(chkVideo, &QCheckBox::toggled, this, [this](bool on) {
-        for (QWidget* video :
-             std::initializer_list<QWidget*>{lblHold, spnHold, lblVideoSize, cboVideoSize})
+        for (QWidget* video : VideoInputs())
             video->setEnabled(on && !Converting());
     });
     txtW = Make<QLineEdit>(Frame3, "txtW", Twips(2670, 480, 1125, 285));
@@ -266,10 +269,14 @@ void frmMain::CreateControls() {
     }
 }
 
+QList<QWidget*> frmMain::VideoInputs() const {
+    return {lblHold, spnHold, lblVideoSize, cboVideoSize, chkCaptions};
+}
+
 QList<QWidget*> frmMain::FocusOrder() const {
-    return {cmdBack,      cmdNext,     cmdCancel, cmdHelp,     cmdOpenFolder,    cmdViewRtf,
-            cmdCreate,    txtHelpFile, txtOutput, cmdPick,     cmdPickDirectory, txtT,
-            chkWebPlayer, chkVideo,    spnHold,   cboVideoSize};
+    return {cmdBack,      cmdNext,     cmdCancel, cmdHelp,      cmdOpenFolder,    cmdViewRtf,
+            cmdCreate,    txtHelpFile, txtOutput, cmdPick,      cmdPickDirectory, txtT,
+            chkWebPlayer, chkVideo,    spnHold,   cboVideoSize, chkCaptions};
 }
 
 QString frmMain::RuffleFolder() const {
@@ -444,22 +451,6 @@ void frmMain::cmdBack_Click() {
 }
 void frmMain::cmdCancel_Click() {
     close();
-}
-
-std::string frmMain::PresentationPath() const {
-    return txtHelpFile->text().toStdString();
-}
-std::string frmMain::OutputFolder() const {
-    return txtOutput->text().toStdString();
-}
-std::string frmMain::SpeedText() const {
-    return txtT->text().toStdString();
-}
-std::int16_t frmMain::ExportWidth() const {
-    return convert::ExportSizeOfText(txtW->text().toStdString());
-}
-std::int16_t frmMain::ExportHeight() const {
-    return convert::ExportSizeOfText(txtH->text().toStdString());
 }
 
 void frmMain::ShowMessage(const std::string& text, const std::string& cause) {

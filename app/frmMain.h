@@ -45,11 +45,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stop_token>
 
 #include "app/MessageSink.h"
 #include "convert/ConversionDriver.h"
 #include "convert/ConversionHost.h"
+#include "convert/ConversionRequest.h"
 #include "ui/SkinEngine.h"
 #include "ui/SkinSettings.h"
 #include "ui/WindowAddOn.h"
@@ -71,10 +73,12 @@ struct frmMainOptions {
     // Makes the skin engine; empty: the platform's SkinEngine. A factory that throws or
     // returns null makes Load() fail, as a skin engine that cannot be created.
     std::function<std::unique_ptr<ui::SkinEngine>()> createSkinEngine;
-    // The conversion behind "Start to Convert", run off the window's thread with the host
-    // and stop it is given. Empty: the real conversion (RunConversion with this platform's
-    // folders and the slideshow template).
-    std::function<convert::ConversionOutcome(convert::ConversionHost& host, std::stop_token stop)>
+    // The conversion behind "Start to Convert", run off the window's thread with the request
+    // read from the inputs (frmMain::ReadRequest) and the host and stop it is given. Empty:
+    // the real conversion (RunConversion with this platform's folders and the slideshow
+    // template).
+    std::function<convert::ConversionOutcome(const convert::ConversionRequest& request,
+                                             convert::ConversionHost& host, std::stop_token stop)>
         convert;
 };
 
@@ -121,12 +125,15 @@ class frmMain : public QWidget, public convert::ConversionHost {
     std::unique_ptr<ui::SkinSettings> SkinSettings;
     std::unique_ptr<ui::WindowAddOn> WindowAddOn;
 
-    // ConversionHost: the conversion reads the boxes and reports through the window.
-    std::string PresentationPath() const override;
-    std::string OutputFolder() const override;
-    std::string SpeedText() const override;
-    std::int16_t ExportWidth() const override;
-    std::int16_t ExportHeight() const override;
+    // What "Start to Convert" asks of the conversion, read once from the inputs
+    // (frmMainInputs.cpp): the presentation and output boxes as they stand (the steps checked
+    // them), the speed of txtT, the size of the hidden boxes txtW and txtH, the web player and
+    // the video. A speed that txtT's check refuses is said as that check says it, and gives no
+    // request. A size that is no 16-bit whole number goes into the request as its failure: the
+    // conversion ends with that message once the interpreter kit is staged.
+    std::optional<convert::ConversionRequest> ReadRequest();
+
+    // ConversionHost: the conversion reports through the window.
     void ShowMessage(const std::string& text, const std::string& cause) override;
     void SetBusy(bool busy) override;
     void SetStageCaption(const std::string& caption) override;
@@ -166,6 +173,9 @@ class frmMain : public QWidget, public convert::ConversionHost {
     // start; usable while "Also make a video" is ticked).
     QLabel* lblVideoSize = nullptr;
     QComboBox* cboVideoSize = nullptr;
+    // The slides' speaker notes as the video's captions (ticked at start; usable while
+    // chkVideo is ticked).
+    QCheckBox* chkCaptions = nullptr;
     QLineEdit* txtW = nullptr;
     QLineEdit* txtH = nullptr;
     QFrame* Frame5 = nullptr;
@@ -184,6 +194,8 @@ class frmMain : public QWidget, public convert::ConversionHost {
 
     // Tab order of the window's controls, first to last.
     QList<QWidget*> FocusOrder() const;
+    // The inputs that shape the video, usable only while "Also make a video" is ticked.
+    QList<QWidget*> VideoInputs() const;
 
     // Command events.
     void cmdNext_Click();
@@ -254,7 +266,9 @@ class frmMain : public QWidget, public convert::ConversionHost {
     QString programFolder_;
     MessageSink* messages_;
     std::function<std::unique_ptr<ui::SkinEngine>()> createSkinEngine_;
-    std::function<convert::ConversionOutcome(convert::ConversionHost&, std::stop_token)> convert_;
+    std::function<convert::ConversionOutcome(const convert::ConversionRequest&,
+                                             convert::ConversionHost&, std::stop_token)>
+        convert_;
     int busyDepth_ = 0;
     std::unique_ptr<ConversionRun> run_;
     // Serves the pages that "View SWF File" shows, from the first press until the window goes.

@@ -1,6 +1,7 @@
 // The inputs of the wizard and the commands that use the shell: picking the presentation
 // (in the open-file dialog, or dropped on the window) and the output folder, the speed check
-// of txtT, and "View SWF File", "Open the folder" and "Help".
+// of txtT, the request that "Start to Convert" reads from the inputs, and "View SWF File",
+// "Open the folder" and "Help".
 //
 // "View SWF File" opens the page named by the output box, "/", BaseName and ".htm", BaseName
 // following the presentation box, so that it is the page the conversion wrote from the same
@@ -24,7 +25,11 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <optional>
+#include <stdexcept>
+
 #include "app/frmMain.h"
+#include "convert/ExportSize.h"
 #include "convert/SpeedRule.h"
 #include "picker/cBrowseForFolder.h"
 #include "preview/PreviewServer.h"
@@ -84,6 +89,13 @@ bool TakeAsCopy(QDropEvent* event) {
     }
     event->ignore();
     return false;
+}
+
+// What the speed check says of a speed it refuses.
+QString SpeedRefusal(convert::SpeedVerdict verdict) {
+    return verdict == convert::SpeedVerdict::NotANumber
+               ? QStringLiteral("Please input number!")
+               : QStringLiteral("Please input number between 20-90!");
 }
 
 void ShellOpen(ui::WindowHandle owner, const QString& path) {
@@ -194,9 +206,7 @@ bool frmMain::txtT_LostFocus() {
     if (verdict == convert::SpeedVerdict::Accepted)
         return true;
     speedCheckRunning_ = true;
-    Messages().ShowMessage(verdict == convert::SpeedVerdict::NotANumber
-                               ? QStringLiteral("Please input number!")
-                               : QStringLiteral("Please input number between 20-90!"));
+    Messages().ShowMessage(SpeedRefusal(verdict));
     txtT->setText(QStringLiteral("10"));
     txtT->setFocus(Qt::OtherFocusReason);
     speedCheckRunning_ = false;
@@ -234,6 +244,31 @@ bool frmMain::SpeedCheckBeforeMove() {
          convert::CheckSpeedText(txtT->text().toStdString()) != convert::SpeedVerdict::Accepted))
         return txtT_LostFocus();
     return true;
+}
+
+std::optional<convert::ConversionRequest> frmMain::ReadRequest() {
+    convert::ConversionRequest request;
+    request.presentation = txtHelpFile->text().toStdString();
+    request.outputFolder = txtOutput->text().toStdString();
+    const std::string speed = txtT->text().toStdString();
+    const std::optional<convert::DisplaySpeed> accepted = convert::DisplaySpeed::OfText(speed);
+    if (!accepted) {
+        Messages().ShowMessage(SpeedRefusal(convert::CheckSpeedText(speed)));
+        return std::nullopt;
+    }
+    request.speed = *accepted;
+    try {
+        request.exportSize =
+            convert::ExportSizeOfTexts(txtW->text().toStdString(), txtH->text().toStdString());
+    } catch (const std::runtime_error& e) {
+        request.exportSizeFailure = e.what();
+    }
+    request.webPlayer = chkWebPlayer->isChecked();
+    request.video.make = chkVideo->isChecked();
+    request.video.hold = spnHold->value();
+    request.video.captions = chkCaptions->isChecked();
+    request.video.height = cboVideoSize->currentData().toInt();
+    return request;
 }
 
 void frmMain::cmdViewRtf_Click() {

@@ -101,7 +101,7 @@ void Conclude(const Job& job, const ReportLine& outcome, const BatchOptions& opt
 // Converts one presentation of the batch into its folder, made when missing, inside the
 // folder's lock. `prefix` ("[3/10] ") leads its lines.
 ReportLine ConvertOne(const Job& job, const std::string& prefix, const BatchOptions& options,
-                      tevrano::convert::ConversionSettings settings) {
+                      const tevrano::convert::ConversionSettings& settings) {
     PrintLine("tevrano-convert: " + prefix + job.presentation + " into " + job.output);
     ReportLine outcome{job.given, job.output, "failed", {}, std::nullopt, 0};
     if (!job.failure.empty()) {
@@ -113,7 +113,11 @@ ReportLine ConvertOne(const Job& job, const std::string& prefix, const BatchOpti
         outcome.cause = job.skip;
         return outcome;
     }
-    TerminalHost host(job.presentation, job.output, options.speed, prefix);
+    tevrano::convert::ConversionRequest request = options.request;
+    request.presentation = job.presentation;
+    request.outputFolder = job.output;
+    request.pageOnlyWithMovie = true;
+    TerminalHost host(prefix);
     // A folder that another run removed between the two steps (its deck failed) is made again.
     bool made = false;
     std::optional<tevrano::convert::ConversionLock> lock;
@@ -138,16 +142,16 @@ ReportLine ConvertOne(const Job& job, const std::string& prefix, const BatchOpti
         return outcome;
     }
     // What a run killed in this folder left half written goes first, also for a deck skipped.
-    tevrano::convert::RemoveLeftReplacements(settings, job.presentation, job.output);
+    tevrano::convert::RemoveLeftReplacements(request);
     if (options.resume) {
-        outcome.cause = UpToDate(job, settings);
+        outcome.cause = UpToDate(job, request);
         if (!outcome.cause.empty()) {
             outcome.status = "skipped";
             return outcome;
         }
     }
-    settings.outputFolderHeld = true;
-    const bool done = tevrano::convert::RunConversion(host, settings).Completed();
+    request.outputFolderHeld = true;
+    const bool done = tevrano::convert::RunConversion(request, host, settings).Completed();
     if (host.slides() > 0)
         outcome.slides = host.slides();
     if (done) {
@@ -165,7 +169,7 @@ ReportLine ConvertOne(const Job& job, const std::string& prefix, const BatchOpti
 
 }  // namespace
 
-std::string UpToDate(const Job& job, const tevrano::convert::ConversionSettings& settings) {
+std::string UpToDate(const Job& job, const tevrano::convert::ConversionRequest& request) {
     const std::string movie = job.output + "/output.swf";
     struct stat deck {};
     struct stat made {};
@@ -173,14 +177,14 @@ std::string UpToDate(const Job& job, const tevrano::convert::ConversionSettings&
         !Newer(made, deck))
         return {};
     std::vector<std::string> needed{tevrano::convert::PlayerPagePath(job.presentation, job.output)};
-    if (settings.webPlayer) {
+    if (request.webPlayer) {
         needed.push_back(tevrano::convert::WebPlayerPagePath(job.presentation, job.output));
         needed.push_back(job.output + "/" + std::string(preview::kRuffleFolderName) + "/ruffle.js");
     }
-    if (settings.video.make) {
+    if (request.video.make) {
         // A video older than the movie is of a conversion before.
         const std::string video =
-            tevrano::convert::VideoPathOf(settings.video, job.presentation, job.output);
+            tevrano::convert::VideoPathOf(request.video, job.presentation, job.output);
         struct stat recorded {};
         if (!RegularFile(video, recorded) || Newer(made, recorded))
             return {};
@@ -249,21 +253,20 @@ int ConvertAll(const std::vector<Job>& jobs, const BatchOptions& options) {
     Tally tally;
     auto work = [&](int worker) {
         tevrano::convert::ConversionSettings settings = options.settings;
-        settings.pageOnlyWithMovie = true;
         std::string temp;
         if (!options.runTemp.empty()) {
             temp = options.runTemp + "/worker-" + std::to_string(worker);
             (void)::mkdir(temp.c_str(), 0700);
             settings.folders.scriptDir = temp + "/php";
         }
-        platform::OfficePool::Lease lease = platform::SharedPool().Take();
+        office::OfficePool::Lease lease = office::SharedPool().Take();
         const platform::StopScope scope(std::stop_token{}, temp);
         for (std::size_t i; (i = next++) < order.size();) {
             const Job& job = *order[i];
             const std::string prefix =
                 "[" + std::to_string(job.number) + "/" + std::to_string(jobs.size()) + "] ";
             settings.offices.own = &lease.office();
-            settings.offices.rangeObserver = [prefix](const platform::RangeWritten& range) {
+            settings.offices.rangeObserver = [prefix](const office::RangeWritten& range) {
                 PrintRange(range, prefix);
             };
             const auto start = Clock::now();
@@ -271,7 +274,7 @@ int ConvertAll(const std::vector<Job>& jobs, const BatchOptions& options) {
             outcome.seconds = std::chrono::duration<double>(Clock::now() - start).count();
             Conclude(job, outcome, options, tally);
             // A long deck that another worker converts gets this office's help first.
-            platform::SharedPool().LendToLongDecks(lease);
+            office::SharedPool().LendToLongDecks(lease);
         }
     };
     std::vector<std::thread> threads;

@@ -16,7 +16,9 @@
 namespace tevrano::cli {
 
 struct BatchOptions {
-    std::string speed;
+    // What every presentation is converted with: each one's presentation and folder are its
+    // job's, and the batch holds the folder and writes the page only with a movie.
+    tevrano::convert::ConversionRequest request;
     tevrano::convert::ConversionSettings settings;  // its interpreter folder is each worker's own
     int jobs = 1;                                   // how many presentations at once
     bool resume = false;                            // skip those whose movie is newer than them
@@ -33,10 +35,10 @@ struct BatchOptions {
 int ConvertAll(const std::vector<Job>& jobs, const BatchOptions& options);
 
 // The cause for skipping a presentation of --resume: its folder holds its page and a movie
-// newer than it, and what else `settings` asks for: the web player (its page and Ruffle), the
+// newer than it, and what else `request` asks for: the web player (its page and Ruffle), the
 // video (no older than the movie), its poster and its page; empty text when it is to be
 // converted.
-std::string UpToDate(const Job& job, const tevrano::convert::ConversionSettings& settings);
+std::string UpToDate(const Job& job, const tevrano::convert::ConversionRequest& request);
 
 // A line of a list (--list) that names `path`: escaped as `ls -b` writes it, so that
 // ReadList gives the path back.

@@ -11,6 +11,7 @@ namespace {
 constexpr const char* kUsage =
     "Usage: tevrano-convert PRESENTATION OUTPUT_FOLDER [--speed N] [--web-player] [--preview]\n"
     "                       [--video [FILE]] [--hold SECONDS] [--video-size SIZE]\n"
+    "                       [--no-captions]\n"
     "       tevrano-convert --into ROOT [options] [--list FILE] [PRESENTATION...]\n"
     "\n"
     "Converts a presentation (.ppt, .pptx, .pps, .ppsx, .pot, .potx or .odp) into the\n"
@@ -58,12 +59,16 @@ constexpr const char* kUsage =
     "                     (.mp4: H.264, .webm: VP9; as --video=FILE, or a next argument\n"
     "                     ending in one of them), with its poster \"<video name>.poster.jpg\"\n"
     "                     and a page \"<video name>.video.htm\" that plays it slide by slide\n"
-    "                     in any browser, also from disk; the slides' titles are chapters\n"
+    "                     in any browser, also from disk; the slides' titles are chapters,\n"
+    "                     their text is listed in the page, their links open from it, and\n"
+    "                     their speaker notes are captions: in the video, in the page and\n"
+    "                     in \"<video name>.vtt\"\n"
     "  --hold SECONDS     how long the video holds each slide, 0.1 to 3600 (default 3)\n"
     "  --video-size SIZE  the video's frame height: 720p, 1080p, 1440p or 2160p (default\n"
     "                     1080p); its width follows the slides' proportions (16:9 at 1080p\n"
     "                     is 1920 x 1080, 4:3 1440 x 1080); the frame is the slide, drawn\n"
     "                     sharp at that size\n"
+    "  --no-captions      no captions from the speaker notes (no .vtt file either)\n"
     "  --preview          then open the page in the browser (xdg-open), served with Ruffle\n"
     "                     on 127.0.0.1; the preview lasts until Enter is pressed, the input\n"
     "                     ends or the program is interrupted (one presentation only)\n"
@@ -236,6 +241,8 @@ std::variant<CommandLine, int> Parse(int argc, char** argv) {
                 return Usage("--video-size is " + video::VideoSizeNames() + ", not '" + text + "'");
             c.videoHeight = *height;
             sizeGiven = true;
+        } else if (!optionsEnd && a == "--no-captions") {
+            c.captions = false;
         } else if (!optionsEnd && a.size() > 1 && a.front() == '-') {
             return Usage("unknown option '" + a + "'");
         } else {
@@ -260,6 +267,8 @@ std::variant<CommandLine, int> Parse(int argc, char** argv) {
         return Usage("--hold goes with --video");
     if (sizeGiven && !c.video)
         return Usage("--video-size goes with --video");
+    if (!c.captions && !c.video)
+        return Usage("--no-captions goes with --video");
     if (c.batch && !c.videoFile.empty())
         return Usage(
             "--video with --into makes each presentation's \"<name>.mp4\" in its "

@@ -27,6 +27,7 @@ struct CommandLine {
     std::string videoFile;              // as given; empty: "<base name>.mp4" in the output folder
     double hold = 3;                    // seconds
     int videoHeight = 1080;             // --video-size: the frame's height
+    bool captions = true;               // false: --no-captions
     std::optional<int> offices;         // --offices K
     std::optional<int> jobs;            // --jobs N
     std::optional<std::string> list;    // --list FILE, "-" for standard input

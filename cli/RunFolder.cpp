@@ -39,7 +39,7 @@ void WatchSignals(sigset_t stopSignals, std::string runTemp) {
     }
     interrupted.store(true);
     tevrano::platform::StopChildren();
-    tevrano::platform::EndSharedOfficeNow();
+    tevrano::office::EndSharedOfficeNow();
     tevrano::support::RemoveUnfinishedReplacements();
     tevrano::convert::RemoveHeldLockFiles();
     tevrano::support::RemoveFolderTree(runTemp);

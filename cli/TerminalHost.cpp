@@ -16,7 +16,7 @@ void PrintLine(const std::string& line) {
     std::cerr.flush();
 }
 
-void PrintRange(const platform::RangeWritten& range, const std::string& prefix) {
+void PrintRange(const office::RangeWritten& range, const std::string& prefix) {
     HoldIfInterrupted();
     char seconds[64];
     std::snprintf(seconds, sizeof seconds, " (%.2f s to %.2f s)", range.began, range.ended);

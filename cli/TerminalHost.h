@@ -1,38 +1,26 @@
-// The conversion's host in a terminal: the inputs as the command line gave them, progress and
-// messages on standard error, each line whole and with the control characters of names
-// escaped (support/Text.h, EscapedForLine), after a prefix that says which presentation of a
-// batch it is about. Once a signal ends the run, it reports nothing more (RunFolder.h).
+// The conversion's host in a terminal: progress and messages on standard error, each line whole and
+// with the control characters of names escaped (support/Text.h, EscapedForLine), after a prefix
+// that says which presentation of a batch it is about. Once a signal ends the run, it reports
+// nothing more (RunFolder.h).
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "convert/ConversionHost.h"
-#include "convert/ExportSize.h"
 #include "office/DeckExport.h"
 
 namespace tevrano::cli {
 
 // Prints a range of slides that an office wrote as a line of progress: which office, which
 // slides, and when, in seconds since the deck's export began; after `prefix`.
-void PrintRange(const platform::RangeWritten& range, const std::string& prefix = {});
+void PrintRange(const office::RangeWritten& range, const std::string& prefix = {});
 
 // Prints one line on standard error, escaped, in one piece.
 void PrintLine(const std::string& line);
 
 class TerminalHost : public tevrano::convert::ConversionHost {
   public:
-    TerminalHost(std::string presentation, std::string output, std::string speed,
-                 std::string prefix = {})
-        : presentation_(std::move(presentation)),
-          output_(std::move(output)),
-          speed_(std::move(speed)),
-          prefix_(std::move(prefix)) {}
-    std::string PresentationPath() const override { return presentation_; }
-    std::string OutputFolder() const override { return output_; }
-    std::string SpeedText() const override { return speed_; }
-    std::int16_t ExportWidth() const override { return tevrano::convert::kExportWidth; }
-    std::int16_t ExportHeight() const override { return tevrano::convert::kExportHeight; }
+    explicit TerminalHost(std::string prefix = {}) : prefix_(std::move(prefix)) {}
     void ShowMessage(const std::string& text, const std::string& cause) override;
     void SetBusy(bool) override {}
     void SetStageCaption(const std::string& caption) override;
@@ -45,9 +33,6 @@ class TerminalHost : public tevrano::convert::ConversionHost {
     int slides() const { return slides_; }
 
   private:
-    std::string presentation_;
-    std::string output_;
-    std::string speed_;
     std::string prefix_;
     std::string firstMessage_;
     int slides_ = 0;

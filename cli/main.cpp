@@ -79,6 +79,8 @@ int main(int argc, char** argv) {
     if (const int* status = std::get_if<int>(&checked))
         return *status;
     const std::vector<Job>& jobs = std::get<std::vector<Job>>(checked);
+    // What every conversion of the run is asked, checked once.
+    tevrano::convert::ConversionRequest request;
     const std::string& speed = command.speed;
     switch (tevrano::convert::CheckSpeedText(speed)) {
         case tevrano::convert::SpeedVerdict::NotANumber:
@@ -86,8 +88,16 @@ int main(int argc, char** argv) {
         case tevrano::convert::SpeedVerdict::OutOfRange:
             return Refuse("Please input number between 20-90!", "--speed '" + speed + "'");
         case tevrano::convert::SpeedVerdict::Accepted:
+            request.speed = *tevrano::convert::DisplaySpeed::OfText(speed);
             break;
     }
+    request.webPlayer = command.webPlayer;
+    request.video.make = command.video;
+    request.video.hold = command.hold;
+    request.video.captions = command.captions;
+    request.video.height = command.videoHeight;
+    if (!command.videoFile.empty())
+        request.video.path = tevrano::support::AbsolutePath(command.videoFile);
     // A report that cannot be written is refused before anything runs.
     std::unique_ptr<Report> report;
     if (command.report) {
@@ -110,7 +120,7 @@ int main(int argc, char** argv) {
         }
     }
     if (command.timeLimit) {
-        tevrano::platform::SetOfficeTimeLimit(
+        tevrano::office::SetOfficeTimeLimit(
             std::chrono::milliseconds(static_cast<long long>(*command.timeLimit * 1000.0 + 0.5)));
     }
 
@@ -122,12 +132,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(qtArgc, qtArgv);
 
     tevrano::convert::ConversionSettings settings =
-        tevrano::convert::ProgramConversionSettings(ProgramFolder(), command.webPlayer);
-    settings.video.make = command.video;
-    settings.video.hold = command.hold;
-    settings.video.height = command.videoHeight;
-    if (!command.videoFile.empty())
-        settings.video.path = tevrano::support::AbsolutePath(command.videoFile);
+        tevrano::convert::ProgramConversionSettings(ProgramFolder());
     const std::string& ruffleFolder = settings.ruffleFolder;
     if (settings.folders.scriptDir.empty() || settings.folders.configFolder.empty()) {
         std::cerr << "tevrano-convert: the data and config folders of this user are unknown\n";
@@ -138,7 +143,7 @@ int main(int argc, char** argv) {
     const std::optional<std::string> startTmpDir =
         tmp != nullptr ? std::optional<std::string>(tmp) : std::nullopt;
     // What killed conversions of this user left behind goes first.
-    tevrano::platform::SweepLeftovers();
+    tevrano::office::SweepLeftovers();
     tevrano::preview::RemoveLeftoverOpeningPages();
     tevrano::support::RunFolder runFolder("tevrano-convert-");
     UseAsTemporaryFolder(runFolder.path());
@@ -153,7 +158,7 @@ int main(int argc, char** argv) {
     // The offices that the run needs first start while the kit is staged: the first one for
     // one presentation, one for each batch worker. The others start only when a long deck
     // can use them (DeckExport.h).
-    tevrano::platform::OfficePool& offices = tevrano::platform::SharedPool();
+    tevrano::office::OfficePool& offices = tevrano::office::SharedPool();
     const int jobCount = command.jobs.value_or(command.offices.value_or(offices.Size()));
     offices.SetSize(
         std::max(command.offices.value_or(offices.Size()), command.batch ? jobCount : 1));
@@ -161,21 +166,23 @@ int main(int argc, char** argv) {
 
     if (command.batch) {
         const int status =
-            ConvertAll(jobs, BatchOptions{speed, settings, jobCount, command.resume, report.get(),
+            ConvertAll(jobs, BatchOptions{request, settings, jobCount, command.resume, report.get(),
                                           runFolder.path(), command.failedList.value_or("")});
         offices.End();
         runFolder.Remove();
         return status;
     }
 
-    const std::string& presentation = jobs.front().presentation;
-    const std::string& output = jobs.front().output;
-    TerminalHost host(presentation, output, speed);
-    settings.offices.rangeObserver = [](const tevrano::platform::RangeWritten& range) {
+    request.presentation = jobs.front().presentation;
+    request.outputFolder = jobs.front().output;
+    const std::string& presentation = request.presentation;
+    const std::string& output = request.outputFolder;
+    TerminalHost host;
+    settings.offices.rangeObserver = [](const tevrano::office::RangeWritten& range) {
         PrintRange(range);
     };
     const tevrano::convert::ConversionOutcome outcome =
-        tevrano::convert::RunConversion(host, settings);
+        tevrano::convert::RunConversion(request, host, settings);
     offices.End();
     runFolder.Remove();
     HoldIfInterrupted();
@@ -188,7 +195,7 @@ int main(int argc, char** argv) {
                   << "\n";
     if (command.video) {
         const std::string video =
-            tevrano::convert::VideoPathOf(settings.video, presentation, output);
+            tevrano::convert::VideoPathOf(request.video, presentation, output);
         std::cout << "Video: " << video << "\n"
                   << "Video page: " << tevrano::video::VideoPagePath(video) << "\n";
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -22,18 +23,11 @@
 #include "video/VideoPage.h"
 
 namespace tevrano::convert {
-namespace {
 
-std::string CauseOf(const BuildError& e) {
-    return e.detail().empty() ? std::string(e.what()) : std::string(e.what()) + ": " + e.detail();
-}
-
-}  // namespace
-
-void RemoveLeftReplacements(const ConversionSettings& settings, const std::string& presentation,
-                            const std::string& folder) {
+void RemoveLeftReplacements(const ConversionRequest& request) {
+    const std::string& folder = request.outputFolder;
     // A file of the conversion's: the movie, or one named after the presentation.
-    const std::string baseName = support::BaseNameOfPath(presentation);
+    const std::string baseName = support::BaseNameOfPath(request.presentation);
     support::RemoveAbandonedReplacements(folder, [&](const std::string& name) {
         if (name == "output.swf")
             return true;
@@ -46,9 +40,9 @@ void RemoveLeftReplacements(const ConversionSettings& settings, const std::strin
     support::RemoveAbandonedReplacements(folder + "/" + std::string(preview::kRuffleFolderName),
                                          [](const std::string&) { return true; });
     // A video asked for elsewhere: its own three files there.
-    if (!settings.video.make || settings.video.path.empty())
+    if (!request.video.make || request.video.path.empty())
         return;
-    const std::string video = settings.video.path;
+    const std::string video = request.video.path;
     const std::string videoFolder = support::FolderOfPath(video);
     support::RemoveAbandonedReplacements(
         videoFolder.empty() ? "/" : videoFolder, [&](const std::string& name) {
@@ -92,174 +86,200 @@ void RealConversionSteps::Stage() {
     StageScriptRuntime(settings_.folders);
 }
 
-std::int16_t RealConversionSteps::ExportSlides(const std::string& presentationPath,
-                                               std::int16_t width, std::int16_t height) {
+std::int16_t RealConversionSteps::ExportSlides(const ConversionRequest& request) {
     titles_.clear();
+    words_.clear();
     pages_.reset();
-    const std::shared_ptr<platform::DeckExporter> offices = platform::OfficesOf(settings_.offices);
-    return tevrano::ExportSlides(
-        *offices, presentationPath, settings_.folders.scriptDir, width, height,
+    const std::shared_ptr<office::DeckExporter> offices = office::OfficesOf(settings_.offices);
+    return convert::ExportSlides(
+        *offices, request.presentation, settings_.folders.scriptDir, request.exportSize.width,
+        request.exportSize.height,
         [this](const ConversionProgress& progress) { host_.Progress(progress); }, &titles_,
-        platform::CurrentStop(), settings_.video.make ? &pages_ : nullptr);
+        platform::CurrentStop(), &words_, request.video.make ? &pages_ : nullptr);
 }
 
-void RealConversionSteps::BuildScript(std::int16_t slideCount, const std::string& speedText) {
+void RealConversionSteps::BuildScript(const ConversionRequest& request, std::int16_t slideCount) {
     const std::string script = settings_.folders.scriptDir + "/output.php";
     host_.Progress({ConversionPhase::WritingScript, 0, 0, "Writing the script " + script});
     scriptWritten_ = true;
-    tevrano::convert::BuildScript(settings_.scriptTemplate, slideCount, speedText, script);
+    tevrano::convert::BuildScript(settings_.scriptTemplate, slideCount, request.speed, script);
 }
 
-void RealConversionSteps::RunBuild(const std::string& outputFolder) {
+void RealConversionSteps::RunBuild(const ConversionRequest& request) {
     buildStarted_ = true;
-    RunBuildAndPickup({settings_.folders.scriptDir, settings_.folders.configFolder, outputFolder},
-                      [this](const std::string& what) {
-                          host_.Progress({ConversionPhase::Building, 0, 0, what});
-                      });
+    RunBuildAndPickup(
+        {settings_.folders.scriptDir, settings_.folders.configFolder, request.outputFolder},
+        [this](const std::string& what) {
+            host_.Progress({ConversionPhase::Building, 0, 0, what});
+        });
 }
 
-void RealConversionSteps::WritePage(const std::string& presentationPath,
-                                    const std::string& outputFolder) {
+void RealConversionSteps::WritePage(const ConversionRequest& request) {
+    const std::string& presentation = request.presentation;
+    const std::string& output = request.outputFolder;
     host_.Progress({ConversionPhase::WritingPage, 0, 0,
-                    "Writing the page " + PlayerPagePath(presentationPath, outputFolder)});
+                    "Writing the page " + PlayerPagePath(presentation, output)});
     ThrowIfStopped();
-    WritePlayerPage(presentationPath, outputFolder, settings_.hosts);
-    if (settings_.webPlayer) {
-        host_.Progress(
-            {ConversionPhase::WritingPage, 0, 0,
-             "Writing the web player " + WebPlayerPagePath(presentationPath, outputFolder)});
+    WritePlayerPage(presentation, output, settings_.hosts);
+    if (request.webPlayer) {
+        host_.Progress({ConversionPhase::WritingPage, 0, 0,
+                        "Writing the web player " + WebPlayerPagePath(presentation, output)});
         ThrowIfStopped();
-        WriteWebPlayer(presentationPath, outputFolder, settings_.ruffleFolder);
+        WriteWebPlayer(presentation, output, settings_.ruffleFolder);
     }
 }
 
-void RealConversionSteps::CheckVideo(const std::string& presentationPath,
-                                     const std::string& outputFolder) {
-    CheckVideoRequest(settings_.video, presentationPath, outputFolder);
+void RealConversionSteps::CheckVideo(const ConversionRequest& request) {
+    CheckVideoRequest(request.video, request.presentation, request.outputFolder);
 }
 
-void RealConversionSteps::MakeVideo(const std::string& presentationPath,
-                                    const std::string& outputFolder) {
+void RealConversionSteps::MakeVideo(const ConversionRequest& request) {
     host_.Progress({ConversionPhase::Video, 0, 0,
                     "Playing the movie into the video " +
-                        VideoPathOf(settings_.video, presentationPath, outputFolder)});
+                        VideoPathOf(request.video, request.presentation, request.outputFolder)});
     // The kept PDFs go once the video is made, or not.
-    const std::shared_ptr<platform::KeptPages> pages = std::move(pages_);
+    const std::shared_ptr<office::KeptPages> pages = std::move(pages_);
     MakeConversionVideo(
-        settings_.video, presentationPath, outputFolder, titles_,
+        request.video, request.presentation, request.outputFolder, titles_, words_,
         [this](const ConversionProgress& progress) { host_.Progress(progress); }, pages.get());
 }
 
-ConversionOutcome RunConversion(ConversionHost& host, ConversionSteps& steps,
-                                const std::string& lockFile, std::stop_token stop,
-                                bool pageOnlyWithMovie) {
+namespace {
+
+// What the message box of a failed phase says.
+enum class Says {
+    Description,   // the failure's description
+    VideoFailed,   // kVideoFailedMessage and the description
+    ExportFailed,  // kExportFailedMessage, whatever the failure was
+    BuildFailed,   // BuildFailedMessage of the description
+};
+
+// One phase of a conversion and what its failure means.
+struct Phase {
+    // What the phase does, as the cause of its failure names it ("<doing>: <why>").
+    std::string_view doing;
+    Says says;
+    // A failure ends the conversion (the busy pointer goes off before the message); otherwise
+    // the conversion goes on with the next phase.
+    bool ends;
+    // A stop asked ends the conversion before the phase, and a failure while a stop is asked
+    // is the stop's doing, with no message.
+    bool stoppable;
+    // Whether the phase runs, given what the phases before it achieved.
+    std::function<bool()> runs;
+    std::function<void()> step;
+};
+
+// The cause of a phase's failure: what it was doing and why it failed. A failure of the build
+// says itself what it was doing (the movie was built, say, and could not be moved into the
+// output folder), and may say more about why.
+std::string CauseOf(std::string_view doing, const std::exception& failure) {
+    if (const auto* build = dynamic_cast<const BuildError*>(&failure)) {
+        return build->doing() + ": " + build->what() +
+               (build->detail().empty() ? std::string() : ": " + build->detail());
+    }
+    return std::string(doing) + ": " + failure.what();
+}
+
+std::string MessageOf(Says says, const std::exception& failure) {
+    switch (says) {
+        case Says::Description:
+            break;
+        case Says::VideoFailed:
+            return std::string(kVideoFailedMessage) + failure.what();
+        case Says::ExportFailed:
+            return std::string(kExportFailedMessage);
+        case Says::BuildFailed:
+            return BuildFailedMessage(failure.what());
+    }
+    return failure.what();
+}
+
+}  // namespace
+
+ConversionOutcome RunConversion(const ConversionRequest& request, ConversionHost& host,
+                                ConversionSteps& steps, const std::string& lockFile,
+                                std::stop_token stop) {
     ConversionOutcome outcome;
     // The processes that the phases start end on a stop, and the phases look at it.
     const platform::StopScope scope(stop);
+    outcome.videoAsked = request.video.make;
+    bool busy = false;
+    std::optional<ConversionLock> lock;
+    std::int16_t count = 0;
+    const auto always = [] { return true; };
+    // Each phase: what it does, what its failure says, whether that ends the conversion,
+    // whether a stop ends it, when it runs, and its step.
+    const Phase phases[] = {
+        // A video that cannot be made at all: nothing is converted.
+        {"checking the video", Says::VideoFailed, true, false, [&] { return outcome.videoAsked; },
+         [&] { steps.CheckVideo(request); }},
+        {"taking the conversion lock", Says::Description, true, false, always,
+         [&] {
+             host.SetBusy(true);
+             busy = true;
+             lock.emplace(lockFile, false, host, stop);
+         }},
+        {"staging the interpreter kit", Says::Description, true, true, always,
+         [&] {
+             steps.Stage();
+             outcome.staged = true;
+         }},
+        {"reading the export size", Says::Description, true, true, always,
+         [&] {
+             if (!request.exportSizeFailure.empty())
+                 throw std::runtime_error(request.exportSizeFailure);
+         }},
+        // ExportAndBuild: its phases report their own failures and the conversion goes on.
+        {"exporting the slides", Says::ExportFailed, false, true, always,
+         [&] {
+             count = steps.ExportSlides(request);
+             outcome.exported = true;
+         }},
+        {"building the movie", Says::BuildFailed, false, true, [&] { return outcome.exported; },
+         [&] {
+             steps.BuildScript(request, count);
+             ThrowIfStopped();
+             steps.RunBuild(request);
+             outcome.built = true;
+         }},
+        // Looks at the stop even when it writes no page.
+        {"writing the page", Says::Description, false, true, always,
+         [&] {
+             if (outcome.built || !request.pageOnlyWithMovie) {
+                 steps.WritePage(request);
+                 outcome.pageWritten = true;
+             }
+         }},
+        // The video of the movie just built.
+        {"making the video", Says::VideoFailed, false, true,
+         [&] { return outcome.videoAsked && outcome.built && outcome.pageWritten; },
+         [&] {
+             steps.MakeVideo(request);
+             outcome.videoMade = true;
+         }},
+    };
     const auto stopped = [&] {
         steps.Discard();
         host.SetBusy(false);
         outcome.stopped = true;
         return outcome;
     };
-    // A video that cannot be made at all: nothing is converted.
-    const std::string presentation = host.PresentationPath();
-    const std::string output = host.OutputFolder();
-    outcome.videoAsked = steps.WantsVideo();
-    if (outcome.videoAsked) {
-        try {
-            steps.CheckVideo(presentation, output);
-        } catch (const std::exception& e) {
-            host.ShowMessage(std::string(kVideoFailedMessage) + e.what(),
-                             std::string("checking the video: ") + e.what());
-            return outcome;
-        }
-    }
-    host.SetBusy(true);
-    std::optional<ConversionLock> lock;
-    try {
-        lock.emplace(lockFile, false, host, stop);
-    } catch (const LockError& e) {
-        host.SetBusy(false);
-        host.ShowMessage(e.what(), std::string("taking the conversion lock: ") + e.what());
-        return outcome;
-    }
-    if (stop.stop_requested())
-        return stopped();
-
-    // Failures that end the conversion: the staging and the export size.
-    std::int16_t width = 0;
-    std::int16_t height = 0;
-    try {
-        steps.Stage();
-        outcome.staged = true;
-        width = host.ExportWidth();
-        height = host.ExportHeight();
-    } catch (const std::exception& e) {
-        if (stop.stop_requested())
+    for (const Phase& phase : phases) {
+        if (!phase.runs())
+            continue;
+        if (phase.stoppable && stop.stop_requested())
             return stopped();
-        host.SetBusy(false);
-        host.ShowMessage(e.what(), std::string(outcome.staged ? "reading the export size: "
-                                                              : "staging the interpreter kit: ") +
-                                       e.what());
-        return outcome;
-    }
-
-    // ExportAndBuild: its phases report their own failures and the conversion goes on.
-    // A failure that a stop caused is no failure to report.
-    std::int16_t count = 0;
-    try {
-        ThrowIfStopped();
-        count = steps.ExportSlides(presentation, width, height);
-        outcome.exported = true;
-    } catch (const std::exception& e) {
-        if (stop.stop_requested())
-            return stopped();
-        host.ShowMessage(std::string(kExportFailedMessage),
-                         std::string("exporting the slides: ") + e.what());
-    }
-    if (outcome.exported) {
         try {
-            ThrowIfStopped();
-            steps.BuildScript(count, host.SpeedText());
-            ThrowIfStopped();
-            steps.RunBuild(output);
-            outcome.built = true;
-        } catch (const BuildError& e) {
-            if (stop.stop_requested())
+            phase.step();
+        } catch (const std::exception& failure) {
+            if (phase.stoppable && stop.stop_requested())
                 return stopped();
-            host.ShowMessage(BuildFailedMessage(e.what()), e.doing() + ": " + CauseOf(e));
-        } catch (const std::exception& e) {
-            if (stop.stop_requested())
-                return stopped();
-            host.ShowMessage(BuildFailedMessage(e.what()),
-                             std::string("building the movie: ") + e.what());
-        }
-    }
-
-    try {
-        ThrowIfStopped();
-        if (outcome.built || !pageOnlyWithMovie) {
-            steps.WritePage(presentation, output);
-            outcome.pageWritten = true;
-        }
-    } catch (const std::exception& e) {
-        if (stop.stop_requested())
-            return stopped();
-        host.ShowMessage(e.what(), std::string("writing the page: ") + e.what());
-    }
-
-    // The video of the movie just built.
-    if (outcome.videoAsked && outcome.built && outcome.pageWritten) {
-        try {
-            ThrowIfStopped();
-            steps.MakeVideo(presentation, output);
-            outcome.videoMade = true;
-        } catch (const std::exception& e) {
-            if (stop.stop_requested())
-                return stopped();
-            host.ShowMessage(std::string(kVideoFailedMessage) + e.what(),
-                             std::string("making the video: ") + e.what());
+            if (phase.ends && busy)
+                host.SetBusy(false);
+            host.ShowMessage(MessageOf(phase.says, failure), CauseOf(phase.doing, failure));
+            if (phase.ends)
+                return outcome;
         }
     }
 
@@ -271,17 +291,15 @@ ConversionOutcome RunConversion(ConversionHost& host, ConversionSteps& steps,
     return outcome;
 }
 
-ConversionOutcome RunConversion(ConversionHost& host, const ConversionSettings& settings,
-                                std::stop_token stop) {
-    const std::string output = host.OutputFolder();
+ConversionOutcome RunConversion(const ConversionRequest& request, ConversionHost& host,
+                                const ConversionSettings& settings, std::stop_token stop) {
     std::optional<ConversionLock> folder;
-    if (!settings.outputFolderHeld) {
+    if (!request.outputFolderHeld) {
         try {
-            folder.emplace(OutputFolderLockFile(output), true, host, stop);
+            folder.emplace(OutputFolderLockFile(request.outputFolder), true, host, stop);
         } catch (const LockError& e) {
             if (!NothingCanBeWritten(e)) {
-                host.ShowMessage(e.what(),
-                                 std::string("taking the output folder's lock: ") + e.what());
+                host.ShowMessage(e.what(), CauseOf("taking the output folder's lock", e));
                 return {};
             }
         }
@@ -292,10 +310,10 @@ ConversionOutcome RunConversion(ConversionHost& host, const ConversionSettings& 
         }
     }
     if (folder && folder->held())
-        RemoveLeftReplacements(settings, host.PresentationPath(), output);
+        RemoveLeftReplacements(request);
     RealConversionSteps steps(settings, host);
-    return RunConversion(host, steps, ScriptDirLockFile(settings.folders.scriptDir),
-                         std::move(stop), settings.pageOnlyWithMovie);
+    return RunConversion(request, host, steps, ScriptDirLockFile(settings.folders.scriptDir),
+                         std::move(stop));
 }
 
 }  // namespace tevrano::convert

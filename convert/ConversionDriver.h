@@ -3,13 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "convert/ConversionHost.h"
-#include "convert/ConversionVideo.h"
+#include "convert/ConversionRequest.h"
 #include "convert/PlayerPage.h"
 #include "convert/Staging.h"
 #include "office/Presentation.h"
@@ -25,48 +26,36 @@ inline constexpr std::string_view kVideoFailedMessage = "The video cannot be mad
 // "Find a error cause by:" + description + ", please send it to Velquist, thank you!"
 std::string BuildFailedMessage(const std::string& description);
 
-// The phases of one conversion; each throws on failure. The real ones are below; tests may
-// put their own in.
+// The phases of one conversion; each throws on failure and reads what to do from the request.
+// The real ones are below; tests may put their own in.
 class ConversionSteps {
   public:
     virtual ~ConversionSteps() = default;
     // After a stop: removes what the stopped phases left behind in their working folders.
     virtual void Discard() {}
     virtual void Stage() = 0;
-    virtual std::int16_t ExportSlides(const std::string& presentationPath, std::int16_t width,
-                                      std::int16_t height) = 0;
-    virtual void BuildScript(std::int16_t slideCount, const std::string& speedText) = 0;
-    virtual void RunBuild(const std::string& outputFolder) = 0;
-    virtual void WritePage(const std::string& presentationPath,
-                           const std::string& outputFolder) = 0;
-    // With a video asked for: whether it can be made (before anything else), and making it
-    // from the movie in the output folder (after the page).
-    virtual bool WantsVideo() const { return false; }
-    virtual void CheckVideo(const std::string& /*presentationPath*/,
-                            const std::string& /*outputFolder*/) {}
-    virtual void MakeVideo(const std::string& /*presentationPath*/,
-                           const std::string& /*outputFolder*/) {}
+    // Returns the slide count.
+    virtual std::int16_t ExportSlides(const ConversionRequest& request) = 0;
+    virtual void BuildScript(const ConversionRequest& request, std::int16_t slideCount) = 0;
+    virtual void RunBuild(const ConversionRequest& request) = 0;
+    virtual void WritePage(const ConversionRequest& request) = 0;
+    // With a video asked for (ConversionRequest::video): whether it can be made (before
+    // anything else), and making it from the movie in the output folder (after the page).
+    virtual void CheckVideo(const ConversionRequest& /*request*/) {}
+    virtual void MakeVideo(const ConversionRequest& /*request*/) {}
 };
 
+// Where the program's conversions find their kit, template and offices: the same for every
+// request.
 struct ConversionSettings {
     RuntimeFolders folders;
     // The offices that export the slides, and who hears of the ranges they write (none: the
     // first office of the program's shared pool, heard by nobody).
-    platform::OfficeChoice offices;
+    office::OfficeChoice offices;
     std::string_view scriptTemplate;
     PlayerPageHosts hosts;
-    // Also write the web player (WebPlayer.h) beside the page, from Ruffle's folder.
-    bool webPlayer = false;
+    // Ruffle's folder, from which the web player (ConversionRequest::webPlayer) is copied.
     std::string ruffleFolder;
-    // Also make the video, its poster and its page (ConversionVideo.h) from the movie.
-    VideoRequest video;
-    // Write the page (and the web player) only with a new movie, so that a failed conversion
-    // leaves nothing new in the output folder (a batch); otherwise the page is also written
-    // after a failed export or build, as the wizard does.
-    bool pageOnlyWithMovie = false;
-    // The caller holds the output folder's lock (ConversionLock.h, OutputFolderLockFile);
-    // otherwise the conversion takes it.
-    bool outputFolderHeld = false;
 };
 
 // The phases as this platform does them: staging, LibreOffice export, script builder,
@@ -78,20 +67,19 @@ class RealConversionSteps : public ConversionSteps {
     // The script this run wrote, and what a stopped interpreter left of its movie.
     void Discard() override;
     void Stage() override;
-    std::int16_t ExportSlides(const std::string& presentationPath, std::int16_t width,
-                              std::int16_t height) override;
-    void BuildScript(std::int16_t slideCount, const std::string& speedText) override;
-    void RunBuild(const std::string& outputFolder) override;
-    void WritePage(const std::string& presentationPath, const std::string& outputFolder) override;
-    bool WantsVideo() const override { return settings_.video.make; }
-    void CheckVideo(const std::string& presentationPath, const std::string& outputFolder) override;
-    void MakeVideo(const std::string& presentationPath, const std::string& outputFolder) override;
+    std::int16_t ExportSlides(const ConversionRequest& request) override;
+    void BuildScript(const ConversionRequest& request, std::int16_t slideCount) override;
+    void RunBuild(const ConversionRequest& request) override;
+    void WritePage(const ConversionRequest& request) override;
+    void CheckVideo(const ConversionRequest& request) override;
+    void MakeVideo(const ConversionRequest& request) override;
 
   private:
     ConversionSettings settings_;
     ConversionHost& host_;
-    std::vector<std::string> titles_;             // the slides', as they were exported
-    std::shared_ptr<platform::KeptPages> pages_;  // their PDFs, kept for the video
+    std::vector<std::string> titles_;           // the slides', as they were exported
+    std::vector<office::SlideWords> words_;     // what they say
+    std::shared_ptr<office::KeptPages> pages_;  // their PDFs, kept for the video
     bool scriptWritten_ = false;
     bool buildStarted_ = false;
 };
@@ -110,47 +98,48 @@ struct ConversionOutcome {
     }
 };
 
-// One whole conversion. Messages, the busy pointer, progress, the stage caption and the
-// result commands go through `host`. "Convert complete!" and the result commands follow only
+// One whole conversion of `request`, its phases in turn: the video check (with a video
+// asked for), the conversion lock, the staging, the export size, the export, the script and
+// the build, the page, the video. Messages, the busy pointer, progress, the stage caption and
+// the result commands go through `host`; a failed phase's message box carries the cause
+// "<what the phase was doing>: <why>". "Convert complete!" and the result commands follow only
 // a run that made the movie and the page; after a failed export or build the page is still
-// written. While it runs, the conversion holds an exclusive lock on `lockFile` (empty: no
-// lock); a second conversion waits and says so through the host's progress. A lock that
-// cannot be taken (say `lockFile` is a folder) ends the conversion before the staging, with a
-// message that names the file and the reason.
+// written (unless ConversionRequest::pageOnlyWithMovie). While it runs, the conversion holds an
+// exclusive lock on `lockFile` (empty: no lock); a second conversion waits and says so through
+// the host's progress. A lock that cannot be taken (say `lockFile` is a folder) ends the
+// conversion before the staging, with a message that names the file and the reason; so does
+// an export size that the request carries as a failure, after the staging.
 //
-// With a video asked for (ConversionSteps::WantsVideo), one that cannot be made at all (a
-// missing encoder, say) is said before anything runs, and nothing is converted; the video is
-// made once the movie and the page are written, and a failure to make it is a failed
-// conversion (the movie and the page stay).
+// With a video asked for, one that cannot be made at all (a missing encoder, say) is said
+// before anything runs, and nothing is converted; the video is made once the movie and the
+// page are written, and a failure to make it is a failed conversion (the movie and the page
+// stay).
 //
 // A stop asked through `stop` (from any thread) ends the run at the next phase, ends the
 // process that a phase runs (the office, the interpreter; platform::StopScope), and keeps
 // anything new out of the output folder: the movie and the page that were there stay as
 // they were. The stopped run shows no message, leaves the busy pointer off, does what
 // ConversionSteps::Discard does and reports `stopped`.
-// With `pageOnlyWithMovie`, the page is written only when the movie was (see
-// ConversionSettings).
-ConversionOutcome RunConversion(ConversionHost& host, ConversionSteps& steps,
-                                const std::string& lockFile = {}, std::stop_token stop = {},
-                                bool pageOnlyWithMovie = false);
+ConversionOutcome RunConversion(const ConversionRequest& request, ConversionHost& host,
+                                ConversionSteps& steps, const std::string& lockFile = {},
+                                std::stop_token stop = {});
 
 // The same with the real phases and the lock beside ScriptDir, inside the lock of the output
-// folder (unless its caller holds it, ConversionSettings::outputFolderHeld): a second
+// folder (unless its caller holds it, ConversionRequest::outputFolderHeld): a second
 // conversion into the folder waits for the first, so that the movie, the pages, the video and
 // its poster there are all of one conversion. A folder in which the lock file cannot be made
 // (no permission, say) is converted into unlocked, as nothing can be written there. Once it
 // holds the lock, what replacements a killed conversion left there (RemoveLeftReplacements)
 // is removed first; a caller that holds the lock does that itself.
-ConversionOutcome RunConversion(ConversionHost& host, const ConversionSettings& settings,
-                                std::stop_token stop = {});
+ConversionOutcome RunConversion(const ConversionRequest& request, ConversionHost& host,
+                                const ConversionSettings& settings, std::stop_token stop = {});
 
 // Removes the temporary files of replacements (support/ReplaceFile.h) that a conversion of
-// `presentation` into `folder` with `settings` left when it was ended outright: those of the
-// movie, of the files named after the presentation and of the web player's Ruffle folder, and
-// of the video asked for in another folder, its poster and its page. Only those whose maker no
-// longer runs (RemoveAbandonedReplacements); the folder's lock holder calls it.
-void RemoveLeftReplacements(const ConversionSettings& settings, const std::string& presentation,
-                            const std::string& folder);
+// `request` left when it was ended outright: those of the movie, of the files named after the
+// presentation and of the web player's Ruffle folder in the output folder, and of the video
+// asked for in another folder, its poster and its page. Only those whose maker no longer runs
+// (RemoveAbandonedReplacements); the output folder's lock holder calls it.
+void RemoveLeftReplacements(const ConversionRequest& request);
 
 // The lock file that guards a ScriptDir: "<ScriptDir>.lock"; empty text for an unknown
 // ScriptDir (whose staging then fails).

@@ -1,8 +1,9 @@
-// What a conversion needs of whoever starts it: the main window, the command-line
-// converter or a test. The conversion never talks to widgets directly.
+// Who hears how a conversion goes: the main window, the command-line converter or a test. It
+// is told the progress, the messages, the busy state, the stage caption and when the result
+// commands may be used; what to convert comes in the conversion's request
+// (ConversionRequest.h). The conversion never talks to widgets directly.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 namespace tevrano::convert {
@@ -31,17 +32,6 @@ class ConversionHost {
   public:
     virtual ~ConversionHost() = default;
 
-    // The inputs, read when the conversion starts (the window's text boxes txtHelpFile,
-    // txtOutput and txtT).
-    virtual std::string PresentationPath() const = 0;
-    virtual std::string OutputFolder() const = 0;
-    virtual std::string SpeedText() const = 0;
-    // The size of the slide pictures in pixels, read once the interpreter kit is staged (the
-    // window's hidden boxes txtW and txtH, ExportSize.h). A host whose size is no 16-bit whole
-    // number throws, saying why; the conversion then ends with that message.
-    virtual std::int16_t ExportWidth() const = 0;
-    virtual std::int16_t ExportHeight() const = 0;
-
     // A modal message (OK only, no icon, caption "Tevrano"); returns once it is closed.
     // `cause` is the underlying reason behind the message, or empty; the window shows it as
     // the box's details, the terminal prints it on a line of its own.
@@ -58,10 +48,3 @@ class ConversionHost {
 };
 
 }  // namespace tevrano::convert
-
-// Until convert/SlideExport.* comes into this namespace with its rewrite, it is declared in
-// tevrano itself and names these unqualified. (scripts/layout.py lists the same exception.)
-namespace tevrano {
-using convert::ConversionPhase;
-using convert::ConversionProgress;
-}  // namespace tevrano

@@ -22,10 +22,3 @@ inline void ThrowIfStopped() {
 }
 
 }  // namespace tevrano::convert
-
-// Until convert/SlideExport.* comes into this namespace with its rewrite, it is declared in
-// tevrano itself and names these unqualified. (scripts/layout.py lists the same exception.)
-namespace tevrano {
-using convert::ConversionStopped;
-using convert::ThrowIfStopped;
-}  // namespace tevrano

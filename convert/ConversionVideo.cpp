@@ -5,12 +5,14 @@
 #include <QImage>
 
 #include <algorithm>
+#include <filesystem>
+#include <memory>
 #include <optional>
 
-#include "office/JpegWriter.h"
-#include "office/PageRenderer.h"
-#include "office/PictureError.h"
-#include "office/PictureFit.h"
+#include "pictures/JpegWriter.h"
+#include "pictures/PageRenderer.h"
+#include "pictures/PictureError.h"
+#include "pictures/PictureFit.h"
 #include "platform/Capacity.h"
 #include "platform/Process.h"
 #include "support/FileSystem.h"
@@ -29,16 +31,16 @@ constexpr double kPictureTop = 10;
 constexpr double kLongestStill = 0.25;
 
 // Slide `number`'s page drawn over a frame of `size`.
-QImage DrawPage(const platform::PdfPage& page, int number, QSize size) {
+QImage DrawPage(const office::PdfPage& page, int number, QSize size) {
     try {
         QImage image(size, QImage::Format_RGB32);
         if (image.isNull())
-            throw platform::PictureError("no memory for the picture");
-        platform::PageRenderer(page.pdf).RenderStretched(
+            throw pictures::PictureError("no memory for the picture");
+        pictures::PageRenderer(page.pdf).RenderStretched(
             page.page, size.width(), size.height(), image.bits(),
             static_cast<std::size_t>(image.bytesPerLine()));
         return image;
-    } catch (const platform::PictureError& e) {
+    } catch (const pictures::PictureError& e) {
         throw video::VideoError("Cannot draw slide " + std::to_string(number) + " at " +
                                 std::to_string(size.width()) + " x " +
                                 std::to_string(size.height()) + " for the video: " + e.what());
@@ -48,7 +50,7 @@ QImage DrawPage(const platform::PdfPage& page, int number, QSize size) {
 // The frame of the video: the slide's area of the stage at the frame's size, and the
 // pictures drawn from the pages for it.
 void FrameTheSlides(const VideoRequest& request, const std::string& moviePath,
-                    const platform::KeptPages* pages, video::RecordingSettings& settings) {
+                    const office::KeptPages* pages, video::RecordingSettings& settings) {
     std::optional<player::MoviePlayer> opened;
     try {
         opened.emplace(player::MoviePlayer::Open(moviePath));
@@ -63,8 +65,8 @@ void FrameTheSlides(const VideoRequest& request, const std::string& moviePath,
         slideWidth = pages->Width();
         slideHeight = pages->Height();
     }
-    const platform::PixelRect fit =
-        platform::FitRectangle(slideWidth, slideHeight, picture.width(), picture.height());
+    const pictures::PixelRect fit =
+        pictures::FitRectangle(slideWidth, slideHeight, picture.width(), picture.height());
     const QRectF inPicture(fit.x, fit.y, fit.width, fit.height);
     settings.view.area = inPicture.translated(kPictureLeft, kPictureTop);
     settings.view.size = video::FrameSizeFor(request.height, slideWidth, slideHeight);
@@ -72,11 +74,11 @@ void FrameTheSlides(const VideoRequest& request, const std::string& moviePath,
     settings.longestStill = kLongestStill;
     if (!pages)
         return;
-    platform::PageRenderer::PrepareForThreads();
+    pictures::PageRenderer::PrepareForThreads();
     const QSize size = settings.view.size;
     const int count = std::min<int>(movie.PictureCount(), static_cast<int>(pages->Pages().size()));
     for (int i = 0; i < count; ++i) {
-        const platform::PdfPage page = pages->Pages()[static_cast<std::size_t>(i)];
+        const office::PdfPage page = pages->Pages()[static_cast<std::size_t>(i)];
         settings.pictures.push_back(
             {[page, i, size] { return DrawPage(page, i + 1, size); }, inPicture});
     }
@@ -119,8 +121,11 @@ void CheckVideoRequest(const VideoRequest& request, const std::string& presentat
     video::RequireVideoEncoder(*format);
     // The video, its poster and its page can each be written where they go: a temporary file
     // made beside each and removed, so that nothing is replaced for a video that could not be.
-    for (const std::string& file :
-         {path, video::VideoPosterPath(path), video::VideoPagePath(path)}) {
+    std::vector<std::string> files = {path, video::VideoPosterPath(path),
+                                      video::VideoPagePath(path)};
+    if (request.captions)
+        files.push_back(video::VideoCaptionsPath(path));
+    for (const std::string& file : files) {
         support::ReplaceOptions probe;
         probe.failure = "Cannot write '" + file + "'";
         const support::FileReplacement unused(file, probe);
@@ -129,8 +134,9 @@ void CheckVideoRequest(const VideoRequest& request, const std::string& presentat
 
 void MakeConversionVideo(const VideoRequest& request, const std::string& presentationPath,
                          const std::string& outputFolder, const std::vector<std::string>& titles,
+                         const std::vector<office::SlideWords>& words,
                          const std::function<void(const ConversionProgress&)>& progress,
-                         const platform::KeptPages* pages) {
+                         const office::KeptPages* pages) {
     const std::string path = VideoPathOf(request, presentationPath, outputFolder);
     // What the export freed goes back to the system before the video's large frames come.
     malloc_trim(0);
@@ -140,6 +146,31 @@ void MakeConversionVideo(const VideoRequest& request, const std::string& present
     settings.holdSeconds = request.hold;
     settings.slideTitles = titles;
     FrameTheSlides(request, settings.moviePath, pages, settings);
+    std::vector<video::VideoPageSlide> said(words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        said[i].text = words[i].text;
+        if (request.captions)
+            said[i].notes = words[i].notes;
+        for (const office::SlideLink& link : words[i].links)
+            said[i].links.push_back({link.url, link.left, link.top, link.width, link.height});
+        settings.slideNotes.push_back(said[i].notes);
+    }
+    // The captions file lands with the video: written before it lands, landed after.
+    const bool captions = video::HasCaptions(said);
+    std::unique_ptr<support::FileReplacement> captionsFile;
+    if (captions) {
+        settings.beforeLanding = [&](const std::vector<video::RecordedSlide>& slides) {
+            std::vector<video::VideoPageSlide> timed = said;
+            timed.resize(std::min(timed.size(), slides.size()));
+            for (std::size_t i = 0; i < timed.size(); ++i) {
+                timed[i].start = slides[i].start;
+                timed[i].end = slides[i].end;
+            }
+            captionsFile =
+                std::make_unique<support::FileReplacement>(video::VideoCaptionsPath(path));
+            captionsFile->Write(video::CaptionTrackText(timed));
+        };
+    }
     // One drawing thread for each core this process may use (its affinity, its control group).
     settings.drawingThreads = platform::ProcessCapacity().cores;
     const std::string what = "Encoding the video " + path + ": frame ";
@@ -152,13 +183,25 @@ void MakeConversionVideo(const VideoRequest& request, const std::string& present
             }
         },
         platform::CurrentStop());
+    if (captionsFile) {
+        captionsFile->Commit();
+    } else {
+        // An earlier deck's captions are not this video's; a read-only file is kept, as the
+        // other outputs are.
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        const fs::file_status old = fs::symlink_status(video::VideoCaptionsPath(path), ec);
+        if (!ec && fs::is_regular_file(old) &&
+            (old.permissions() & fs::perms::owner_write) != fs::perms::none)
+            fs::remove(video::VideoCaptionsPath(path), ec);
+    }
 
     // The poster: the first slide, held, as the video shows it.
     if (!recording.firstHold.isNull()) {
         const QImage rgb = recording.firstHold.convertToFormat(QImage::Format_RGB888);
         support::ReplaceFileWithBytes(
             video::VideoPosterPath(path),
-            platform::EncodeJpeg(rgb.constBits(), rgb.width(), rgb.height(),
+            pictures::EncodeJpeg(rgb.constBits(), rgb.width(), rgb.height(),
                                  static_cast<std::size_t>(rgb.bytesPerLine())));
     }
 
@@ -169,8 +212,20 @@ void MakeConversionVideo(const VideoRequest& request, const std::string& present
     page.height = recording.height;
     page.background = recording.background.rgb() & 0xffffffu;
     page.hold = request.hold;
-    for (const video::RecordedSlide& slide : recording.slides)
-        page.slides.push_back({slide.title, slide.start, slide.end});
+    // Where the script puts every slide's picture (at 10, 10, of the pictures' size).
+    constexpr double kPictureLeft = 10, kPictureTop = 10, kPictureWidth = 720, kPictureHeight = 540;
+    if (recording.width > 0 && recording.height > 0) {
+        page.slideArea = {kPictureLeft / recording.width, kPictureTop / recording.height,
+                          kPictureWidth / recording.width, kPictureHeight / recording.height};
+    }
+    for (std::size_t i = 0; i < recording.slides.size(); ++i) {
+        const video::RecordedSlide& slide = recording.slides[i];
+        video::VideoPageSlide shown = i < said.size() ? said[i] : video::VideoPageSlide{};
+        shown.title = slide.title;
+        shown.start = slide.start;
+        shown.end = slide.end;
+        page.slides.push_back(std::move(shown));
+    }
     video::WriteVideoPage(page);
 }
 

@@ -10,6 +10,7 @@
 
 #include "convert/ConversionHost.h"
 #include "office/Presentation.h"
+#include "office/SlideTitles.h"
 
 namespace tevrano::convert {
 
@@ -18,6 +19,9 @@ struct VideoRequest {
     std::string path;   // empty: "<output folder>/<presentation's base name>.mp4"
     double hold = 3;    // seconds each slide is held
     int height = 1080;  // the frame's (video/VideoSize.h: 720, 1080, 1440 or 2160)
+    // The slides' speaker notes as captions: in the video (a subtitle stream), in its page
+    // and in "<video name>.vtt" beside it, for a deck that has notes.
+    bool captions = true;
 };
 
 // The sizes a video is offered in, smallest first: the frame's height and its name ("1080p";
@@ -40,7 +44,10 @@ void CheckVideoRequest(const VideoRequest& request, const std::string& presentat
                        const std::string& outputFolder);
 
 // Plays "<output folder>/output.swf" into the video, then writes the poster and the page,
-// each replaced whole. `titles`: the slides', in order.
+// each replaced whole. `titles`: the slides', in order; `words`: what they say, in order (their
+// text and links go into the page; their notes, with captions asked for, become the
+// captions, whose ".vtt" file is written before the video lands, so that a failure to write
+// it leaves the old video; a deck without notes removes an earlier ".vtt" of the video).
 //
 // The frame is the slide: the part of the stage where the movie shows the slide (its picture,
 // less the bands around a slide of other proportions than the picture's), scaled to a frame
@@ -56,7 +63,8 @@ void CheckVideoRequest(const VideoRequest& request, const std::string& presentat
 // failure leaves the video, the poster and the page that were there.
 void MakeConversionVideo(const VideoRequest& request, const std::string& presentationPath,
                          const std::string& outputFolder, const std::vector<std::string>& titles,
+                         const std::vector<office::SlideWords>& words,
                          const std::function<void(const ConversionProgress&)>& progress,
-                         const platform::KeptPages* pages = nullptr);
+                         const office::KeptPages* pages = nullptr);
 
 }  // namespace tevrano::convert

@@ -19,4 +19,9 @@ std::int16_t ExportSizeOfText(const std::string& text) {
     return static_cast<std::int16_t>(whole);
 }
 
+ExportSize ExportSizeOfTexts(const std::string& width, const std::string& height) {
+    const std::int16_t w = ExportSizeOfText(width);
+    return {w, ExportSizeOfText(height)};
+}
+
 }  // namespace tevrano::convert

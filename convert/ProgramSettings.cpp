@@ -11,13 +11,12 @@ std::string RuffleFolderOf(const std::string& programFolder) {
     return platform::LocateKit(programFolder).DataPath(std::string(preview::kRuffleFolderName));
 }
 
-ConversionSettings ProgramConversionSettings(const std::string& programFolder, bool webPlayer) {
+ConversionSettings ProgramConversionSettings(const std::string& programFolder) {
     ConversionSettings settings;
     settings.folders.programFolder = programFolder;
     settings.folders.scriptDir = platform::ScriptDir();
     settings.folders.configFolder = platform::ConfigFolder();
     settings.scriptTemplate = script::SlideshowTemplate();
-    settings.webPlayer = webPlayer;
     settings.ruffleFolder = RuffleFolderOf(programFolder);
     return settings;
 }

@@ -13,9 +13,9 @@ namespace tevrano::convert {
 // (platform::LocateKit), whether or not it is there.
 std::string RuffleFolderOf(const std::string& programFolder);
 
-// The settings of a conversion by the program in `programFolder`, with the web player when
-// `webPlayer`. Asks for the user's folders now (platform::ScriptDir, ConfigFolder), which
-// makes them exist; a folder that is unknown stays empty, and the staging then fails.
-ConversionSettings ProgramConversionSettings(const std::string& programFolder, bool webPlayer);
+// The settings of the conversions by the program in `programFolder`. Asks for the user's folders
+// now (platform::ScriptDir, ConfigFolder), which makes them exist; a folder that is unknown stays
+// empty, and the staging then fails.
+ConversionSettings ProgramConversionSettings(const std::string& programFolder);
 
 }  // namespace tevrano::convert

@@ -1,6 +1,5 @@
 #include "convert/ScriptBuilder.h"
 
-#include "convert/SpeedRule.h"
 #include "support/FileSystem.h"
 #include "support/Text.h"
 #include "support/TextFile.h"
@@ -34,25 +33,20 @@ std::string PictureList(const std::vector<std::string>& names) {
 }
 
 std::string FillTemplate(std::string_view scriptTemplate, int slideCount,
-                         const std::string& speedText) {
+                         const DisplaySpeed& speed) {
     if (slideCount < 1) {
         throw BuildError("The presentation has no slides (slide count " +
                          std::to_string(slideCount) + ")");
     }
-    const std::optional<std::string> speed = SpeedScriptText(speedText);
-    if (!speed) {
-        throw BuildError("The display speed '" + speedText +
-                         "' is not a number from 20 to 90; the script was not made");
-    }
     std::string text(scriptTemplate);
     ReplaceFirst(text, kPictureListSlot, PictureList(SlideNames(slideCount)));
-    ReplaceFirst(text, kSpeedSlot, *speed);
+    ReplaceFirst(text, kSpeedSlot, speed.scriptText());
     return text;
 }
 
-void BuildScript(std::string_view scriptTemplate, int slideCount, const std::string& speedText,
+void BuildScript(std::string_view scriptTemplate, int slideCount, const DisplaySpeed& speed,
                  const std::string& scriptPath) {
-    std::string text = FillTemplate(scriptTemplate, slideCount, speedText);
+    std::string text = FillTemplate(scriptTemplate, slideCount, speed);
     if (text.rfind("\xEF\xBB\xBF", 0) == 0)
         text.erase(0, 3);
     try {

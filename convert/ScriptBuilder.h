@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "convert/BuildError.h"
+#include "convert/SpeedRule.h"
 
 namespace tevrano::convert {
 
@@ -20,15 +21,14 @@ std::vector<std::string> SlideNames(int count);
 std::string PictureList(const std::vector<std::string>& names);
 
 // The template with its first "$picpic" (any letter case) replaced by the picture list and
-// then its first "$tlspeed" by the speed, written in plain decimal (SpeedScriptText). Throws
-// BuildError for a count below 1, for a speed text that is not a number from 20 to 90
-// (nothing of it reaches the script), and for a template without its slots.
+// then its first "$tlspeed" by the speed, written in plain decimal (DisplaySpeed::scriptText).
+// Throws BuildError for a count below 1 and for a template without its slots.
 std::string FillTemplate(std::string_view scriptTemplate, int slideCount,
-                         const std::string& speedText);
+                         const DisplaySpeed& speed);
 
 // Fills the template and writes it to `scriptPath` with CR LF line ends (replacing a file
 // there). Throws BuildError.
-void BuildScript(std::string_view scriptTemplate, int slideCount, const std::string& speedText,
+void BuildScript(std::string_view scriptTemplate, int slideCount, const DisplaySpeed& speed,
                  const std::string& scriptPath);
 
 }  // namespace tevrano::convert

@@ -8,7 +8,7 @@
 
 #include "convert/ConversionStop.h"
 
-namespace tevrano {
+namespace tevrano::convert {
 namespace {
 
 // "1.jpg", "12.jpg": the name of a slide's picture (no sign, no leading zeros).
@@ -77,17 +77,18 @@ std::string SlideTitle(const std::string& officeTitle, int number) {
     return title.empty() ? "Slide " + std::to_string(number) : title;
 }
 
-std::int16_t ExportSlides(platform::DeckExporter& offices, const std::string& presentationPath,
+std::int16_t ExportSlides(office::DeckExporter& offices, const std::string& presentationPath,
                           const std::string& scriptDir, std::int16_t width, std::int16_t height,
                           const std::function<void(const ConversionProgress&)>& progress,
                           std::vector<std::string>* titles, std::stop_token stop,
-                          std::shared_ptr<platform::KeptPages>* pages) {
+                          std::vector<office::SlideWords>* words,
+                          std::shared_ptr<office::KeptPages>* pages) {
     auto say = [&](const ConversionProgress& where) {
         if (progress)
             progress(where);
     };
     say({ConversionPhase::Opening, 0, 0, "Opening " + presentationPath + " with LibreOffice"});
-    platform::Presentation presentation(offices, presentationPath);
+    office::Presentation presentation(offices, presentationPath);
     if (presentation.SlideCount() > std::numeric_limits<std::int16_t>::max())
         throw std::overflow_error("Overflow");  // the count is a 16-bit number
     const auto count = static_cast<std::int16_t>(presentation.SlideCount());
@@ -100,6 +101,11 @@ std::int16_t ExportSlides(platform::DeckExporter& offices, const std::string& pr
         presentation.ExportSlide(i, scriptDir + "/" + std::to_string(i) + ".jpg", {width, height});
         if (titles)
             titles->push_back(SlideTitle(presentation.Title(i), i));
+        if (words) {
+            office::SlideWords said = presentation.Words(i);
+            said.title = SlideTitle(said.title, i);
+            words->push_back(std::move(said));
+        }
     }
     if (pages)
         *pages = presentation.KeepPages();
@@ -107,4 +113,4 @@ std::int16_t ExportSlides(platform::DeckExporter& offices, const std::string& pr
     return count;
 }
 
-}  // namespace tevrano
+}  // namespace tevrano::convert

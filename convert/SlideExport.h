@@ -12,7 +12,7 @@
 #include "convert/ConversionHost.h"
 #include "office/Presentation.h"
 
-namespace tevrano {
+namespace tevrano::convert {
 
 // Takes the designed steps in order through `offices` (open the presentation; count its
 // slides; export each slide at `width` x `height`; quit) and returns the slide count,
@@ -25,16 +25,18 @@ namespace tevrano {
 // `stop` before a slide (ConversionStopped); the presentation quits on every path.
 //
 // With `titles`, it also reads every slide's title (SlideTitle) into it, in slide order; with
+// `words`, what every slide says (Presentation::Words), its title as SlideTitle makes it; with
 // `pages`, it keeps the slides' PDFs there (Presentation::KeepPages) for the video.
-std::int16_t ExportSlides(platform::DeckExporter& offices, const std::string& presentationPath,
+std::int16_t ExportSlides(office::DeckExporter& offices, const std::string& presentationPath,
                           const std::string& scriptDir, std::int16_t width, std::int16_t height,
                           const std::function<void(const ConversionProgress&)>& progress = {},
                           std::vector<std::string>* titles = nullptr, std::stop_token stop = {},
-                          std::shared_ptr<platform::KeptPages>* pages = nullptr);
+                          std::vector<office::SlideWords>* words = nullptr,
+                          std::shared_ptr<office::KeptPages>* pages = nullptr);
 
 // What a slide is called in the video's chapters: its title as the office gives it
 // (Presentation::Title) on one line, the first 100 characters of a longer one and "…";
 // "Slide <number>" when it has none.
 std::string SlideTitle(const std::string& officeTitle, int number);
 
-}  // namespace tevrano
+}  // namespace tevrano::convert

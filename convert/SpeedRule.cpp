@@ -70,6 +70,13 @@ bool IsAcceptedSpeed(const std::string& text) {
     return v && *v >= 20 && *v <= 90;
 }
 
+std::optional<DisplaySpeed> DisplaySpeed::OfText(const std::string& text) {
+    std::optional<std::string> script = SpeedScriptText(text);
+    if (!script)
+        return std::nullopt;
+    return DisplaySpeed(static_cast<int>(*SpeedTextValue(text)), std::move(*script));
+}
+
 SpeedVerdict CheckSpeedText(const std::string& text) {
     if (!support::NumberText(text))
         return SpeedVerdict::NotANumber;

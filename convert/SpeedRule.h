@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace tevrano::convert {
 
@@ -27,5 +28,26 @@ SpeedVerdict CheckSpeedText(const std::string& text);
 // window accepted (it would read "050" as an octal 40). None for a text that is not
 // accepted.
 std::optional<std::string> SpeedScriptText(const std::string& text);
+
+// A display speed that the rule accepts, as a conversion takes it: made only from an accepted
+// text, so that whoever holds one holds a speed the window would let through. It keeps the
+// number as typed, in plain decimal (SpeedScriptText): the box accepts "19.5", and the script
+// gets 19.5, not its whole number.
+class DisplaySpeed {
+  public:
+    // The speed box's value at start, 50.
+    DisplaySpeed() = default;
+    // The speed of an accepted text; none for one that is not (CheckSpeedText says why).
+    static std::optional<DisplaySpeed> OfText(const std::string& text);
+    // The nearest whole number, from 20 to 90.
+    int whole() const { return whole_; }
+    // The number in plain decimal, as the script takes it.
+    const std::string& scriptText() const { return script_; }
+
+  private:
+    DisplaySpeed(int whole, std::string script) : whole_(whole), script_(std::move(script)) {}
+    int whole_ = 50;
+    std::string script_ = "50";
+};
 
 }  // namespace tevrano::convert

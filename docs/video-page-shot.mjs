@@ -1,11 +1,12 @@
 // The video's page on a phone-sized window: opened from disk in headless Chromium with a
-// touch screen, tapped on twice, and taken once it halts on the third slide.
-// Usage: node video-page-shot.mjs PAGE.video.htm PICTURE.png
+// touch screen, tapped on twice, and taken once it halts on the third slide; with a second
+// picture, taken again with its slide list open.
+// Usage: node video-page-shot.mjs PAGE.video.htm PICTURE.png [LIST-PICTURE.png]
 import {pathToFileURL} from 'node:url';
 import {launchBrowser} from '../tests/browser/lib/player.js';
 import {waitForHalt} from '../tests/video/lib.mjs';
 
-const [page, picture] = process.argv.slice(2);
+const [page, picture, listPicture] = process.argv.slice(2);
 const browser = await launchBrowser({width: 390, height: 700, mobile: true});
 try {
     const tab = await browser.context.newPage();
@@ -17,6 +18,11 @@ try {
         await waitForHalt(tab, n, count);
     }
     await tab.screenshot({path: picture});
+    if (listPicture) {
+        await tab.tap('#list');
+        await tab.waitForSelector('#slides', {state: 'visible'});
+        await tab.screenshot({path: listPicture});
+    }
 } finally {
     await browser.close();
 }

@@ -14,7 +14,7 @@
 
 #include "platform/Process.h"
 
-namespace tevrano::platform {
+namespace tevrano::office {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -82,9 +82,25 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
         const auto i = static_cast<std::size_t>(index - 1);
         if (index < 1)
             return {};
-        if (titlesRead_ && i < officeTitles_.size())
-            return officeTitles_[i];
+        if (titlesRead_ && i < officeWords_.size())
+            return officeWords_[i].title;
         return i < titles_.size() ? titles_[i] : std::string();
+    }
+
+    SlideWords Words(int index) override {
+        SlideWords words;
+        words.title = Title(index);
+        std::lock_guard lock(mutex_);
+        const auto i = static_cast<std::size_t>(index - 1);
+        if (index < 1)
+            return words;
+        if (titlesRead_ && i < officeWords_.size()) {
+            words.text = officeWords_[i].text;
+            words.notes = officeWords_[i].notes;
+        }
+        if (i < links_.size())
+            words.links = links_[i];
+        return words;
     }
 
     bool WantsHelp() override { return wantsHelp_.load(); }
@@ -285,16 +301,16 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
         }
     }
 
-    // Every slide's title, read by the first office to write a range once it has (Written
-    // says so), whichever slides it wrote, while the pictures of its range are drawn and the
-    // other offices go on writing; should it be lost meanwhile, the next office to write a
-    // range reads them. A deck whose titles the office cannot read keeps the names of the
-    // outlines of its PDFs.
+    // Every slide's title, text and notes, read by the first office to write a range once it
+    // has (Written says so), whichever slides it wrote, while the pictures of its range are
+    // drawn and the other offices go on writing; should it be lost meanwhile, the next office
+    // to write a range reads them. A deck whose titles the office cannot read keeps the names
+    // of the outlines of its PDFs, and no text or notes.
     void ReadTitles(const OfficeDocument& document) {
         try {
-            TitlesDone(document.SlideTitles());
+            TitlesDone(document.Words());
         } catch (const DocumentRefused&) {
-            TitlesDone(std::vector<std::string>{});
+            TitlesDone(std::vector<SlideWords>{});
         } catch (...) {
             TitlesDone(std::nullopt);
             throw;
@@ -302,13 +318,13 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
     }
     // The titles read (empty: none that match the slides), or none read: left to the next
     // office that writes a range.
-    void TitlesDone(std::optional<std::vector<std::string>> titles) {
+    void TitlesDone(std::optional<std::vector<SlideWords>> titles) {
         {
             std::lock_guard lock(mutex_);
             titlesReading_ = false;
             titlesRead_ = titles.has_value();
             if (titles && count_ && static_cast<int>(titles->size()) == *count_)
-                officeTitles_ = std::move(*titles);
+                officeWords_ = std::move(*titles);
         }
         changed_.notify_all();
     }
@@ -354,10 +370,16 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
                 count_ = pages;  // a whole deck's slides are its PDF's pages
             written_[range.first] = Written_{range.whole ? pages : range.last, pdf};
             titles_.resize(static_cast<std::size_t>(*count_));
+            links_.resize(static_cast<std::size_t>(*count_));
             for (std::size_t i = 0; i < facts.titles.size(); ++i) {
                 const std::size_t slide = static_cast<std::size_t>(range.first - 1) + i;
                 if (slide < titles_.size())
                     titles_[slide] = std::move(facts.titles[i]);
+            }
+            for (std::size_t i = 0; i < facts.links.size(); ++i) {
+                const std::size_t slide = static_cast<std::size_t>(range.first - 1) + i;
+                if (slide < links_.size())
+                    links_[slide] = std::move(facts.links[i]);
             }
             note.range = range;
             note.slides = *count_;
@@ -439,9 +461,10 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
     std::condition_variable_any changed_;
     std::optional<int> count_;
     std::optional<RangePlan> plan_;
-    std::map<int, Written_> written_;        // by first slide
-    std::vector<std::string> titles_;        // of the slides written, by slide, from their outlines
-    std::vector<std::string> officeTitles_;  // every slide's, as an office read them
+    std::map<int, Written_> written_;  // by first slide
+    std::vector<std::string> titles_;  // of the slides written, by slide, from their outlines
+    std::vector<std::vector<SlideLink>> links_;  // of the slides written, by slide
+    std::vector<SlideWords> officeWords_;        // every slide's title, text and notes, as read
     bool titlesRead_ = false;
     bool titlesReading_ = false;  // an office is reading them
     std::exception_ptr failure_;
@@ -465,6 +488,7 @@ class HeldDeck : public DeckPdfs {
     bool InRanges() const override { return true; }
     int Writers() const override { return job_->Writers(); }
     std::string Title(int index) override { return job_->Title(index); }
+    SlideWords Words(int index) override { return job_->Words(index); }
 
   private:
     std::shared_ptr<DeckJob> job_;
@@ -474,7 +498,7 @@ class HeldDeck : public DeckPdfs {
 
 std::shared_ptr<DeckPdfs> PoolExporter::Export(const std::string& presentation,
                                                const std::string& folder) {
-    const std::stop_token stop = CurrentStop();
+    const std::stop_token stop = platform::CurrentStop();
     if (stop.stop_requested())
         throw OfficeStopped("the conversion was stopped");
     auto job = std::make_shared<DeckJob>(pool_, presentation, folder, observer_);
@@ -492,4 +516,4 @@ std::shared_ptr<DeckPdfs> PoolExporter::Export(const std::string& presentation,
     return held;
 }
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::office

@@ -25,7 +25,7 @@
 #include "office/OfficePool.h"
 #include "office/RangePlan.h"
 
-namespace tevrano::platform {
+namespace tevrano::office {
 
 // A range of slides written: by which office (its number in the pool), and when, in seconds
 // since the export began.
@@ -54,4 +54,4 @@ class PoolExporter : public DeckExporter {
     RangeObserver observer_;
 };
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::office

@@ -11,8 +11,9 @@
 
 #include "office/OfficeErrors.h"
 #include "office/PdfMaker.h"
+#include "office/SlideTitles.h"
 
-namespace tevrano::platform {
+namespace tevrano::office {
 
 // Where a slide is: a page of a PDF.
 struct PdfPage {
@@ -40,11 +41,16 @@ class DeckPdfs {
     // the office named its page in the PDF's outline (PageNames; "Slide 3" for a slide
     // without a title, empty when the office named no pages).
     virtual std::string Title(int index) = 0;
+    // What slide `index` says, once its PDF is written: its title as Title gives it, its
+    // text and speaker notes when an office read them (else none), and its links from its
+    // page of the PDF (PdfLinks.h); by default its title alone.
+    virtual SlideWords Words(int index) { return {Title(index), {}, {}, {}}; }
 };
 
-// The pages of one PDF, with the titles of its pages (none: empty titles).
+// The pages of one PDF, with the titles of its pages (none: empty titles) and their links.
 std::shared_ptr<DeckPdfs> SinglePdf(std::string pdf, int pages,
-                                    std::vector<std::string> titles = {});
+                                    std::vector<std::string> titles = {},
+                                    std::vector<std::vector<SlideLink>> links = {});
 
 // What an opened presentation (Presentation.h) needs of the offices.
 class DeckExporter {
@@ -62,13 +68,14 @@ class DeckExporter {
 // An exporter that has `office` write one PDF of every slide (a stand-in office in tests).
 std::shared_ptr<DeckExporter> WholeDeckExporter(std::shared_ptr<PdfMaker> office);
 
-// What a PDF that an office wrote holds, for the outcome: its page count and the titles of its
-// pages. Throws DocumentRefused saying what is wrong when it is missing, empty or cannot be
-// read.
+// What a PDF that an office wrote holds, for the outcome: its page count, the titles of its
+// pages and their links. Throws DocumentRefused saying what is wrong when it is missing, empty or
+// cannot be read.
 struct WrittenPdf {
     int pages = 0;
-    std::vector<std::string> titles;  // one a page, or none
+    std::vector<std::string> titles;            // one a page, or none
+    std::vector<std::vector<SlideLink>> links;  // one list a page
 };
 WrittenPdf ReadWrittenPdf(const std::string& pdf);
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::office

@@ -17,7 +17,7 @@
 #include "support/TempFolder.h"
 #include "support/Threads.h"
 
-namespace tevrano::platform {
+namespace tevrano::office {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -93,7 +93,7 @@ void WarmUp(OfficeConnection& connection, const std::string& folder) {
 // escape in the paths it is given (a TMPDIR holding "$(" makes it abort as it loads a
 // document); then /tmp, or /var/tmp when /tmp cannot be written.
 std::string OfficeFolderRoot() {
-    const std::string root = TemporaryFolderRoot();
+    const std::string root = support::TemporaryFolderRoot();
     if (root.find_first_of("$\\") == std::string::npos)
         return root;
     return ::access("/tmp", W_OK | X_OK) == 0 ? "/tmp" : "/var/tmp";
@@ -142,7 +142,8 @@ void Office::StartInBackground() {
 }
 
 void Office::StartNow() {
-    std::string soffice = options_.soffice.empty() ? FindOnPath("soffice") : options_.soffice;
+    std::string soffice =
+        options_.soffice.empty() ? platform::FindOnPath("soffice") : options_.soffice;
     if (soffice.empty())
         throw OfficeLost("LibreOffice (soffice) was not found on PATH");
     std::unique_lock lock(state_);
@@ -150,8 +151,8 @@ void Office::StartNow() {
         throw OfficeStopped("the office is being ended");
     if (folder_.empty()) {
         try {
-            folder_ = MakeTemporaryFolderIn(OfficeFolderRoot(), "tevrano-office-");
-        } catch (const FileSystemError& e) {
+            folder_ = support::MakeTemporaryFolderIn(OfficeFolderRoot(), "tevrano-office-");
+        } catch (const support::FileSystemError& e) {
             throw OfficeLost(e.what());
         }
     }
@@ -159,7 +160,7 @@ void Office::StartNow() {
     std::string pipe = start == 1 ? options_.pipeName : std::string();
     if (pipe.empty() || OfficePipeAnswers(pipe))
         pipe = FreshOfficePipeName();
-    const std::string cache = CacheFolder();
+    const std::string cache = platform::CacheFolder();
     const std::string extensions = cache.empty() ? std::string() : cache + "/office-extensions";
     process_ = std::make_unique<OfficeProcess>(
         OfficeProgramFor(soffice), folder_ + "/profile-" + std::to_string(start), pipe,
@@ -243,15 +244,16 @@ void Office::WithinLimit(Clock::time_point deadline, const std::function<void()>
     bool done = false;
     bool timedOut = false;
     // At the deadline the office goes, and with it the connection that `work` waits on.
-    std::thread watchdog = StartThread<OfficeLost>("to watch the time limit of LibreOffice", [&] {
-        std::unique_lock lock(m);
-        if (!cv.wait_until(lock, deadline, [&] { return done; })) {
-            timedOut = true;
-            const pid_t pid = pid_.load();
-            if (pid > 0)
-                ::kill(-pid, SIGKILL);
-        }
-    });
+    std::thread watchdog =
+        support::StartThread<OfficeLost>("to watch the time limit of LibreOffice", [&] {
+            std::unique_lock lock(m);
+            if (!cv.wait_until(lock, deadline, [&] { return done; })) {
+                timedOut = true;
+                const pid_t pid = pid_.load();
+                if (pid > 0)
+                    ::kill(-pid, SIGKILL);
+            }
+        });
     auto finish = [&] {
         {
             std::lock_guard lock(m);
@@ -282,7 +284,7 @@ void Office::Go(const std::string& presentation, const std::function<void(Office
     aborted_.store(false);
     // A stop of the calling job ends the office: what it does for the job cannot be called
     // back any other way.
-    const std::stop_token stop = CurrentStop();
+    const std::stop_token stop = platform::CurrentStop();
     if (stop.stop_requested())
         throw OfficeStopped("the conversion was stopped");
     const std::stop_callback onStop(stop, [this] { Abort(); });
@@ -448,10 +450,10 @@ void EndOfficesAtExit(void (*end)()) {
 }
 
 void SweepLeftovers() {
-    std::vector<std::string> roots = {TemporaryFolderRoot()};
+    std::vector<std::string> roots = {support::TemporaryFolderRoot()};
     if (OfficeFolderRoot() != roots.front())
         roots.push_back(OfficeFolderRoot());
     SweepOfficeLeftovers(roots);
 }
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::office

@@ -35,7 +35,7 @@
 #include "office/OfficeTimeLimit.h"
 #include "office/PdfMaker.h"
 
-namespace tevrano::platform {
+namespace tevrano::office {
 
 class Office : public PdfMaker {
   public:
@@ -130,4 +130,4 @@ void EndOfficesAtExit(void (*end)());
 // For a program's start.
 void SweepLeftovers();
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::office

@@ -23,6 +23,7 @@
 #include <com/sun/star/lang/IllegalArgumentException.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/presentation/XPresentationPage.hpp>
 #include <com/sun/star/task/ErrorCodeRequest.hpp>
 #include <com/sun/star/task/XInteractionAbort.hpp>
 #include <com/sun/star/task/XInteractionHandler.hpp>
@@ -49,7 +50,7 @@
 
 #include "office/SlideTitles.h"
 
-namespace tevrano::platform {
+namespace tevrano::office {
 namespace {
 
 namespace css = com::sun::star;
@@ -311,8 +312,54 @@ bool IsEmptyPlaceholder(const Reference<css::drawing::XShape>& shape) {
     }
 }
 
-// The texts of `shapes` in their order, those of groups where the group is.
-void ReadTexts(const Reference<css::drawing::XShapes>& shapes, std::vector<ShapeText>& texts) {
+// The shapes of a notes page that hold no notes: the picture of the slide and the header,
+// footer, date and slide-number placeholders.
+bool IsNotesPageFurniture(const Reference<css::lang::XServiceInfo>& kind) {
+    if (!kind.is())
+        return false;
+    for (const char* service :
+         {"com.sun.star.presentation.PageShape", "com.sun.star.presentation.HeaderShape",
+          "com.sun.star.presentation.FooterShape", "com.sun.star.presentation.DateTimeShape",
+          "com.sun.star.presentation.SlideNumberShape"}) {
+        if (kind->supportsService(rtl::OUString::createFromAscii(service)))
+            return true;
+    }
+    return false;
+}
+
+// True when the text's only words are fields (a slide number, a date): what an imported deck
+// keeps of the notes page's number in a text box of its own.
+bool HoldsOnlyFields(const Reference<css::text::XText>& text) {
+    Reference<css::container::XEnumerationAccess> paragraphs(text, UNO_QUERY);
+    if (!paragraphs.is())
+        return false;
+    bool field = false;
+    const Reference<css::container::XEnumeration> each = paragraphs->createEnumeration();
+    while (each->hasMoreElements()) {
+        Reference<css::container::XEnumerationAccess> portions(each->nextElement(), UNO_QUERY);
+        if (!portions.is())
+            continue;
+        const Reference<css::container::XEnumeration> parts = portions->createEnumeration();
+        while (parts->hasMoreElements()) {
+            Reference<css::beans::XPropertySet> part(parts->nextElement(), UNO_QUERY);
+            Reference<css::text::XTextRange> range(part, UNO_QUERY);
+            if (!part.is() || !range.is())
+                continue;
+            rtl::OUString type;
+            part->getPropertyValue("TextPortionType") >>= type;
+            if (type == "TextField")
+                field = true;
+            else if (!range->getString().trim().isEmpty())
+                return false;
+        }
+    }
+    return field;
+}
+
+// The texts of `shapes` in their order, those of groups where the group is; on a notes page
+// (`notes`), those of its notes only.
+void ReadTexts(const Reference<css::drawing::XShapes>& shapes, std::vector<ShapeText>& texts,
+               bool notes = false) {
     const sal_Int32 count = shapes->getCount();
     for (sal_Int32 i = 0; i < count; ++i) {
         Reference<css::drawing::XShape> shape(shapes->getByIndex(i), UNO_QUERY);
@@ -321,7 +368,7 @@ void ReadTexts(const Reference<css::drawing::XShapes>& shapes, std::vector<Shape
         // A group holds shapes of its own.
         Reference<css::drawing::XShapes> group(shape, UNO_QUERY);
         if (group.is()) {
-            ReadTexts(group, texts);
+            ReadTexts(group, texts, notes);
             continue;
         }
         Reference<css::text::XText> text(shape, UNO_QUERY);
@@ -329,8 +376,10 @@ void ReadTexts(const Reference<css::drawing::XShapes>& shapes, std::vector<Shape
             continue;
         ShapeText entry;
         Reference<css::lang::XServiceInfo> kind(shape, UNO_QUERY);
-        entry.title =
-            kind.is() && kind->supportsService("com.sun.star.presentation.TitleTextShape");
+        if (notes && (IsNotesPageFurniture(kind) || HoldsOnlyFields(text)))
+            continue;
+        entry.title = !notes && kind.is() &&
+                      kind->supportsService("com.sun.star.presentation.TitleTextShape");
         std::u16string plain = Utf16(text->getString());
         // A symbol font's characters show what their font says: only then are the runs read.
         if (HoldsSymbolFontCharacters(plain))
@@ -360,9 +409,9 @@ OfficeDocument::~OfficeDocument() {
     }
 }
 
-std::vector<std::string> OfficeDocument::SlideTitles() const {
+std::vector<SlideWords> OfficeDocument::Words() const {
     return Translated([&] {
-        std::vector<std::string> titles;
+        std::vector<SlideWords> words;
         Reference<css::drawing::XDrawPagesSupplier> supplier(model_->document, UNO_QUERY_THROW);
         const Reference<css::drawing::XDrawPages> pages = supplier->getDrawPages();
         const sal_Int32 count = pages->getCount();
@@ -371,9 +420,20 @@ std::vector<std::string> OfficeDocument::SlideTitles() const {
             Reference<css::drawing::XShapes> shapes(pages->getByIndex(i), UNO_QUERY);
             if (shapes.is())
                 ReadTexts(shapes, texts);
-            titles.push_back(SlideTitleOf(texts));
+            SlideWords slide;
+            slide.title = SlideTitleOf(texts);
+            slide.text = SlideTextOf(texts);
+            Reference<css::presentation::XPresentationPage> page(shapes, UNO_QUERY);
+            if (page.is()) {
+                Reference<css::drawing::XShapes> notesPage(page->getNotesPage(), UNO_QUERY);
+                std::vector<ShapeText> notes;
+                if (notesPage.is())
+                    ReadTexts(notesPage, notes, true);
+                slide.notes = SlideTextOf(notes);
+            }
+            words.push_back(std::move(slide));
         }
-        return titles;
+        return words;
     });
 }
 
@@ -444,4 +504,4 @@ std::unique_ptr<OfficeDocument> OfficeConnection::Load(const std::string& presen
     });
 }
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::office

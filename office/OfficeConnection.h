@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "office/OfficeErrors.h"
+#include "office/SlideTitles.h"
 
-namespace tevrano::platform {
+namespace tevrano::office {
 
 // A presentation loaded in the office, hidden and read-only, without running its macros;
 // closed when this object goes. Its connection must outlive it.
@@ -24,10 +25,11 @@ class OfficeDocument {
 
     // How many slides it has, hidden ones included.
     int SlideCount() const { return slides_; }
-    // Every slide's title as the slide shows it (SlideTitles.h), in slide order, hidden ones
-    // included; empty for a slide without text. Throws DocumentRefused when the office cannot
-    // read them and OfficeLost when the office ended or dropped the connection meanwhile.
-    std::vector<std::string> SlideTitles() const;
+    // What every slide says (SlideTitles.h), in slide order, hidden ones included: its title
+    // as the slide shows it (empty for a slide without text), its text and its speaker notes;
+    // no links (those come from the PDF). Throws DocumentRefused when the office cannot read
+    // them and OfficeLost when the office ended or dropped the connection meanwhile.
+    std::vector<SlideWords> Words() const;
     // Writes its slides `first` to `last` (counted from 1, hidden ones included) as a PDF at
     // `pdf`; every slide when `first` is 0. Throws DocumentRefused when the office cannot write
     // it and OfficeLost when the office ended or dropped the connection meanwhile.
@@ -61,4 +63,4 @@ class OfficeConnection {
     std::unique_ptr<Bridge> bridge_;
 };
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::office

@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-namespace tevrano::platform {
+namespace tevrano::office {
 
 // The office could not be started, ended, or did not answer; the description says which.
 class OfficeLost : public std::runtime_error {
@@ -40,4 +40,4 @@ class PresentationError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::office

@@ -5,7 +5,7 @@
 
 #include "support/Threads.h"
 
-namespace tevrano::platform {
+namespace tevrano::office {
 namespace {
 
 constexpr int kMostOffices = 4;
@@ -19,7 +19,7 @@ std::atomic<OfficePool*> sharedPool{nullptr};
 
 }  // namespace
 
-int DefaultOfficeCount(const Capacity& capacity) {
+int DefaultOfficeCount(const platform::Capacity& capacity) {
     int count = std::clamp(capacity.cores / 2, 1, kMostOffices);
     if (capacity.memory) {
         const std::uint64_t room =
@@ -257,7 +257,7 @@ void OfficePool::LendToLongDecks(const Lease& lease) {
 
 OfficePool& SharedPool() {
     static OfficePool* pool = [] {
-        auto* made = new OfficePool(DefaultOfficeCount(ProcessCapacity()));
+        auto* made = new OfficePool(DefaultOfficeCount(platform::ProcessCapacity()));
         sharedPool.store(made);
         EndOfficesAtExit([] {
             if (OfficePool* shared = sharedPool.load())
@@ -278,4 +278,4 @@ void EndSharedOfficeNow() noexcept {
         pool->KillNow();
 }
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::office

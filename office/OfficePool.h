@@ -25,12 +25,12 @@
 #include "office/Office.h"
 #include "platform/Capacity.h"
 
-namespace tevrano::platform {
+namespace tevrano::office {
 
 // How many offices a pool has unless told: one for every two cores the process may use (at
 // least one), at most four, and no more than its memory holds at about 400 MiB an office
 // besides what the converter needs itself.
-int DefaultOfficeCount(const Capacity& capacity);
+int DefaultOfficeCount(const platform::Capacity& capacity);
 
 // A long deck that would take more offices: asked whenever one comes free.
 class HelpWanted {
@@ -141,4 +141,4 @@ Office& SharedOffice();
 // office starts (StopStartingOffices).
 void EndSharedOfficeNow() noexcept;
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::office

@@ -35,7 +35,7 @@
 
 extern char** environ;
 
-namespace tevrano::platform {
+namespace tevrano::office {
 namespace {
 
 // The office asks to be started again after it set up a new profile.
@@ -86,7 +86,7 @@ class Launcher {
 
 // A document URL for a local path, as the office's -env: options take it.
 std::string FileUrl(const std::string& path) {
-    return "file://" + PercentEncoded(path, "/");
+    return "file://" + support::PercentEncoded(path, "/");
 }
 
 // The child's side of the fork: only calls that are safe between fork and exec.
@@ -171,7 +171,7 @@ std::string InstalledVersion(const std::string& program) {
 
 // "user NAME (UID)", or "user UID" for a user without a name.
 std::string UserName(uid_t uid) {
-    const std::string name = UserNameOf(uid);
+    const std::string name = support::UserNameOf(uid);
     return name.empty() ? "user " + std::to_string(uid)
                         : "user " + name + " (" + std::to_string(uid) + ")";
 }
@@ -206,7 +206,8 @@ void PrepareProfile(const std::string& profile, const std::string& program,
            "<item oor:path=\"/org.openoffice.Setup/Office\"><prop "
            "oor:name=\"ooSetupConnectionURL\" "
            "oor:op=\"fuse\"><value>pipe,name="
-        << HtmlEscaped(pipeName) << ";urp;StarOffice.ComponentContext</value></prop></item>\n";
+        << support::HtmlEscaped(pipeName)
+        << ";urp;StarOffice.ComponentContext</value></prop></item>\n";
     if (!version.empty()) {
         out << "<item oor:path=\"/org.openoffice.Setup/Product\"><prop "
                "oor:name=\"ooSetupLastVersion\" oor:op=\"fuse\"><value>"
@@ -297,12 +298,12 @@ void RemoveSocketsOfOffices(const std::string& officeFolder, pid_t owner) {
 void SweepOfficeLeftovers(const std::vector<std::string>& roots) {
     // The sockets of the offices in the folders of ended programs, then the folders.
     for (const std::string& root : roots) {
-        for (const std::string& left : LeftoverTemporaries(root))
+        for (const std::string& left : support::LeftoverTemporaries(root))
             RemoveInstanceSocketsIn(left);
-        RemoveLeftoverTemporaries(root);
+        support::RemoveLeftoverTemporaries(root);
     }
     // The pipes of ended programs: their names hold the program's process id.
-    RemovePipesOf([](pid_t pid) { return !ProcessRuns(pid); });
+    RemovePipesOf([](pid_t pid) { return !support::ProcessRuns(pid); });
 }
 
 std::string OfficePipeSocket(const std::string& pipeName) {
@@ -399,7 +400,7 @@ void OfficeProcess::Spawn() {
         launcher = &Launcher::Instance();
     } catch (const std::system_error& e) {
         throw OfficeLost("Cannot start '" + program_ +
-                         "': " + ThreadStartFailure("to start LibreOffice on", e));
+                         "': " + support::ThreadStartFailure("to start LibreOffice on", e));
     }
     launcher->Run([&] {
         const pid_t parent = ::getpid();
@@ -517,4 +518,4 @@ std::string OfficeProcess::LastWords() const {
     });
 }
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::office

@@ -24,7 +24,7 @@
 
 #include "office/OfficeErrors.h"
 
-namespace tevrano::platform {
+namespace tevrano::office {
 
 // The path of the socket that the office makes for a pipe name.
 std::string OfficePipeSocket(const std::string& pipeName);
@@ -118,4 +118,4 @@ class OfficeProcess {
     int exitStatus_ = -1;
 };
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::office

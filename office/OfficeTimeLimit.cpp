@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-namespace tevrano::platform {
+namespace tevrano::office {
 namespace {
 
 std::atomic<long long> timeLimitMs{5 * 60 * 1000};
@@ -30,4 +30,4 @@ std::string DescribeLimit(std::chrono::milliseconds limit) {
     return std::to_string(ms) + " ms";
 }
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::office

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <string>
 
-namespace tevrano::platform {
+namespace tevrano::office {
 
 // How long the office may work on one presentation (and take to answer at start, up to a
 // minute) before it is ended: 5 minutes unless set.
@@ -14,4 +14,4 @@ std::chrono::milliseconds OfficeTimeLimit();
 std::string DescribeLimit(std::chrono::milliseconds limit);
 std::string DescribeOfficeTimeLimit();
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::office

@@ -6,7 +6,7 @@
 
 #include "office/OfficeErrors.h"
 
-namespace tevrano::platform {
+namespace tevrano::office {
 
 // What an opened presentation needs of an office.
 class PdfMaker {
@@ -18,4 +18,4 @@ class PdfMaker {
     virtual void MakePdf(const std::string& presentation, const std::string& pdf) = 0;
 };
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::office

@@ -6,16 +6,16 @@
 #include <cstring>
 #include <filesystem>
 
-#include "office/JpegWriter.h"
 #include "office/OfficePool.h"
-#include "office/PageRenderer.h"
 #include "office/SlidePictures.h"
+#include "pictures/JpegWriter.h"
+#include "pictures/PageRenderer.h"
 #include "platform/Process.h"
 #include "support/FileSystem.h"
 #include "support/TempFolder.h"
 #include "support/Text.h"
 
-namespace tevrano::platform {
+namespace tevrano::office {
 namespace fs = std::filesystem;
 
 namespace {
@@ -29,7 +29,7 @@ std::string ExtensionOf(const std::string& path) {
         return {};
     std::string ext;
     for (std::size_t i = dot + 1; i < name.size(); ++i) {
-        const char c = AsciiLower(name[i]);
+        const char c = support::AsciiLower(name[i]);
         if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
             return {};
         ext += c;
@@ -64,7 +64,7 @@ void RemoveFolder(const std::string& folder) {
 std::shared_ptr<DeckExporter> OfficesOf(const OfficeChoice& choice) {
     if (choice.offices)
         return choice.offices;
-    if (FindOnPath("soffice").empty()) {
+    if (platform::FindOnPath("soffice").empty()) {
         throw OfficeLost(
             "Cannot create object 'powerpoint.application': LibreOffice (soffice) was not found "
             "on PATH");
@@ -77,7 +77,7 @@ std::shared_ptr<DeckExporter> OfficesOf(const OfficeChoice& choice) {
 }
 
 Presentation::Presentation(DeckExporter& offices, const std::string& fileName) : given_(fileName) {
-    const std::string path = AbsolutePath(fileName);
+    const std::string path = support::AbsolutePath(fileName);
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         throw PresentationError("Cannot open '" + fileName + "': " + std::strerror(errno));
@@ -87,8 +87,8 @@ Presentation::Presentation(DeckExporter& offices, const std::string& fileName) :
         throw PresentationError("Cannot open '" + fileName + "': the file is empty");
 
     try {
-        folder_ = MakeTemporaryFolder("tevrano-deck-");
-    } catch (const FileSystemError& e) {
+        folder_ = support::MakeTemporaryFolder("tevrano-deck-");
+    } catch (const support::FileSystemError& e) {
         throw PresentationError(e.what());
     }
     // From here on the folder goes on every path.
@@ -136,12 +136,12 @@ void Presentation::ExportSlide(int index, const std::string& fileName, PictureSi
                                 std::to_string(index) + " (1 to " + std::to_string(count_) + ")");
     }
     if (fileName.empty())
-        throw PictureError("Slide.Export: no file name");
+        throw pictures::PictureError("Slide.Export: no file name");
     const int width = size.width;
     const int height = size.height;
     if (width < 1 || height < 1 || width > 16384 || height > 16384) {
-        throw PictureError("Slide.Export: the picture size " + std::to_string(width) + " x " +
-                           std::to_string(height) + " is out of range");
+        throw pictures::PictureError("Slide.Export: the picture size " + std::to_string(width) +
+                                     " x " + std::to_string(height) + " is out of range");
     }
     NamingThePresentation(given_, [&] {
         // The pictures of the deck's slides at this size are made ahead, side by side.
@@ -150,7 +150,7 @@ void Presentation::ExportSlide(int index, const std::string& fileName, PictureSi
             pictures_ = std::make_unique<SlidePictures>(
                 pdfs_, width, height, SlidePictures::WorkersFor(count_, pdfs_->Writers()));
         }
-        WritePicture(fileName, pictures_->Take(index));
+        pictures::WritePicture(fileName, pictures_->Take(index));
     });
 }
 
@@ -169,7 +169,7 @@ std::shared_ptr<KeptPages> Presentation::KeepPages() {
     double width = 0;
     double height = 0;
     if (!pages.empty())
-        PageRenderer(pages.front().pdf).PageSize(pages.front().page, width, height);
+        pictures::PageRenderer(pages.front().pdf).PageSize(pages.front().page, width, height);
     auto kept = std::make_shared<KeptPages>(folder_, std::move(pages), width, height);
     folder_.clear();  // the kept pages remove it
     return kept;
@@ -177,6 +177,10 @@ std::shared_ptr<KeptPages> Presentation::KeepPages() {
 
 std::string Presentation::Title(int index) const {
     return pdfs_ ? pdfs_->Title(index) : std::string();
+}
+
+SlideWords Presentation::Words(int index) const {
+    return pdfs_ ? pdfs_->Words(index) : SlideWords{};
 }
 
 void Presentation::Quit() noexcept {
@@ -188,4 +192,4 @@ void Presentation::Quit() noexcept {
     }
 }
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::office

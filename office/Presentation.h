@@ -25,9 +25,9 @@
 #include "office/DeckExport.h"
 #include "office/DeckPdfs.h"
 #include "office/OfficeErrors.h"
-#include "office/PictureError.h"
+#include "pictures/PictureError.h"
 
-namespace tevrano::platform {
+namespace tevrano::office {
 
 class Office;
 class OfficePool;
@@ -105,6 +105,9 @@ class Presentation {
     // then). Throws what Open throws when the offices could not write a slide's PDF,
     // PictureError when the first page has no size, PresentationError after Quit.
     std::shared_ptr<KeptPages> KeepPages();
+    // What slide `index` says (SlideTitles.h: its title as Title gives it, its text, notes and
+    // links), once its slide is exported; what DeckPdfs::Words gives.
+    SlideWords Words(int index) const;
     // Ends the presentation: no picture is drawn any more, the offices stop writing it, and its
     // temporary folder goes.
     void Quit() noexcept;
@@ -117,4 +120,4 @@ class Presentation {
     std::unique_ptr<SlidePictures> pictures_;  // of the size last asked for
 };
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::office

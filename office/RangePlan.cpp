@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tevrano::platform {
+namespace tevrano::office {
 namespace {
 
 // No range is smaller than this (but the last), as every PDF costs the office about as much
@@ -61,4 +61,4 @@ bool RangePlan::GiveBack(SlideRange range) {
     return true;
 }
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::office

@@ -7,7 +7,7 @@
 #include <deque>
 #include <optional>
 
-namespace tevrano::platform {
+namespace tevrano::office {
 
 struct SlideRange {
     int first = 0;  // counted from 1
@@ -44,4 +44,4 @@ class RangePlan {
     std::deque<SlideRange> returned_;
 };
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::office

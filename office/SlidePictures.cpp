@@ -5,12 +5,12 @@
 #include <chrono>
 #include <thread>
 
-#include "office/JpegWriter.h"
-#include "office/PictureError.h"
+#include "pictures/JpegWriter.h"
+#include "pictures/PictureError.h"
 #include "platform/Capacity.h"
 #include "support/Threads.h"
 
-namespace tevrano::platform {
+namespace tevrano::office {
 namespace {
 
 // How many decks have their pictures drawn now, in this process.
@@ -30,13 +30,13 @@ SlidePictures::SlidePictures(std::shared_ptr<DeckPdfs> pdfs, int width, int heig
       ahead_(pdfs_->InRanges() ? std::max(2 * std::max(workers, 1), kAheadInRanges)
                                : 2 * std::max(workers, 1)),
       taken_(static_cast<std::size_t>(std::max(pageCount_, 0)) + 1, false) {
-    PageRenderer::PrepareForThreads();
+    pictures::PageRenderer::PrepareForThreads();
     for (int i = 0; i < std::max(workers, 1); ++i) {
         try {
             workers_.emplace_back([this] { Work(); });
         } catch (const std::system_error& e) {
             if (workers_.empty())
-                throw PictureError(
+                throw pictures::PictureError(
                     support::ThreadStartFailure("to draw the pictures of the slides", e));
             break;  // fewer workers draw them
         }
@@ -60,7 +60,8 @@ SlidePictures::~SlidePictures() {
 }
 
 int SlidePictures::WorkersFor(int pageCount, int writers) {
-    const int cores = std::max(ProcessCapacity().cores - writers, 1) / (drawing.load() + 1);
+    const int cores =
+        std::max(platform::ProcessCapacity().cores - writers, 1) / (drawing.load() + 1);
     return std::clamp(std::min(cores, pageCount), 1, 64);
 }
 
@@ -70,12 +71,12 @@ SlidePictures::Done SlidePictures::Make(Renderer& renderer, int index) const {
         const PdfPage where = pdfs_->Page(index, stop_.get_token());
         if (!renderer.pages || renderer.pdf != where.pdf) {
             renderer.pages.reset();
-            renderer.pages = std::make_unique<PageRenderer>(where.pdf);
+            renderer.pages = std::make_unique<pictures::PageRenderer>(where.pdf);
             renderer.pdf = where.pdf;
         }
-        const RgbPicture picture = renderer.pages->Render(where.page, width_, height_);
-        done.jpeg =
-            EncodeJpeg(picture.pixels.data(), picture.width, picture.height, picture.stride());
+        const pictures::RgbPicture picture = renderer.pages->Render(where.page, width_, height_);
+        done.jpeg = pictures::EncodeJpeg(picture.pixels.data(), picture.width, picture.height,
+                                         picture.stride());
     } catch (...) {
         done.failure = std::current_exception();
     }
@@ -163,4 +164,4 @@ std::size_t SlidePictures::Pending() {
     return done_.size() + drawing_.size();
 }
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::office

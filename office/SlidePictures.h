@@ -28,9 +28,9 @@
 #include <vector>
 
 #include "office/DeckPdfs.h"
-#include "office/PageRenderer.h"
+#include "pictures/PageRenderer.h"
 
-namespace tevrano::platform {
+namespace tevrano::office {
 
 class SlidePictures {
   public:
@@ -67,7 +67,7 @@ class SlidePictures {
     // A worker's open PDF.
     struct Renderer {
         std::string pdf;
-        std::unique_ptr<PageRenderer> pages;
+        std::unique_ptr<pictures::PageRenderer> pages;
     };
     void Work();
     // The lowest slide that no one has taken whose PDF is written, within reach; `waiting`
@@ -93,4 +93,4 @@ class SlidePictures {
     std::vector<std::thread> workers_;
 };
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::office

@@ -1,13 +1,14 @@
 #include "office/SlideTitles.h"
 
 #include <QChar>
+#include <QList>
 #include <QString>
 
 #include <array>
 
 #include "support/Text.h"
 
-namespace tevrano::platform {
+namespace tevrano::office {
 namespace {
 
 constexpr char16_t kSymbolFirst = 0xF020;
@@ -125,7 +126,7 @@ char16_t Wingdings(unsigned code) {
 // as Symbol does (the .ppt format keeps Symbol's characters there whatever the run's font).
 char16_t SymbolFontCharacter(char16_t c, const std::string& font) {
     const unsigned code = c - 0xF000u;
-    const std::string name = AsciiLower(font);
+    const std::string name = support::AsciiLower(font);
     if (name == "wingdings")
         return Wingdings(code);
     if (name.rfind("wingdings", 0) == 0 || name == "webdings" || name == "marlett")
@@ -197,6 +198,48 @@ bool HoldsSymbolFontCharacters(const std::u16string& text) {
     return false;
 }
 
+std::string SlideTextOf(const std::vector<ShapeText>& shapes) {
+    QString text;
+    int characters = 0;
+    auto add = [&](const std::vector<TextRun>& runs) {
+        QString line;
+        for (const QChar c : PlainText(runs) + u'\n') {
+            if (!IsLineBreak(c)) {
+                line += c;
+                continue;
+            }
+            const QString one = QString::fromStdString(OneLine(line));
+            line.clear();
+            if (one.isEmpty() || characters >= kLongestSlideText)
+                continue;
+            if (!text.isEmpty())
+                text += u'\n';
+            const int room = kLongestSlideText - characters;
+            // Counted in characters, a pair of UTF-16 surrogates one.
+            const int length = static_cast<int>(one.toUcs4().size());
+            if (length <= room) {
+                text += one;
+                characters += length;
+            } else {
+                const QList<uint> kept = one.toUcs4().mid(0, room);
+                text += QString::fromUcs4(reinterpret_cast<const char32_t*>(kept.constData()),
+                                          kept.size());
+                text += QChar(0x2026);
+                characters = kLongestSlideText;
+            }
+        }
+    };
+    for (const ShapeText& shape : shapes) {
+        if (shape.title)
+            add(shape.runs);
+    }
+    for (const ShapeText& shape : shapes) {
+        if (!shape.title)
+            add(shape.runs);
+    }
+    return text.toStdString();
+}
+
 std::string SlideTitleOf(const std::vector<ShapeText>& shapes) {
     for (const ShapeText& shape : shapes) {
         if (!shape.title)
@@ -213,4 +256,4 @@ std::string SlideTitleOf(const std::vector<ShapeText>& shapes) {
     return {};
 }
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::office

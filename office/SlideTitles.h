@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace tevrano::platform {
+namespace tevrano::office {
 
 // A run of text in one font, in UTF-16 as the office gives it; paragraphs and line breaks as
 // "\n" (or U+2028, U+2029).
@@ -26,6 +26,36 @@ struct ShapeText {
     std::vector<TextRun> runs;
 };
 
+// A hyperlink of a slide: its address and its area, in fractions of the slide's width and
+// height from its top-left corner.
+struct SlideLink {
+    std::string url;
+    double left = 0;
+    double top = 0;
+    double width = 0;
+    double height = 0;
+};
+
+// What a slide says: its title (SlideTitleOf), its text (SlideTextOf), its speaker notes
+// (SlideTextOf of the notes page's texts) and its hyperlinks (from the PDF that the office
+// wrote, PdfLinks.h).
+struct SlideWords {
+    std::string title;
+    std::string text;
+    std::string notes;
+    std::vector<SlideLink> links;
+};
+
+// The most characters that SlideTextOf keeps of a slide's text or notes; a longer text ends
+// with "\u2026".
+inline constexpr int kLongestSlideText = 5000;
+
+// The texts of `shapes` in their order (the title's first, as the slide reads) in UTF-8, a
+// line of text each: blanks and control characters as single spaces, none at either end of a
+// line, no empty lines, symbol-font characters as SlideTitleOf makes them; at most
+// kLongestSlideText characters.
+std::string SlideTextOf(const std::vector<ShapeText>& shapes);
+
 // The slide's title in UTF-8 on one line: line breaks and other blanks as single spaces, none
 // at either end; empty for a slide without text.
 std::string SlideTitleOf(const std::vector<ShapeText>& shapes);
@@ -34,4 +64,4 @@ std::string SlideTitleOf(const std::vector<ShapeText>& shapes);
 // then decides what it shows.
 bool HoldsSymbolFontCharacters(const std::u16string& text);
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::office

@@ -7,9 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <chrono>
@@ -17,24 +15,37 @@
 #include <thread>
 #include <vector>
 
+#include "platform/UserFolders.h"
+#include "support/FileSystem.h"
+
 namespace tevrano::platform {
 
-QString SingleCopyLock::DefaultLockPath() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) {
-        folder = QDir::tempPath();
+QString SingleCopyLock::DefaultLockPath(QString* why) {
+    const RuntimeFolder folder = UserRuntimeFolder();
+    if (folder.path.empty()) {
+        if (why != nullptr) {
+            *why = QFile::decodeName(QByteArray::fromStdString(folder.problem));
+        }
+        return QString();
     }
-    return folder + QStringLiteral("/tevrano.lock");
+    return QFile::decodeName(QByteArray::fromStdString(folder.path)) +
+           QStringLiteral("/tevrano.lock");
 }
 
-SingleCopyLock::SingleCopyLock(const QString& lockPath)
-    : path_(lockPath.isEmpty() ? DefaultLockPath() : lockPath) {}
+SingleCopyLock::SingleCopyLock(const QString& lockPath) : path_(lockPath) {
+    if (path_.isEmpty()) {
+        path_ = DefaultLockPath(&problem_);
+    }
+}
 
 SingleCopyLock::~SingleCopyLock() = default;
 
 bool SingleCopyLock::TryAcquire() {
     if (Held()) {
         return true;
+    }
+    if (path_.isEmpty()) {
+        return true;  // no private runtime folder: Problem() says why
     }
     lock_ = std::make_unique<QLockFile>(path_);
     // The program runs for hours: its lock never goes stale by age, only when the process
@@ -45,7 +56,11 @@ bool SingleCopyLock::TryAcquire() {
     }
     const QLockFile::LockError error = lock_->error();
     lock_.reset();
-    return error != QLockFile::LockFailedError;
+    if (error == QLockFile::LockFailedError) {
+        return false;
+    }
+    problem_ = QStringLiteral("the lock file '") + path_ + QStringLiteral("' cannot be made");
+    return true;
 }
 
 bool SingleCopyLock::Held() const {
@@ -79,13 +94,12 @@ bool PeerIsThisUser(int fd) {
 }  // namespace
 
 QString DefaultHandOverPath() {
-    return HandOverPathIn(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    return HandOverPathIn(QFile::decodeName(QByteArray::fromStdString(UserRuntimeFolder().path)));
 }
 
 QString HandOverPathIn(const QString& folder) {
-    struct stat info {};
-    if (folder.isEmpty() || ::stat(QFile::encodeName(folder).constData(), &info) != 0 ||
-        !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) {
+    if (folder.isEmpty() ||
+        !support::PrivateFolderProblem(QFile::encodeName(folder).toStdString()).empty()) {
         return QString();
     }
     const QString path = folder + QStringLiteral("/tevrano.socket");

@@ -1,6 +1,7 @@
-// The single-copy check: a per-user lock file in the runtime folder
-// (QStandardPaths::RuntimeLocation, normally $XDG_RUNTIME_DIR), and the channel on which a
-// second copy hands a presentation to the running one.
+// The single-copy check: a per-user lock file in the runtime folder (UserRuntimeFolder,
+// normally $XDG_RUNTIME_DIR), and the channel on which a second copy hands a presentation to
+// the running one. Without a private runtime folder there is neither: never a lock or a
+// socket in a folder that other users share.
 #pragma once
 
 #include <QByteArray>
@@ -19,8 +20,9 @@ namespace tevrano::platform {
 
 class SingleCopyLock {
   public:
-    // The lock file of this user: <runtime folder>/tevrano.lock.
-    static QString DefaultLockPath();
+    // The lock file of this user: <runtime folder>/tevrano.lock; empty text, with the reason
+    // in `why`, when this user has no private runtime folder.
+    static QString DefaultLockPath(QString* why = nullptr);
 
     // Uses DefaultLockPath() when lockPath is empty. Does not take the lock yet.
     explicit SingleCopyLock(const QString& lockPath = QString());
@@ -30,15 +32,19 @@ class SingleCopyLock {
 
     // Tries once to take the lock, without waiting. Returns false only when a running copy
     // of the program holds it. A lock left behind by a copy that has died is taken over.
-    // When the lock cannot be made at all (no runtime folder, no rights), the check cannot
-    // tell and lets the program start: true, with Held() false.
+    // When the lock cannot be made at all (no private runtime folder, no rights), the check
+    // cannot tell and lets the program start: true, with Held() false and the reason in
+    // Problem().
     bool TryAcquire();
     // True while this object holds the lock; it is released by the destructor.
     bool Held() const;
     const QString& LockPath() const { return path_; }
+    // Why the check could not be made; empty text while it can.
+    const QString& Problem() const { return problem_; }
 
   private:
     QString path_;
+    QString problem_;
     std::unique_ptr<QLockFile> lock_;
 };
 
@@ -62,10 +68,12 @@ constexpr qsizetype kMaxHandOverBytes = 64 * 1024;
 constexpr std::size_t kMaxHandOverConnections = 8;
 constexpr int kHandOverRequestMs = 2000;
 
-// folder/tevrano.socket; empty text when the folder is missing, not private (owned by this
-// user, no access for anyone else), or its path too long for a socket name.
+// folder/tevrano.socket; empty text when the folder is missing, not private (a folder, not a
+// link, owned by this user, no access for anyone else), or its path too long for a socket
+// name.
 QString HandOverPathIn(const QString& folder);
-// HandOverPathIn(the runtime folder): beside the single-copy lock.
+// HandOverPathIn(the runtime folder): beside the single-copy lock; empty text without a
+// private runtime folder.
 QString DefaultHandOverPath();
 
 class HandOverServer : public QObject {

@@ -1,7 +1,10 @@
 #include "platform/UserFolders.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QString>
 
@@ -46,6 +49,21 @@ std::string ConfigFolder() {
         return {};
     MakeOwnerFolder(config + "/tevrano");
     return config + "/tevrano";
+}
+
+RuntimeFolder UserRuntimeFolder() {
+    const std::string named =
+        QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
+            .toStdString();
+    // Qt gives empty text when it refuses its folder; the one it refused last is its own
+    // stand-in for a missing or unusable $XDG_RUNTIME_DIR.
+    const std::string folder = !named.empty() ? named
+                                              : QFile::encodeName(QDir::tempPath()).toStdString() +
+                                                    "/runtime-" + support::UserNameOf(::geteuid());
+    const std::string problem = support::PrivateFolderProblem(folder);
+    if (!named.empty() && problem.empty())
+        return {named, {}};
+    return {{}, problem.empty() ? "no runtime folder is known" : problem};
 }
 
 std::string CacheFolder() {

@@ -17,17 +17,6 @@
 
 namespace tevrano::preview {
 
-namespace {
-
-// The folder when it exists, belongs to this user and nobody else may enter it.
-bool IsPrivateFolder(const std::string& folder) {
-    struct stat info {};
-    return !folder.empty() && ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
-}
-
-}  // namespace
-
 std::string OpeningPagePrefix() {
     return "tevrano-preview-" + std::to_string(::getpid()) + "-";
 }
@@ -36,7 +25,7 @@ void RemoveLeftoverOpeningPages() {
     const std::string folder =
         QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
             .toStdString();
-    if (IsPrivateFolder(folder))
+    if (support::PrivateFolderProblem(folder).empty())
         support::RemoveLeftoverTemporaries(folder);
 }
 
@@ -64,7 +53,7 @@ QString OpeningPages::Write(const QUrl& url, QString* error) {
     std::string folder =
         QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
             .toStdString();
-    if (!IsPrivateFolder(folder)) {
+    if (!support::PrivateFolderProblem(folder).empty()) {
         if (folder_.empty()) {
             try {
                 folder_ = support::MakeTemporaryFolder("tevrano-preview-");

@@ -30,9 +30,18 @@ std::size_t EndOfStartTag(std::string_view page, std::string_view name) {
 }  // namespace
 
 std::string RuffleSettingsScript() {
+    // The probe asks for a context as Ruffle's WebGL renderer does, with
+    // failIfMajorPerformanceCaveat, and lets it go again at once.
     return "<script>window.RufflePlayer = window.RufflePlayer || {}; "
            "window.RufflePlayer.config = {autoplay: \"on\", unmuteOverlay: \"hidden\", "
-           "preferredRenderer: \"webgl\"};</script>";
+           "preferredRenderer: (function () { try { "
+           "var canvas = document.createElement(\"canvas\"), "
+           "options = {failIfMajorPerformanceCaveat: true}, "
+           "gl = canvas.getContext(\"webgl2\", options) || canvas.getContext(\"webgl\", options), "
+           "lose = gl && gl.getExtension(\"WEBGL_lose_context\"); "
+           "if (lose) lose.loseContext(); "
+           "return gl ? \"webgl\" : \"canvas\"; "
+           "} catch (e) { return \"webgl\"; } })()};</script>";
 }
 
 std::string RuffleScriptElements(std::string_view scriptUrl) {

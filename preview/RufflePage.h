@@ -17,11 +17,18 @@ inline constexpr std::string_view kRuffleFolderName = "ruffle";
 //                           would hold back until the viewer's first gesture);
 //   unmuteOverlay "hidden"  no "click to unmute" picture over the stage, which would take the
 //                           viewer's first press;
-//   preferredRenderer "webgl"  Ruffle's own WebGL renderer first (then its others, as usual).
-//                           With its default renderer, a browser that draws without a graphics
-//                           card makes Ruffle lay a "hardware acceleration" notice over the
-//                           stage the first time the pointer enters it, and that notice takes
-//                           the first press: the first click on the play button did nothing.
+//   preferredRenderer       "webgl" (Ruffle's own WebGL renderer first, then its others as
+//                           usual) where the browser gives WebGL without a major performance
+//                           caveat, else "canvas". Ruffle's wgpu renderers, its default, lay a
+//                           "hardware acceleration is disabled" notice over the stage the first
+//                           time the pointer enters it when they draw on the processor
+//                           (SwiftShader, llvmpipe), and that notice takes the first press: the
+//                           first click on the play button did nothing. Its WebGL renderer
+//                           refuses such a browser (it asks for failIfMajorPerformanceCaveat),
+//                           and after it Ruffle would try the wgpu renderers: where the page's
+//                           own probe meets the same refusal it names the canvas renderer, which
+//                           shows no notice. Ruffle 0.6.0 has no setting that turns the notice
+//                           off.
 std::string RuffleSettingsScript();
 
 // RuffleSettingsScript() followed by <script src="scriptUrl"></script>. `scriptUrl` is put

@@ -32,13 +32,14 @@ TABLE = [
     Folder("cli", 5, "the converter tevrano-convert",
            ["convert", "video", "preview", "office", "platform", "support"]),
     Folder("convert", 4, "the conversion and its phases",
-           ["video", "preview", "office", "platform", "script", "support"]),
+           ["video", "preview", "office", "pictures", "platform", "script", "support"]),
     Folder("video", 3, "frames into a video, and the video's page", ["player", "swf", "support"]),
     Folder("preview", 3, "the preview server and the pages it adds Ruffle to", ["support"]),
     Folder("picker", 3, "the folder picker", ["ui", "platform", "support"]),
     Folder("player", 2, "a movie played into frames", ["swf"]),
     Folder("ui", 2, "widget layers: dialogs, skin, window helpers", ["support"]),
-    Folder("office", 2, "the office and the slide pictures", ["platform", "support"]),
+    Folder("office", 2, "LibreOffice over UNO, the typed slide export", ["pictures", "platform", "support"]),
+    Folder("pictures", 1, "PDF pages drawn as pictures, written as JPEG", ["support"]),
     Folder("platform", 1, "the system's services", ["support"]),
     Folder("phpext", 1, "the interpreter's movie extension ming.so", ["swf"]),
     Folder("support", 0, "files, replacement by rename, temporary folders, text", []),
@@ -59,31 +60,19 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
 # around it; a namespace alias (namespace fs = std::filesystem;) opens none.
 NAMESPACE_ROOT = "tevrano"
 # Exceptions, each a file (or a folder, ending in "/") and the namespaces it may fill.
-# office/ keeps the namespaces it had (tevrano::platform, tevrano::platform::powerpoint,
-# tevrano::automation) until it is split into folders of their own; support/ForOffice.h lets
-# its code name support/'s helpers unqualified meanwhile. convert/SlideExport.* stays in
-# tevrano until its rewrite lands, and the two convert headers it uses hand it their names
-# there. Remove these rows with the split and the rewrite.
-NAMESPACE_EXCEPTIONS = [
-    ("office/", {"tevrano::platform", "tevrano::platform::powerpoint", "tevrano::automation"}),
-    ("support/ForOffice.h", {"tevrano::platform", "tevrano::automation"}),
-    ("convert/SlideExport.h", {"tevrano"}),
-    ("convert/SlideExport.cpp", {"tevrano"}),
-    ("convert/ConversionHost.h", {"tevrano"}),
-    ("convert/ConversionStop.h", {"tevrano"}),
-]
-# Tests of office/ that stay in tests/convert/ until office/ is split (their folder follows the
-# split).
-TEST_EXCEPTIONS = {"tests/convert/PresentationTest.cpp"}
+NAMESPACE_EXCEPTIONS = []
+# Tests named after a source file that lie outside its folder's suite.
+TEST_EXCEPTIONS = set()
 
 TEST_NAME = re.compile(r"^(\w+?)(?:Test|_test)\.(?:c|cc|cpp)$")
 FORWARD = re.compile(r"^(?:\s*(?:class|struct)\s+\w+\s*;)*\s*$")
 
 # What flows along an arrow of the picture.
 FLOWS = {
-    ("app", "convert"): "a conversion's settings",
-    ("cli", "convert"): "a conversion's settings",
+    ("app", "convert"): "a conversion's request",
+    ("cli", "convert"): "a conversion's request",
     ("convert", "office"): "the slide pictures",
+    ("office", "pictures"): "PDF pages, into pictures",
     ("convert", "script"): "the script",
     ("convert", "video"): "the movie, into video",
     ("video", "player"): "the movie's frames",

@@ -128,6 +128,30 @@ std::string UserNameOf(uid_t uid) {
     return {};
 }
 
+std::string PrivateFolderProblem(const std::string& folder) {
+    const std::string named = "'" + folder + "'";
+    struct stat info {};
+    if (folder.empty())
+        return "no folder is named";
+    if (::lstat(folder.c_str(), &info) != 0)
+        return named + " cannot be read: " + std::strerror(errno);
+    if (S_ISLNK(info.st_mode))
+        return named + " is a link, not a folder";
+    if (!S_ISDIR(info.st_mode))
+        return named + " is not a folder";
+    if (info.st_uid != ::geteuid()) {
+        const std::string name = UserNameOf(info.st_uid);
+        return named + " belongs to another user (" + (name.empty() ? "" : name + ", ") + "uid " +
+               std::to_string(info.st_uid) + ")";
+    }
+    if ((info.st_mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+        return named + " may be entered by others (mode " + mode + ")";
+    }
+    return {};
+}
+
 bool FileExists(const std::string& path) {
     return StatIs(path, S_IFREG);
 }

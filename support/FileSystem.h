@@ -12,8 +12,6 @@
 #include <string>
 #include <string_view>
 
-#include "support/ForOffice.h"
-
 namespace tevrano::support {
 
 // A failed file-system operation. The description names the path and the system's reason.
@@ -72,6 +70,12 @@ bool WriteAll(int fd, std::string_view bytes);
 
 // The login name of the user `uid`, or empty text when the system knows none.
 std::string UserNameOf(uid_t uid);
+
+// Why `folder` is not a private folder of this user (a folder, not a link to one, owned by
+// this user, that nobody else may enter): "'/tmp/runtime-ann' belongs to another user (bob,
+// uid 1001)", "... is a link, not a folder", "... may be entered by others (mode 0755)", "...
+// cannot be read: No such file or directory". Empty text when it is one.
+std::string PrivateFolderProblem(const std::string& folder);
 
 // The text before the last "/", or empty text when there is none.
 std::string FolderOfPath(const std::string& path);

@@ -42,8 +42,6 @@
 #include <string>
 #include <string_view>
 
-#include "support/ForOffice.h"
-
 namespace tevrano::support {
 
 struct ReplaceOptions {

@@ -16,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "support/ForOffice.h"
-
 namespace tevrano::support {
 
 // The folder named by TMPDIR when that is an absolute path to an existing folder (trailing

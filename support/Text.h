@@ -1,12 +1,10 @@
-// Small text rules shared by the wizard, the conversion and the automation objects: letter
-// case as the program's names know it (ASCII only) and numbers as the program reads them.
+// Small text rules shared by the wizard, the conversion and the office: letter case as the
+// program's names know it (ASCII only) and numbers as the program reads them.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "support/ForOffice.h"
 
 namespace tevrano::support {
 

@@ -13,11 +13,14 @@ extern "C" {
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "support/ReplaceFile.h"
 #include "support/Text.h"
+#include "video/VideoPage.h"
 
 namespace tevrano::video {
 namespace {
@@ -317,6 +320,13 @@ void VideoEncoder::Open() {
     CheckSize(settings_.width, settings_.height);
     if (settings_.ticksPerSecond < 1)
         throw VideoError("A video's time base needs at least one tick per second");
+    std::int64_t captionEnd = 0;
+    for (const VideoCaption& c : settings_.captions) {
+        if (c.start < captionEnd || c.end <= c.start)
+            throw VideoError("Captions out of order: one from " + std::to_string(c.start) + " to " +
+                             std::to_string(c.end));
+        captionEnd = c.end;
+    }
     std::int64_t chapterEnd = 0;
     for (const VideoChapter& c : settings_.chapters) {
         if (c.start < chapterEnd || c.end <= c.start)
@@ -377,6 +387,43 @@ void VideoEncoder::Open() {
     err = avcodec_parameters_from_context(stream_->codecpar, codec_);
     if (err < 0)
         FailWith(err, "Cannot describe the video stream");
+
+    if (!settings_.captions.empty()) {
+        captionStream_ = avformat_new_stream(format_, nullptr);
+        if (!captionStream_)
+            throw std::bad_alloc();
+        captionStream_->time_base = timeBase;
+        AVCodecParameters* par = captionStream_->codecpar;
+        par->codec_type = AVMEDIA_TYPE_SUBTITLE;
+        if (settings_.format == VideoFormat::Mp4H264) {
+            par->codec_id = AV_CODEC_ID_MOV_TEXT;
+            // The text sample description (3GPP TS 26.245): white text of 18 points centred at
+            // the bottom, on no background, in the player's sans-serif font.
+            static const std::uint8_t kSampleEntry[] = {
+                0,    0,    0,    0,                       // display flags
+                1,                                         // horizontally centred
+                0xFF,                                      // at the bottom
+                0,    0,    0,    0,                       // background RGBA
+                0,    0,    0,    0,    0,   0,   0,   0,  // text box: the whole track
+                0,    0,    0,    0,                       // style record: characters 0 to 0
+                0,    1,                                   // font 1
+                0,                                         // plain
+                18,                                        // points
+                0xFF, 0xFF, 0xFF, 0xFF,                    // text RGBA
+                0,    0,    0,    23,   'f', 't', 'a', 'b', 0,   1,  // font table, one font:
+                0,    1,    10,   's',  'a', 'n', 's', '-', 's', 'e', 'r', 'i', 'f'};
+            par->extradata = static_cast<std::uint8_t*>(
+                av_mallocz(sizeof kSampleEntry + AV_INPUT_BUFFER_PADDING_SIZE));
+            if (!par->extradata)
+                throw std::bad_alloc();
+            std::memcpy(par->extradata, kSampleEntry, sizeof kSampleEntry);
+            par->extradata_size = static_cast<int>(sizeof kSampleEntry);
+        } else {
+            par->codec_id = AV_CODEC_ID_WEBVTT;
+        }
+        av_dict_set(&captionStream_->metadata, "title", "Speaker notes", 0);
+        captionStream_->disposition = AV_DISPOSITION_DEFAULT;
+    }
 
     if (!settings_.chapters.empty()) {
         format_->chapters =
@@ -484,6 +531,7 @@ void VideoEncoder::Add(VideoPicture picture, const VideoFrameTiming& timing) {
     frame->color_primaries = codec_->color_primaries;
     frame->color_trc = codec_->color_trc;
 
+    WriteCaptionsUpTo(timing.start);
     durations_[timing.start] = timing.duration;
     lastStart_ = timing.start;
     end_ = timing.start + timing.duration;
@@ -520,6 +568,53 @@ void VideoEncoder::Drain() {
     }
 }
 
+// The captions that start by `time`, each a packet of the subtitle stream: in MP4 a text
+// sample (its length in 16 bits, big-endian, then its UTF-8 text), in WebM the cue's text.
+// A gap between two captions is an empty sample in MP4, where the samples follow each other.
+void VideoEncoder::WriteCaptionsUpTo(std::int64_t time) {
+    if (!captionStream_)
+        return;
+    const bool mp4 = settings_.format == VideoFormat::Mp4H264;
+    const auto write = [&](const std::string& text, std::int64_t start, std::int64_t end) {
+        std::string data;
+        if (mp4) {
+            const std::size_t length = std::min<std::size_t>(text.size(), 0xFFFF);
+            data += static_cast<char>(length >> 8);
+            data += static_cast<char>(length & 0xFF);
+            data += text.substr(0, length);
+        } else {
+            data = VttCueText(text);  // a cue's text is WebVTT markup
+        }
+        AVPacket* packet = av_packet_alloc();
+        if (!packet || av_new_packet(packet, static_cast<int>(data.size())) < 0) {
+            av_packet_free(&packet);
+            throw std::bad_alloc();
+        }
+        if (!data.empty())
+            std::memcpy(packet->data, data.data(), data.size());
+        packet->pts = packet->dts = start;
+        packet->duration = end - start;
+        packet->stream_index = captionStream_->index;
+        packet->flags |= AV_PKT_FLAG_KEY;
+        av_packet_rescale_ts(packet, AVRational{1, settings_.ticksPerSecond},
+                             captionStream_->time_base);
+        const int err = av_interleaved_write_frame(format_, packet);
+        av_packet_free(&packet);
+        if (err < 0)
+            FailWith(err, "Cannot write the video's captions");
+    };
+    while (nextCaption_ < settings_.captions.size() &&
+           settings_.captions[nextCaption_].start <= time) {
+        const VideoCaption& caption = settings_.captions[nextCaption_];
+        const std::int64_t previousEnd =
+            nextCaption_ == 0 ? 0 : settings_.captions[nextCaption_ - 1].end;
+        if (mp4 && caption.start > previousEnd)
+            write({}, previousEnd, caption.start);
+        write(caption.text, caption.start, caption.end);
+        ++nextCaption_;
+    }
+}
+
 void VideoEncoder::Finish() {
     if (finished_)
         throw VideoError("A video finished twice");
@@ -527,6 +622,7 @@ void VideoEncoder::Finish() {
         throw VideoError("A video needs at least one frame");
     finished_ = true;
     Encode(nullptr);
+    WriteCaptionsUpTo(std::numeric_limits<std::int64_t>::max());
 
     int err = av_write_trailer(format_);
     if (err < 0)

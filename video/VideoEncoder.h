@@ -2,8 +2,10 @@
 // file out, through FFmpeg's libraries (libavcodec, libavformat, libswscale).
 //
 //   .mp4   H.264 (libx264) in MP4, its index (the moov box) at the front so that it plays
-//          while it downloads, the chapters in the MP4's chapter list;
-//   .webm  VP9 (libvpx-vp9) in WebM, the chapters in its chapter list.
+//          while it downloads, the chapters in the MP4's chapter list, the captions (when
+//          there are any) as a subtitle stream of 3GPP timed text (mov_text);
+//   .webm  VP9 (libvpx-vp9) in WebM, the chapters in its chapter list, the captions as a
+//          WebVTT subtitle stream.
 //
 // The frame rate is variable: every frame carries its own start and duration in ticks of the
 // video's time base, so a slide held for three seconds is one frame. The encoder is looked up
@@ -76,6 +78,13 @@ struct VideoChapter {
     std::int64_t end = 0;
 };
 
+// A caption: its text (UTF-8, lines ended by "\n") shown from `start` to `end`, in ticks.
+struct VideoCaption {
+    std::string text;
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+};
+
 struct VideoSettings {
     std::string path;  // the target file; its extension does not choose the format
     VideoFormat format = VideoFormat::Mp4H264;
@@ -88,6 +97,8 @@ struct VideoSettings {
     std::vector<VideoChapter> chapters;
     // The encoder's threads; 0: as many as it chooses from the cores ("auto").
     int threads = 0;
+    // In order, none overlapping the next; none: no subtitle stream.
+    std::vector<VideoCaption> captions{};
 };
 
 // A frame converted for the encoder (4:2:0, BT.709, limited range). Made by a
@@ -170,6 +181,7 @@ class VideoEncoder {
     void Release() noexcept;
     void Encode(AVFrame* frame);
     void Drain();
+    void WriteCaptionsUpTo(std::int64_t time);
     [[noreturn]] void FailWith(int averror, const std::string& what);
 
     VideoSettings settings_;
@@ -177,6 +189,8 @@ class VideoEncoder {
     AVFormatContext* format_ = nullptr;
     AVCodecContext* codec_ = nullptr;
     AVStream* stream_ = nullptr;
+    AVStream* captionStream_ = nullptr;  // with captions
+    std::size_t nextCaption_ = 0;
     AVPacket* packet_ = nullptr;
     std::unique_ptr<VideoPictureMaker> maker_;
     // The duration of every frame sent and not yet out of the encoder, by its start.

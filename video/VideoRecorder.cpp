@@ -403,8 +403,17 @@ Recording RecordVideo(const RecordingSettings& settings,
     }
 
     const bool large = double(size.width()) * size.height() > kLargeFrame;
-    VideoEncoder encoder({settings.videoPath, *format, size.width(), size.height(),
-                          plan.ticksPerSecond, plan.chapters, large ? kLargeFrameThreads : 0});
+    VideoSettings videoSettings{settings.videoPath,  *format,      size.width(), size.height(),
+                                plan.ticksPerSecond, plan.chapters};
+    videoSettings.threads = large ? kLargeFrameThreads : 0;
+    // A slide's notes are its captions through its chapter.
+    for (std::size_t i = 0; i < plan.chapters.size() && i < settings.slideNotes.size(); ++i) {
+        if (!settings.slideNotes[i].empty()) {
+            videoSettings.captions.push_back(
+                {settings.slideNotes[i], plan.chapters[i].start, plan.chapters[i].end});
+        }
+    }
+    VideoEncoder encoder(videoSettings);
     // A thread holds about nine bytes a pixel in flight (its frame, its converted picture
     // and two in the window): within kFramesInFlight, large frames are drawn on fewer.
     const double perThread = 9.0 * size.width() * size.height();
@@ -455,6 +464,8 @@ Recording RecordVideo(const RecordingSettings& settings,
     }
     if (stop.stop_requested())
         throw VideoStopped();
+    if (settings.beforeLanding)
+        settings.beforeLanding(recording.slides);
     encoder.Finish();
     recording.bytes = encoder.BytesWritten();
     return recording;

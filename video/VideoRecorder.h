@@ -36,11 +36,20 @@ class VideoStopped : public VideoError {
     VideoStopped() : VideoError("The video was stopped") {}
 };
 
+struct RecordedSlide {
+    std::string title;
+    double start = 0;  // seconds
+    double end = 0;
+};
+
 struct RecordingSettings {
     std::string moviePath;
     std::string videoPath;  // .mp4 or .webm (VideoFormatForPath)
     double holdSeconds = 3;
     std::vector<std::string> slideTitles;
+    // Slide i's speaker notes (UTF-8, lines ended by "\n"; empty: none) are the video's
+    // captions through its chapter.
+    std::vector<std::string> slideNotes{};
     int drawingThreads = 0;  // 0: one per core, fewer for large frames
     // The video's frame: what of the stage it shows at which size, with or without buttons
     // (player::FrameView; by default the whole stage at its own size, as it is).
@@ -54,12 +63,10 @@ struct RecordingSettings {
     // each is drawn when a frame first shows it and let go when none does any more, so that
     // few are held at once.
     std::vector<player::PictureStandIn> pictures{};
-};
-
-struct RecordedSlide {
-    std::string title;
-    double start = 0;  // seconds
-    double end = 0;
+    // Called with the slides' times once every frame is encoded, just before the video
+    // lands: for files that are to land with it (written now, landed once RecordVideo
+    // returns). What it throws leaves the video as it was.
+    std::function<void(const std::vector<RecordedSlide>&)> beforeLanding{};
 };
 
 struct Recording {

@@ -40,9 +40,11 @@ std::map<std::string, std::string> FilesIn(const std::string& folder) {
 class ConversionRunTest : public WindowTest {
   protected:
     void SetUp() override {
-        convert = [this](convert::ConversionHost& host, std::stop_token stop) {
+        convert = [this](const convert::ConversionRequest& request, convert::ConversionHost& host,
+                         std::stop_token stop) {
             StandInSteps steps(folders.settings, host, tools, slides);
-            return convert::RunConversion(host, steps, folders.LockFile(), std::move(stop));
+            return convert::RunConversion(request, host, steps, folders.LockFile(),
+                                          std::move(stop));
         };
     }
 
@@ -437,6 +439,30 @@ TEST_F(ConversionRunTest, WhatTheSpeedBoxAcceptsConverts) {
         EXPECT_NE(tools.LastScript().find(std::string("$tl=") + c.script + ";\r\n"),
                   std::string::npos)
             << tools.LastScript();
+    }
+}
+
+// "Start to Convert" reads the speed once, by the rule of the speed box: a speed that the box
+// would refuse starts nothing and is said as the box says it.
+TEST_F(ConversionRunTest, ASpeedTheBoxRefusesStartsNoConversion) {
+    auto window = ReadyWindow();
+    const struct {
+        const char* typed;
+        const char* message;
+    } cases[] = {{"abc", "Please input number!"}, {"10", "Please input number between 20-90!"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        messages = app::RecordingMessageSink();
+        window->txtT->setText(QString::fromLatin1(c.typed));
+        window->cmdCreate->click();
+        EXPECT_FALSE(window->Converting());
+        EXPECT_EQ(messages.messages, QStringList{QString::fromLatin1(c.message)});
+        ExpectIdleOnTheLastStep(*window, kReady);
+        EXPECT_FALSE(window->prgConvert->isVisible());
+        EXPECT_TRUE(tools.OfficeCalls().empty());
+        EXPECT_EQ(tools.Builds(), 0u);
+        EXPECT_EQ(ReadWhole(data / "out/output.swf"), kOldMovie);
+        EXPECT_EQ(ReadWhole(data / "out/Talk.htm"), kOldPage);
     }
 }
 

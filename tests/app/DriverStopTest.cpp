@@ -18,11 +18,6 @@ class StoppingHost : public convert::ConversionHost {
     std::stop_source source;
     std::vector<std::string> events;
 
-    std::string PresentationPath() const override { return presentation; }
-    std::string OutputFolder() const override { return output; }
-    std::string SpeedText() const override { return "50"; }
-    std::int16_t ExportWidth() const override { return 720; }
-    std::int16_t ExportHeight() const override { return 540; }
     void ShowMessage(const std::string& text, const std::string&) override {
         events.push_back("message " + text);
     }
@@ -33,8 +28,6 @@ class StoppingHost : public convert::ConversionHost {
         if (stopAt && stopAt(p))
             source.request_stop();
     }
-    std::string presentation;
-    std::string output;
 };
 
 TEST(DriverStop, AStopAtAnyPointKeepsTheOutputFolderAsItWas) {
@@ -83,8 +76,9 @@ TEST(DriverStop, AStopAtAnyPointKeepsTheOutputFolderAsItWas) {
         const ScopedEnv tmpdir("TMPDIR", tmp.str());
 
         StoppingHost host;
-        host.presentation = data / "Talk.ppt";
-        host.output = data / "out";
+        convert::ConversionRequest request;
+        request.presentation = data / "Talk.ppt";
+        request.outputFolder = data / "out";
         host.stopAt = c.at;
         std::thread asker;
         if (c.whileTheInterpreterRuns) {
@@ -96,8 +90,8 @@ TEST(DriverStop, AStopAtAnyPointKeepsTheOutputFolderAsItWas) {
             });
         }
         StandInSteps steps(folders.settings, host, tools, 3);
-        const convert::ConversionOutcome outcome =
-            convert::RunConversion(host, steps, folders.LockFile(), host.source.get_token());
+        const convert::ConversionOutcome outcome = convert::RunConversion(
+            request, host, steps, folders.LockFile(), host.source.get_token());
         if (asker.joinable())
             asker.join();
 

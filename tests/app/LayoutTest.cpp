@@ -39,6 +39,7 @@ const Placement kPlacements[] = {
     {"spnHold", "Frame3", 5430, 2280, 975, 285},
     {"lblVideoSize", "Frame3", 4230, 2730, 1155, 255},
     {"cboVideoSize", "Frame3", 5430, 2700, 975, 285},
+    {"chkCaptions", "Frame3", 2670, 3120, 3600, 285},
     {"Frame5", "picTab2", 0, 0, 6615, 3915},
     {"cmdCreate", "Frame5", 1980, 1050, 2445, 435},
     {"cmdViewRtf", "Frame5", 1980, 1770, 2445, 435},
@@ -206,12 +207,13 @@ TEST_F(LayoutTest, TabKeyFollowsTheFocusOrderOfEachPage) {
     window->cmdBack->setFocus();
     EXPECT_EQ(TabCycle(*window).join(' '),
               QStringLiteral("cmdBack cmdNext cmdCancel cmdHelp txtT chkWebPlayer chkVideo"));
-    // The hold and the video size take the focus while a video is asked for.
+    // The hold, the video size and the captions box take the focus while a video is asked
+    // for.
     window->chkVideo->setChecked(true);
     window->cmdBack->setFocus();
     EXPECT_EQ(TabCycle(*window).join(' '),
               QStringLiteral("cmdBack cmdNext cmdCancel cmdHelp txtT chkWebPlayer chkVideo "
-                             "spnHold cboVideoSize"));
+                             "spnHold cboVideoSize chkCaptions"));
 
     window->cmdNext->click();
     window->EnableResultCommands();

@@ -145,8 +145,8 @@ class StandInSteps : public convert::RealConversionSteps {
           office_(tools.Office()),
           slides_(slides) {}
 
-    std::int16_t ExportSlides(const std::string& presentationPath, std::int16_t,
-                              std::int16_t) override {
+    std::int16_t ExportSlides(const convert::ConversionRequest& request) override {
+        const std::string& presentationPath = request.presentation;
         host_.Progress({convert::ConversionPhase::Opening, 0, 0, "Opening " + presentationPath});
         Office({"office", "open", presentationPath});
         for (int i = 1; i <= slides_; ++i) {

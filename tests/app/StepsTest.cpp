@@ -1,6 +1,8 @@
 // The step model: the first display, Back and Next with the input check.
 #include "TestSupport.h"
 
+#include <optional>
+
 namespace tevrano::test {
 namespace {
 
@@ -192,17 +194,61 @@ TEST_F(StepsTest, AMoveBeyondTheStepsChangesNothing) {
     EXPECT_TRUE(messages.messages.isEmpty());
 }
 
-TEST_F(StepsTest, TheHostSeesTheBoxesAndDrivesTheResultCommands) {
+TEST_F(StepsTest, TheRequestIsReadFromTheBoxesAsTheyStand) {
     auto window = MakeWindow();
     window->txtHelpFile->setText(QStringLiteral("/a/b c/Talk.ppt"));
     window->txtOutput->setText(QStringLiteral("/a/out"));
     window->txtT->setText(QStringLiteral(" 60"));
+    std::optional<convert::ConversionRequest> request = window->ReadRequest();
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->presentation, "/a/b c/Talk.ppt");
+    EXPECT_EQ(request->outputFolder, "/a/out");
+    EXPECT_EQ(request->speed.whole(), 60);
+    EXPECT_EQ(request->speed.scriptText(), "60");
+    EXPECT_EQ(request->exportSize.width, 720);
+    EXPECT_EQ(request->exportSize.height, 540);
+    EXPECT_EQ(request->exportSizeFailure, "");
+    EXPECT_FALSE(request->webPlayer);
+    EXPECT_FALSE(request->video.make);
+    EXPECT_FALSE(request->pageOnlyWithMovie);
+    EXPECT_FALSE(request->outputFolderHeld);
+    EXPECT_TRUE(messages.messages.isEmpty());
+
+    window->chkWebPlayer->setChecked(true);
+    window->chkVideo->setChecked(true);
+    window->spnHold->setValue(2.5);
+    // The hidden boxes, rounded as the export takes them; a box that holds no 16-bit whole
+    // number goes in as the failure that the conversion says once the kit is staged.
+    window->txtW->setText(QStringLiteral("1023.5"));
+    window->txtH->setText(QStringLiteral("40000"));
+    request = window->ReadRequest();
+    ASSERT_TRUE(request);
+    EXPECT_TRUE(request->webPlayer);
+    EXPECT_TRUE(request->video.make);
+    EXPECT_EQ(request->video.hold, 2.5);
+    EXPECT_EQ(request->exportSizeFailure, "Overflow");
+    window->txtH->setText(QStringLiteral("767.5"));
+    request = window->ReadRequest();
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->exportSize.width, 1024);
+    EXPECT_EQ(request->exportSize.height, 768);
+    EXPECT_EQ(request->exportSizeFailure, "");
+    EXPECT_TRUE(messages.messages.isEmpty());
+
+    // A speed that the box's check refuses gives no request, and says so as the check does.
+    for (const char* refused : {"abc", "19.4"}) {
+        window->txtT->setText(QString::fromLatin1(refused));
+        EXPECT_FALSE(window->ReadRequest()) << refused;
+    }
+    EXPECT_EQ(messages.messages,
+              (QStringList{QStringLiteral("Please input number!"),
+                           QStringLiteral("Please input number between 20-90!")}));
+    EXPECT_EQ(window->txtT->text(), QStringLiteral("19.4"));
+}
+
+TEST_F(StepsTest, TheHostDrivesTheMessagesThePointerAndTheResultCommands) {
+    auto window = MakeWindow();
     convert::ConversionHost& host = *window;
-    EXPECT_EQ(host.PresentationPath(), "/a/b c/Talk.ppt");
-    EXPECT_EQ(host.OutputFolder(), "/a/out");
-    EXPECT_EQ(host.SpeedText(), " 60");
-    EXPECT_EQ(host.ExportWidth(), 720);
-    EXPECT_EQ(host.ExportHeight(), 540);
     host.ShowMessage("Find a error cause by: <b>x</b>", "cause");
     EXPECT_EQ(messages.messages, QStringList{QStringLiteral("Find a error cause by: <b>x</b>")});
     EXPECT_EQ(messages.details, QStringList{QStringLiteral("cause")});

@@ -79,7 +79,9 @@ class WindowTest : public ::testing::Test {
     TempDir data;
     app::RecordingMessageSink messages;
     // The conversion of the windows made here; empty: the real one.
-    std::function<convert::ConversionOutcome(convert::ConversionHost&, std::stop_token)> convert;
+    std::function<convert::ConversionOutcome(const convert::ConversionRequest&,
+                                             convert::ConversionHost&, std::stop_token)>
+        convert;
 };
 
 }  // namespace tevrano::test

@@ -2,7 +2,10 @@
 // `tevrano-convert --preview` opens (a stand-in for xdg-open hands what it is given, a private
 // page that sends the browser on to the preview, to headless Chromium), and the folder made with --web-player served by a plain static server. In both
 // the movie halts on slide 1 with its play button, and the first press on the button brings
-// slide 2; the page of the conversion stays byte for byte as written.
+// slide 2; the page of the conversion stays byte for byte as written. Each page is seen again
+// in Chromium with its window on a private X server, without a graphics card: there its WebGL
+// comes with a major performance caveat, which headless Chromium does not have, and Ruffle's
+// notice about hardware acceleration would take the first press.
 import assert from 'node:assert/strict';
 import {spawn} from 'node:child_process';
 import fs from 'node:fs';
@@ -12,6 +15,7 @@ import {pathToFileURL} from 'node:url';
 import {after, before, test} from 'node:test';
 import {serveFolder} from './lib/player.js';
 import {playsInChromium, tellingPoints} from './lib/slideshow.js';
+import {startXvfb} from './lib/xvfb.js';
 import {CONVERTER, FIXTURES, expectedPage, makeHome, readPicture, removeDir, tempDir} from '../cli/lib.mjs';
 
 const STAGE = {width: 720, height: 540};
@@ -25,6 +29,7 @@ let converter;  // the running tevrano-convert --preview
 let previewUrl;
 let openingPage;  // what the browser was given
 let exited;
+let xvfb;  // null without Xvfb: the headless runs only
 
 function waitFor(check, what, timeoutMs = 120000) {
     return new Promise((resolve, reject) => {
@@ -48,7 +53,13 @@ function status(url) {
     });
 }
 
+// Each browser the pages are seen in: headless, and with a window where Xvfb is installed.
+function browsers() {
+    return xvfb ? [undefined, xvfb.display] : [undefined];
+}
+
 before(async () => {
+    xvfb = await startXvfb();
     home = makeHome();
     out = tempDir();
     bin = tempDir('tevrano-bin-');
@@ -85,8 +96,9 @@ before(async () => {
     assert.ok(points.length >= 300, `only ${points.length} points tell the slides apart`);
 });
 
-after(() => {
+after(async () => {
     if (converter && !converter.done) converter.kill();
+    await xvfb?.stop();
     removeDir(home.root);
     removeDir(out);
     removeDir(bin);
@@ -97,10 +109,12 @@ test('View the result: the preview plays the written page, which stays as writte
     assert.equal(url.protocol, 'http:');
     assert.equal(url.hostname, '127.0.0.1');
     assert.match(url.pathname, /^\/[0-9a-f]{32}\/SampleShow\.htm$/);
-    await playsInChromium(pathToFileURL(openingPage).href, {
-        size: {width: STAGE.width + 2 * MARGIN, height: STAGE.height + 2 * MARGIN},
-        box: {x: MARGIN, y: MARGIN, ...STAGE}, points, shotDir: out,
-    });
+    for (const display of browsers()) {
+        await playsInChromium(pathToFileURL(openingPage).href, {
+            size: {width: STAGE.width + 2 * MARGIN, height: STAGE.height + 2 * MARGIN},
+            box: {x: MARGIN, y: MARGIN, ...STAGE}, points, shotDir: out, display,
+        });
+    }
     assert.deepEqual(fs.readFileSync(path.join(out, 'SampleShow.htm')), expectedPage());
     // Without the token nothing is served.
     assert.equal(await status(`${url.origin}/SampleShow.htm`), 404);
@@ -123,8 +137,10 @@ test('Publish: the web player folder plays from a plain web server', async () =>
     const server = await serveFolder(out);
     try {
         // The page loads Ruffle from the folder beside it and fills the window.
-        await playsInChromium(`${server.url}/SampleShow.player.htm`,
-            {size: STAGE, box: {x: 0, y: 0, ...STAGE}, points, shotDir: out});
+        for (const display of browsers()) {
+            await playsInChromium(`${server.url}/SampleShow.player.htm`,
+                {size: STAGE, box: {x: 0, y: 0, ...STAGE}, points, shotDir: out, display});
+        }
     } finally {
         await server.close();
     }

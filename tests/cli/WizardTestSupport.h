@@ -33,7 +33,7 @@ struct Home {
         for (const char* d : {"data", "config", "runtime", "tmp"})
             std::filesystem::create_directories(root / d);
     }
-    ~Home() { platform::SharedPool().End(); }
+    ~Home() { office::SharedPool().End(); }
     Home(const Home&) = delete;
     Home& operator=(const Home&) = delete;
     std::string ScriptDir() const { return root / "data/tevrano/php"; }

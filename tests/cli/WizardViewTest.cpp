@@ -174,7 +174,7 @@ TEST(WizardView, AlsoMakeAVideoWritesItWithItsHoldAndItsFramesFillTheBar) {
     EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join("\n").toStdString();
     EXPECT_EQ(Listing(work.path()),
               (std::set<std::string>{"talk.ppt", "output.swf", "talk.htm", "talk.mp4",
-                                     "talk.poster.jpg", "talk.video.htm"}));
+                                     "talk.poster.jpg", "talk.video.htm", "talk.vtt"}));
     ASSERT_GE(bar.size(), 2u);
     EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end()));
     EXPECT_GE(bar.front(), 500);
@@ -191,6 +191,29 @@ TEST(WizardView, AlsoMakeAVideoWritesItWithItsHoldAndItsFramesFillTheBar) {
     EXPECT_NEAR(frames, std::round(frames), 0.05) << video.duration;
     EXPECT_GT(frames, 60);
     EXPECT_LT(frames, 110);
+}
+
+TEST(WizardView, SpeakerNotesAsCaptionsGoesWithTheVideoAndOffLeavesTheCaptionsOut) {
+    Home home;
+    TempDir work;
+    const std::string deck = work / "talk.ppt";
+    fs::copy_file(std::string(TEVRANO_FIXTURES) + "/SampleShow.ppt", deck);
+    RecordingMessageSink messages;
+    auto window = MakeWindow(messages);
+    EXPECT_TRUE(window->chkCaptions->isChecked());
+    EXPECT_FALSE(window->chkCaptions->isEnabled());
+    window->chkVideo->setChecked(true);
+    EXPECT_TRUE(window->chkCaptions->isEnabled());
+    window->chkCaptions->setChecked(false);
+    window->spnHold->setValue(0.5);
+    Convert(*window, deck, work.path());
+    EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join("\n").toStdString();
+    EXPECT_EQ(Listing(work.path()),
+              (std::set<std::string>{"talk.ppt", "output.swf", "talk.htm", "talk.mp4",
+                                     "talk.poster.jpg", "talk.video.htm"}));
+    EXPECT_EQ(Read(work / "talk.video.htm").find("id=\"captions\""), std::string::npos);
+    window->chkVideo->setChecked(false);
+    EXPECT_FALSE(window->chkCaptions->isEnabled());
 }
 
 }  // namespace

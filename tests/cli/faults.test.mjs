@@ -1,4 +1,4 @@
-// Nothing lost, ever: tevrano-convert meets a full file system (also while it writes a video), links and special files
+// Nothing lost, ever: tevrano-convert meets a full file system (also while it writes a video or its captions), links and special files
 // planted at the names it writes, a damaged interpreter kit, settings that no longer load the
 // extension, a lock that cannot be taken, an odd temporary folder, folders it may not search
 // and folders left open to others. Every case keeps the old files byte for byte or ends with
@@ -35,12 +35,14 @@ function sh(program, args) {
     return r.status === 0 ? '' : `${program} ${args.join(' ')}: ${(r.stderr || r.error || '').toString().trim()}`;
 }
 
-// A tmpfs of `size` at the existing folder `dir`; the reason when it cannot be had.
-function mountSmall(dir, size) {
+// A tmpfs of `size` at the existing folder `dir` (with `inodes`: of that many files and
+// folders, its root among them); the reason when it cannot be had.
+function mountSmall(dir, size, inodes) {
     if (process.env.TEVRANO_PRIVATE_MOUNTS !== '1') {
         return process.env.TEVRANO_NO_MOUNTS || 'not started in a private mount namespace (private-mounts.sh)';
     }
-    return sh('mount', ['-t', 'tmpfs', '-o', `size=${size},mode=0755`, 'tevrano-test', dir]);
+    const files = inodes ? `,nr_inodes=${inodes}` : '';
+    return sh('mount', ['-t', 'tmpfs', '-o', `size=${size}${files},mode=0755`, 'tevrano-test', dir]);
 }
 
 // Fills the file system of `dir` to the last byte with a file "filler".
@@ -115,6 +117,31 @@ const cases = [
             // The movie and its page, made before the video, are there.
             assert.deepEqual(names(c.out), [PAGE, 'output.swf']);
             assertWholeMovie(path.join(c.out, 'output.swf'));
+        },
+    },
+    {
+        // The video's folder holds its root, the four old files and the new video's temporary
+        // file: no room for one more, the captions' file, written once the video is encoded.
+        name: 'a full disk while the captions are written keeps the old video, poster, page and captions byte for byte',
+        prepare(c) {
+            c.videos = path.join(c.work, 'videos');
+            fs.mkdirSync(c.videos);
+            const why = c.mount(c.videos, '8m', 6);
+            if (why) return why;
+            c.old = {'talk.mp4': crypto.randomBytes(24 * 1024), 'talk.poster.jpg': Buffer.from('poster'),
+                'talk.video.htm': Buffer.from('<html>the old video page</html>'),
+                'talk.vtt': Buffer.from('WEBVTT\n\n1\n00:00:00.000 --> 00:00:01.000\nthe old captions\n')};
+            for (const [name, bytes] of Object.entries(c.old)) fs.writeFileSync(path.join(c.videos, name), bytes);
+        },
+        run: (c) => convert([DECK, c.out, '--video', path.join(c.videos, 'talk.mp4')], {env: c.env}),
+        verify(c, r) {
+            assert.equal(r.status, 1, r.stderr);
+            assertMessage(r.stderr,
+                `The video cannot be made: Cannot write '${c.videos}/talk.vtt': No space left on device`);
+            assert.deepEqual(names(c.videos), Object.keys(c.old).sort());
+            for (const [name, bytes] of Object.entries(c.old)) {
+                assert.deepEqual(fs.readFileSync(path.join(c.videos, name)), bytes, name);
+            }
         },
     },
     {
@@ -311,8 +338,8 @@ describe('nothing lost', {concurrency: 4}, () => {
             c.out = path.join(c.work, 'out');
             fs.mkdirSync(c.out);
             c.env = c.home.env;
-            c.mount = (dir, size) => {
-                const why = mountSmall(dir, size);
+            c.mount = (dir, size, inodes) => {
+                const why = mountSmall(dir, size, inodes);
                 if (!why) mounts.push(dir);
                 return why;
             };

@@ -75,7 +75,7 @@ describe('one conversion a folder', {concurrency: 2}, () => {
                 assert.equal(pictures(folder), 2);
                 assert.equal(chapters(path.join(folder, 'talk.mp4')), 2);
                                 assert.deepEqual(fs.readdirSync(folder).sort(),
-                    ['output.swf', 'talk.htm', 'talk.mp4', 'talk.poster.jpg', 'talk.video.htm']);
+                    ['output.swf', 'talk.htm', 'talk.mp4', 'talk.poster.jpg', 'talk.video.htm', 'talk.vtt']);
                 assert.match(later.stderr, /Waiting for another conversion to finish \(.*\/talk\/\.tevrano\.lock is locked\)/);
             } finally {
                 for (const home of homes) removeDir(home.root);

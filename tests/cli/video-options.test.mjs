@@ -23,7 +23,7 @@ describe('the video options', {concurrency: 3}, () => {
             const r = await convert([DECK, out, '--video', file, '--hold', '1.5'], {env: home.env});
             assert.equal(r.status, 0, r.stderr);
             assert.deepEqual(names(out), ['SampleShow.htm', 'output.swf']);
-            assert.deepEqual(names(videos), ['talk.final.poster.jpg', 'talk.final.video.htm', 'talk.final.webm']);
+            assert.deepEqual(names(videos), ['talk.final.poster.jpg', 'talk.final.video.htm', 'talk.final.vtt', 'talk.final.webm']);
             assert.match(r.stdout, new RegExp(`^Video page: ${videos}/talk.final.video.htm$`, 'm'));
             const v = probe(file);
             assert.equal(v.codec, 'vp9');
@@ -35,6 +35,9 @@ describe('the video options', {concurrency: 3}, () => {
             const page = fs.readFileSync(path.join(videos, 'talk.final.video.htm'), 'utf8');
             assert.ok(page.includes('src="talk.final.webm"'));
             assert.ok(page.includes('var HOLD = 1.5;'));
+            // The notes of the deck's notes pages, not their slide-number boxes.
+            assert.match(fs.readFileSync(path.join(videos, 'talk.final.vtt'), 'utf8'),
+                /^WEBVTT\n\n1\n00:00:00\.000 --> [\d:.]+\nI am the notes of the first slide\n\n2\n[\d:.]+ --> [\d:.]+\nThese are the notes of the 2nd slide\nTHIS LINE IS BOLD\n$/);
         } finally {
             removeDir(home.root);
             removeDir(out);
@@ -50,7 +53,7 @@ describe('the video options', {concurrency: 3}, () => {
             assert.equal(r.status, 0, r.stderr);
             for (const base of ['SampleShow', '42474-1']) {
                 assert.deepEqual(names(path.join(root, base)),
-                    [`${base}.htm`, `${base}.mp4`, `${base}.poster.jpg`, `${base}.video.htm`, 'output.swf']);
+                    [`${base}.htm`, `${base}.mp4`, `${base}.poster.jpg`, `${base}.video.htm`, `${base}.vtt`, 'output.swf']);
                 assert.equal(probe(path.join(root, base, `${base}.mp4`)).chapters.length, 2);
             }
         } finally {

@@ -23,12 +23,6 @@ using test::WriteFile;
 
 class Host : public ConversionHost {
   public:
-    explicit Host(std::string output) : output_(std::move(output)) {}
-    std::string PresentationPath() const override { return "/talks/Talk.ppt"; }
-    std::string OutputFolder() const override { return output_; }
-    std::string SpeedText() const override { return "50"; }
-    std::int16_t ExportWidth() const override { return 720; }
-    std::int16_t ExportHeight() const override { return 540; }
     void ShowMessage(const std::string& text, const std::string& cause) override {
         messages.push_back(text + " | " + cause);
     }
@@ -46,30 +40,27 @@ class Host : public ConversionHost {
     std::vector<std::string> frames;
     int stopAtFrame = 0;
     std::stop_source stop;
-
-  private:
-    std::string output_;
 };
 
 // The real video after stand-ins for the phases before it: `movie` is what the build puts
 // into the output folder as output.swf.
 class Steps : public RealConversionSteps {
   public:
-    Steps(const ConversionSettings& settings, Host& host, std::string movie)
-        : RealConversionSteps(settings, host), movie_(std::move(movie)) {}
+    Steps(Host& host, std::string movie)
+        : RealConversionSteps(ConversionSettings{}, host), movie_(std::move(movie)) {}
     void Stage() override { calls.push_back("stage"); }
-    std::int16_t ExportSlides(const std::string&, std::int16_t, std::int16_t) override {
+    std::int16_t ExportSlides(const ConversionRequest&) override {
         calls.push_back("export");
         return 2;
     }
-    void BuildScript(std::int16_t, const std::string&) override { calls.push_back("script"); }
-    void RunBuild(const std::string& output) override {
+    void BuildScript(const ConversionRequest&, std::int16_t) override { calls.push_back("script"); }
+    void RunBuild(const ConversionRequest& request) override {
         calls.push_back("build");
-        WriteFile(output + "/output.swf", movie_);
+        WriteFile(request.outputFolder + "/output.swf", movie_);
     }
-    void WritePage(const std::string&, const std::string& output) override {
+    void WritePage(const ConversionRequest& request) override {
         calls.push_back("page");
-        WriteFile(output + "/Talk.htm", "the page");
+        WriteFile(request.outputFolder + "/Talk.htm", "the page");
     }
     std::vector<std::string> calls;
 
@@ -82,17 +73,24 @@ std::string SmallMovie() {
     return std::string(bytes.begin(), bytes.end());
 }
 
-ConversionSettings VideoSettings(const std::string& path = {}) {
-    ConversionSettings settings;
-    settings.video = {true, path, 1.5};
-    return settings;
+// "/talks/Talk.ppt" into `output`, with a video that holds every slide 1.5 s.
+ConversionRequest VideoRequestInto(const std::string& output, const std::string& path = {}) {
+    ConversionRequest request;
+    request.presentation = "/talks/Talk.ppt";
+    request.outputFolder = output;
+    request.video.make = true;
+    request.video.path = path;
+    request.video.hold = 1.5;
+    return request;
 }
 
 TEST(ConversionVideo, AVideoThatCannotBeMadeIsSaidBeforeAnythingRuns) {
     TempDir out;
-    Host host(out.path());
-    Steps steps(VideoSettings(out / "Talk.avi"), host, SmallMovie());
-    const ConversionOutcome outcome = RunConversion(host, steps, {}, host.stop.get_token());
+    Host host;
+    const ConversionRequest request = VideoRequestInto(out.path(), out / "Talk.avi");
+    Steps steps(host, SmallMovie());
+    const ConversionOutcome outcome =
+        RunConversion(request, host, steps, {}, host.stop.get_token());
     EXPECT_EQ(steps.calls, std::vector<std::string>{});
     EXPECT_FALSE(outcome.staged);
     EXPECT_FALSE(outcome.Completed());
@@ -104,9 +102,11 @@ TEST(ConversionVideo, AVideoThatCannotBeMadeIsSaidBeforeAnythingRuns) {
 
 TEST(ConversionVideo, TheVideoFollowsThePageWithItsPosterAndPageAndSaysEveryFrame) {
     TempDir out;
-    Host host(out.path());
-    Steps steps(VideoSettings(), host, SmallMovie());
-    const ConversionOutcome outcome = RunConversion(host, steps, {}, host.stop.get_token());
+    Host host;
+    const ConversionRequest request = VideoRequestInto(out.path());
+    Steps steps(host, SmallMovie());
+    const ConversionOutcome outcome =
+        RunConversion(request, host, steps, {}, host.stop.get_token());
     EXPECT_TRUE(outcome.Completed()) << (host.messages.empty() ? "" : host.messages[0]);
     EXPECT_TRUE(outcome.videoMade);
     EXPECT_EQ(steps.calls,
@@ -124,10 +124,12 @@ TEST(ConversionVideo, AStopWhileTheVideoIsEncodedEndsTheRunQuietlyAndKeepsTheOld
     TempDir out;
     for (const char* name : {"Talk.mp4", "Talk.poster.jpg", "Talk.video.htm"})
         WriteFile(out / name, std::string("the old ") + name);
-    Host host(out.path());
+    Host host;
     host.stopAtFrame = 3;
-    Steps steps(VideoSettings(), host, SmallMovie());
-    const ConversionOutcome outcome = RunConversion(host, steps, {}, host.stop.get_token());
+    const ConversionRequest request = VideoRequestInto(out.path());
+    Steps steps(host, SmallMovie());
+    const ConversionOutcome outcome =
+        RunConversion(request, host, steps, {}, host.stop.get_token());
     EXPECT_TRUE(outcome.stopped);
     EXPECT_FALSE(outcome.videoMade);
     EXPECT_EQ(host.messages, std::vector<std::string>{});
@@ -141,9 +143,11 @@ TEST(ConversionVideo, AStopWhileTheVideoIsEncodedEndsTheRunQuietlyAndKeepsTheOld
 
 TEST(ConversionVideo, AVideoThatFailsIsAFailedConversionThatKeepsTheMovieAndThePage) {
     TempDir out;
-    Host host(out.path());
-    Steps steps(VideoSettings(), host, "not a movie");
-    const ConversionOutcome outcome = RunConversion(host, steps, {}, host.stop.get_token());
+    Host host;
+    const ConversionRequest request = VideoRequestInto(out.path());
+    Steps steps(host, "not a movie");
+    const ConversionOutcome outcome =
+        RunConversion(request, host, steps, {}, host.stop.get_token());
     EXPECT_TRUE(outcome.built);
     EXPECT_TRUE(outcome.pageWritten);
     EXPECT_FALSE(outcome.Completed());

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <thread>
+#include <tuple>
 
 #include "TestUtil.h"
 #include "convert/BuildError.h"
@@ -22,18 +23,11 @@ namespace {
 // Records what the driver asks of the window.
 class RecordingHost : public ConversionHost {
   public:
-    // The window's box txtW, read as the window reads it.
-    std::string width = "720";
     std::vector<std::string> events;
     std::vector<std::pair<std::string, std::string>> messages;
     std::vector<std::string> progress;
     bool busy = false;
 
-    std::string PresentationPath() const override { return "/talks/deck.ppt"; }
-    std::string OutputFolder() const override { return "/out"; }
-    std::string SpeedText() const override { return "50"; }
-    std::int16_t ExportWidth() const override { return ExportSizeOfText(width); }
-    std::int16_t ExportHeight() const override { return 540; }
     void ShowMessage(const std::string& text, const std::string& cause) override {
         events.push_back(std::string("message") + (busy ? " (busy)" : ""));
         messages.emplace_back(text, cause);
@@ -59,25 +53,30 @@ class FakeSteps : public ConversionSteps {
     void Stage() override {
         Step("stage", "Cannot copy '/bin/ming.so': No such file or directory");
     }
-    std::int16_t ExportSlides(const std::string& path, std::int16_t w, std::int16_t h) override {
-        Step("export " + path + " " + std::to_string(w) + "x" + std::to_string(h), "");
+    std::int16_t ExportSlides(const ConversionRequest& request) override {
+        Step("export " + request.presentation + " " + std::to_string(request.exportSize.width) +
+                 "x" + std::to_string(request.exportSize.height),
+             "");
         if (failAt == "export")
             throw std::runtime_error("Cannot open '/talks/deck.ppt' as a presentation");
         return slides;
     }
-    void BuildScript(std::int16_t count, const std::string& speed) override {
-        Step("build " + std::to_string(count) + " " + speed, "");
+    void BuildScript(const ConversionRequest& request, std::int16_t count) override {
+        Step("build " + std::to_string(count) + " " + request.speed.scriptText(), "");
         if (failAt == "build")
             throw BuildError("The presentation has no slides (slide count 0)");
     }
-    void RunBuild(const std::string& output) override {
-        Step("run " + output, "");
+    void RunBuild(const ConversionRequest& request) override {
+        Step("run " + request.outputFolder, "");
         if (failAt == "run")
             throw BuildError("The interpreter made no movie (exit status 255)",
                              "PHP Fatal error: x");
+        if (failAt == "move")
+            throw BuildError("Cannot move the movie", {},
+                             "moving the movie into the output folder");
     }
-    void WritePage(const std::string& path, const std::string& output) override {
-        Step("page " + path + " " + output, "");
+    void WritePage(const ConversionRequest& request) override {
+        Step("page " + request.presentation + " " + request.outputFolder, "");
         if (failAt == "page")
             throw support::FileSystemError(
                 2, "Cannot write '/out/deck.htm': No such file or directory");
@@ -91,10 +90,18 @@ class FakeSteps : public ConversionSteps {
     }
 };
 
+// The request of a deck and a folder, as the wizard or the converter checks it.
+ConversionRequest DeckRequest() {
+    ConversionRequest request;
+    request.presentation = "/talks/deck.ppt";
+    request.outputFolder = "/out";
+    return request;
+}
+
 TEST(Driver, ACleanRunGoesThroughEveryPhaseAndCompletes) {
     RecordingHost host;
     FakeSteps steps;
-    const ConversionOutcome outcome = RunConversion(host, steps);
+    const ConversionOutcome outcome = RunConversion(DeckRequest(), host, steps);
     EXPECT_TRUE(outcome.Completed());
     EXPECT_EQ(steps.calls,
               (std::vector<std::string>{"stage", "export /talks/deck.ppt 720x540", "build 3 50",
@@ -111,43 +118,46 @@ TEST(Driver, EachFailureHasItsMessageAndWhatFollowsIt) {
         std::string failAt;
         std::vector<std::string> calls;
         std::string message;
-        std::string causeHas;
+        std::string cause;  // what the phase was doing, and why it failed
     };
+    const std::vector<std::string> built = {"stage", "export /talks/deck.ppt 720x540", "build 3 50",
+                                            "run /out", "page /talks/deck.ppt /out"};
     const Case cases[] = {
-        {"stage", {"stage"}, "Cannot copy '/bin/ming.so': No such file or directory", "staging"},
+        {"stage",
+         {"stage"},
+         "Cannot copy '/bin/ming.so': No such file or directory",
+         "staging the interpreter kit: Cannot copy '/bin/ming.so': No such file or directory"},
         {"export",
          {"stage", "export /talks/deck.ppt 720x540", "page /talks/deck.ppt /out"},
          exportMsg,
-         "Cannot open '/talks/deck.ppt' as a presentation"},
+         "exporting the slides: Cannot open '/talks/deck.ppt' as a presentation"},
         {"build",
          {"stage", "export /talks/deck.ppt 720x540", "build 3 50", "page /talks/deck.ppt /out"},
          "Find a error cause by:The presentation has no slides (slide count 0), please send it to "
          "Velquist, thank you!",
-         "no slides"},
-        {"run",
-         {"stage", "export /talks/deck.ppt 720x540", "build 3 50", "run /out",
-          "page /talks/deck.ppt /out"},
+         "building the movie: The presentation has no slides (slide count 0)"},
+        {"run", built,
          "Find a error cause by:The interpreter made no movie (exit status 255), please send it to "
          "Velquist, thank you!",
-         "PHP Fatal error: x"},
-        {"page",
-         {"stage", "export /talks/deck.ppt 720x540", "build 3 50", "run /out",
-          "page /talks/deck.ppt /out"},
-         "Cannot write '/out/deck.htm': No such file or directory",
-         "writing the page"},
+         "building the movie: The interpreter made no movie (exit status 255): PHP Fatal error: x"},
+        // The build says itself what it was doing.
+        {"move", built,
+         "Find a error cause by:Cannot move the movie, please send it to Velquist, thank you!",
+         "moving the movie into the output folder: Cannot move the movie"},
+        {"page", built, "Cannot write '/out/deck.htm': No such file or directory",
+         "writing the page: Cannot write '/out/deck.htm': No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failAt);
         RecordingHost host;
         FakeSteps steps;
         steps.failAt = c.failAt;
-        const ConversionOutcome outcome = RunConversion(host, steps);
+        const ConversionOutcome outcome = RunConversion(DeckRequest(), host, steps);
         EXPECT_FALSE(outcome.Completed());
         EXPECT_EQ(steps.calls, c.calls);
         ASSERT_EQ(host.messages.size(), 1u);
         EXPECT_EQ(host.messages[0].first, c.message);
-        EXPECT_NE(host.messages[0].second.find(c.causeHas), std::string::npos)
-            << host.messages[0].second;
+        EXPECT_EQ(host.messages[0].second, c.cause);
         // No completion caption and no result commands after any failure; the pointer is
         // back to normal at the end.
         for (const std::string& e : host.events) {
@@ -159,28 +169,80 @@ TEST(Driver, EachFailureHasItsMessageAndWhatFollowsIt) {
     }
 }
 
+// A batch writes the page only with a new movie: a failed export or build leaves no page.
+TEST(Driver, APageOnlyWithTheMovieIsLeftOutAfterAFailure) {
+    for (const char* failAt : {"export", "build", "run"}) {
+        SCOPED_TRACE(failAt);
+        RecordingHost host;
+        FakeSteps steps;
+        steps.failAt = failAt;
+        ConversionRequest request = DeckRequest();
+        request.pageOnlyWithMovie = true;
+        const ConversionOutcome outcome = RunConversion(request, host, steps);
+        EXPECT_FALSE(outcome.pageWritten);
+        EXPECT_NE(steps.calls.back().rfind("page", 0), 0u) << steps.calls.back();
+        EXPECT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.events.back(), "idle");
+    }
+    RecordingHost host;
+    FakeSteps steps;
+    ConversionRequest request = DeckRequest();
+    request.pageOnlyWithMovie = true;
+    EXPECT_TRUE(RunConversion(request, host, steps).Completed());
+}
+
+// What the request asks is what the phases are given: the speed in the script's form, the
+// export size as the caller checked it.
+TEST(Driver, ThePhasesTakeTheRequestAsItWasChecked) {
+    RecordingHost host;
+    FakeSteps steps;
+    ConversionRequest request = DeckRequest();
+    request.speed = *DisplaySpeed::OfText(" 4.5e1 ");
+    request.exportSize = {1024, 768};
+    EXPECT_TRUE(RunConversion(request, host, steps).Completed());
+    EXPECT_EQ(steps.calls,
+              (std::vector<std::string>{"stage", "export /talks/deck.ppt 1024x768", "build 3 45",
+                                        "run /out", "page /talks/deck.ppt /out"}));
+}
+
 TEST(Driver, AStagingFailureRestoresThePointerBeforeItsMessage) {
     RecordingHost host;
     FakeSteps steps;
     steps.failAt = "stage";
-    RunConversion(host, steps);
+    RunConversion(DeckRequest(), host, steps);
     EXPECT_EQ(host.events, (std::vector<std::string>{"busy", "idle", "message"}));
 }
 
 TEST(Driver, AnExportSizeThatIsNoSixteenBitNumberEndsTheConversionAfterStaging) {
     for (const char* bad : {"abc", "40000", ""}) {
+        SCOPED_TRACE(bad);
         RecordingHost host;
-        host.width = bad;
+        ConversionRequest request = DeckRequest();
+        try {
+            request.exportSize = ExportSizeOfTexts(bad, "540");
+            ADD_FAILURE() << "read as a size";
+        } catch (const std::runtime_error& e) {
+            request.exportSizeFailure = e.what();
+        }
         FakeSteps steps;
-        const ConversionOutcome outcome = RunConversion(host, steps);
+        const ConversionOutcome outcome = RunConversion(request, host, steps);
         EXPECT_TRUE(outcome.staged);
         EXPECT_FALSE(outcome.exported);
-        EXPECT_EQ(steps.calls, std::vector<std::string>{"stage"}) << bad;
+        EXPECT_EQ(steps.calls, std::vector<std::string>{"stage"});
         ASSERT_EQ(host.messages.size(), 1u);
-        EXPECT_EQ(host.messages[0].second.rfind("reading the export size: ", 0), 0u)
-            << host.messages[0].second;
-        EXPECT_EQ(host.events.back(), "message");
+        EXPECT_EQ(host.messages[0].first, request.exportSizeFailure);
+        EXPECT_EQ(host.messages[0].second, "reading the export size: " + request.exportSizeFailure);
+        EXPECT_EQ(host.events, (std::vector<std::string>{"busy", "idle", "message"}));
     }
+    // A staging that fails says so, and the size is not looked at.
+    RecordingHost host;
+    ConversionRequest request = DeckRequest();
+    request.exportSizeFailure = "Overflow";
+    FakeSteps steps;
+    steps.failAt = "stage";
+    RunConversion(request, host, steps);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].second.rfind("staging the interpreter kit: ", 0), 0u);
 }
 
 TEST(ExportSize, TheBoxesTextIsItsNearestSixteenBitWholeNumber) {
@@ -196,6 +258,10 @@ TEST(ExportSize, TheBoxesTextIsItsNearestSixteenBitWholeNumber) {
     for (const Case& c : cases) {
         try {
             EXPECT_EQ(ExportSizeOfText(c.text), c.size) << c.text;
+            // Both boxes, each read as its own.
+            const ExportSize size = ExportSizeOfTexts(c.text, "540");
+            EXPECT_EQ(size.width, c.size);
+            EXPECT_EQ(size.height, 540);
         } catch (const std::runtime_error& e) {
             EXPECT_STREQ(
                 e.what(),
@@ -204,6 +270,16 @@ TEST(ExportSize, TheBoxesTextIsItsNearestSixteenBitWholeNumber) {
                     : ("Type mismatch: '" + std::string(c.text) + "' is not a number").c_str())
                 << c.text;
             EXPECT_LT(c.size, 0) << c.text;
+        }
+    }
+    // The width is read first, and either failure is said with its own text.
+    for (const auto& [width, height, why] :
+         {std::tuple{"72O", "5x", "'72O'"}, std::tuple{"720", "54O", "'54O'"}}) {
+        try {
+            ExportSizeOfTexts(width, height);
+            ADD_FAILURE() << width << " " << height;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(e.what(), "Type mismatch: " + std::string(why) + " is not a number");
         }
     }
 }
@@ -220,7 +296,7 @@ TEST(Driver, ASecondConversionWaitsForTheLockAndSaysSo) {
     FakeSteps steps;
     std::atomic<bool> done{false};
     std::thread second([&] {
-        RunConversion(host, steps, lockFile);
+        RunConversion(DeckRequest(), host, steps, lockFile);
         done = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -295,7 +371,7 @@ TEST(Driver, ALockThatCannotBeTakenEndsTheConversionBeforeAnyPhase) {
         SCOPED_TRACE(c.lockFile);
         RecordingHost host;
         FakeSteps steps;
-        const ConversionOutcome outcome = RunConversion(host, steps, c.lockFile);
+        const ConversionOutcome outcome = RunConversion(DeckRequest(), host, steps, c.lockFile);
         EXPECT_FALSE(outcome.staged);
         EXPECT_TRUE(steps.calls.empty()) << "a phase ran unlocked";
         ASSERT_EQ(host.messages.size(), 1u);

@@ -10,8 +10,8 @@
 namespace tevrano::convert {
 namespace {
 
-using platform::RangePlan;
-using platform::SlideRange;
+using office::RangePlan;
+using office::SlideRange;
 
 constexpr std::uint64_t kGiB = 1024ULL * 1024 * 1024;
 
@@ -27,7 +27,7 @@ TEST(OfficeShare, OneOfficeForTwoCoresAtMostFourAndNoMoreThanTheMemoryHolds) {
         {8, kGiB + kGiB / 2, 3},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(platform::DefaultOfficeCount({c.cores, c.memory}), c.offices)
+        EXPECT_EQ(office::DefaultOfficeCount({c.cores, c.memory}), c.offices)
             << c.cores << " cores, " << (c.memory ? *c.memory / (1024 * 1024) : 0) << " MiB";
     }
 }

@@ -22,6 +22,13 @@ using test::TempDir;
 constexpr std::string_view kTemplate =
     "<?\n$picarray=array($picpic);\n$tl=$tlspeed;\n// $PicPic and $TLSPEED again\n?>\n\n";
 
+// The speed of an accepted text.
+DisplaySpeed Speed(const char* text) {
+    const std::optional<DisplaySpeed> speed = DisplaySpeed::OfText(text);
+    EXPECT_TRUE(speed) << text;
+    return speed.value_or(DisplaySpeed());
+}
+
 TEST(SpeedRule, AcceptsWhatReadsAsANumberFrom20To90) {
     struct Case {
         const char* text;
@@ -75,12 +82,12 @@ TEST(ScriptBuilder, PictureListQuotesEveryNameInSlideOrder) {
 }
 
 TEST(ScriptBuilder, FillsTheFirstOccurrenceOfEachSlotOnly) {
-    const std::string filled = FillTemplate(kTemplate, 3, "50");
+    const std::string filled = FillTemplate(kTemplate, 3, Speed("50"));
     EXPECT_EQ(filled,
               "<?\n$picarray=array(\"1.jpg\",\"2.jpg\",\"3.jpg\");\n$tl=50;\n"
               "// $PicPic and $TLSPEED again\n?>\n\n");
     // Slots are found in any letter case.
-    EXPECT_EQ(FillTemplate("a($PICPIC) b=$TlSpeed;", 1, "20"), "a(\"1.jpg\") b=20;");
+    EXPECT_EQ(FillTemplate("a($PICPIC) b=$TlSpeed;", 1, Speed("20")), "a(\"1.jpg\") b=20;");
 }
 
 TEST(ScriptBuilder, AnAcceptedSpeedGoesInWrittenInPlainDecimal) {
@@ -113,50 +120,61 @@ TEST(ScriptBuilder, AnAcceptedSpeedGoesInWrittenInPlainDecimal) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         EXPECT_EQ(SpeedScriptText(c.typed), std::optional<std::string>(c.script));
-        EXPECT_EQ(FillTemplate("$picpic|$tlspeed", 1, c.typed),
+        EXPECT_EQ(Speed(c.typed).scriptText(), c.script);
+        EXPECT_EQ(FillTemplate("$picpic|$tlspeed", 1, Speed(c.typed)),
                   std::string("\"1.jpg\"|") + c.script);
     }
     for (const char* refused : {"", "abc", "19.4", "91", "-50", "0x32", "1e400", "5e-999999999"})
         EXPECT_EQ(SpeedScriptText(refused), std::nullopt) << refused;
 }
 
-TEST(ScriptBuilder, ASpeedThatIsNotANumberFrom20To90NeverReachesTheScript) {
-    TempDir dir;
-    const std::string script = dir / "output.php";
+// Only an accepted speed can be handed to the script builder: what the rule refuses makes no
+// speed at all.
+TEST(SpeedRule, ASpeedIsMadeOnlyOfAnAcceptedText) {
     for (const char* speed : {"50; system('touch /tmp/pwned');", "50)", "", "abc", "19.4", "91",
-                              "1e400", "50\n", "-050"}) {
-        try {
-            BuildScript(kTemplate, 2, speed, script);
-            ADD_FAILURE() << "accepted '" << speed << "'";
-        } catch (const BuildError& e) {
-            EXPECT_NE(std::string(e.what()).find("display speed"), std::string::npos) << e.what();
-        }
-        EXPECT_FALSE(test::Exists(script)) << speed;
+                              "1e400", "50\n", "-050"})
+        EXPECT_EQ(DisplaySpeed::OfText(speed), std::nullopt) << speed;
+    const struct {
+        const char* typed;
+        int whole;
+        const char* script;
+    } accepted[] = {{"19.5", 20, "19.5"},
+                    {"90.5", 90, "90.5"},
+                    {" 050 ", 50, "50"},
+                    {"4.5e1", 45, "45"},
+                    {"20.5", 20, "20.5"}};
+    for (const auto& c : accepted) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(Speed(c.typed).whole(), c.whole);
+        EXPECT_EQ(Speed(c.typed).scriptText(), c.script);
     }
+    // The speed box's value at start.
+    EXPECT_EQ(DisplaySpeed().whole(), 50);
+    EXPECT_EQ(DisplaySpeed().scriptText(), "50");
 }
 
 TEST(ScriptBuilder, NoSlidesIsAFailureAndWritesNoScript) {
     TempDir dir;
-    EXPECT_THROW(BuildScript(kTemplate, 0, "50", dir / "output.php"), BuildError);
+    EXPECT_THROW(BuildScript(kTemplate, 0, Speed("50"), dir / "output.php"), BuildError);
     EXPECT_FALSE(test::Exists(dir / "output.php"));
 }
 
 TEST(ScriptBuilder, ATemplateWithoutItsSlotsIsAFailure) {
-    EXPECT_THROW(FillTemplate("<? $tl=$tlspeed; ?>", 1, "50"), BuildError);
-    EXPECT_THROW(FillTemplate("<? $a=array($picpic); ?>", 1, "50"), BuildError);
+    EXPECT_THROW(FillTemplate("<? $tl=$tlspeed; ?>", 1, Speed("50")), BuildError);
+    EXPECT_THROW(FillTemplate("<? $a=array($picpic); ?>", 1, Speed("50")), BuildError);
 }
 
 TEST(ScriptBuilder, WritesTheFilledTextWithCrLfAndReplacesAnOldScript) {
     TempDir dir;
     const std::string script = dir / "output.php";
     test::WriteFile(script, "an older and much longer script text that must vanish entirely");
-    BuildScript(kTemplate, 2, "50", script);
+    BuildScript(kTemplate, 2, Speed("50"), script);
     const std::string first = ReadFile(script);
     EXPECT_EQ(first,
               "<?\r\n$picarray=array(\"1.jpg\",\"2.jpg\");\r\n$tl=50;\r\n"
               "// $PicPic and $TLSPEED again\r\n?>\r\n\r\n");
     // The same inputs give the same bytes; the template itself never changes.
-    BuildScript(kTemplate, 2, "50", script);
+    BuildScript(kTemplate, 2, Speed("50"), script);
     EXPECT_EQ(ReadFile(script), first);
 }
 
@@ -165,13 +183,13 @@ TEST(ScriptBuilder, AReadOnlyScriptFileIsAFailure) {
     const std::string script = dir / "output.php";
     test::WriteFile(script, "old");
     ::chmod(script.c_str(), 0444);
-    EXPECT_THROW(BuildScript(kTemplate, 1, "50", script), BuildError);
+    EXPECT_THROW(BuildScript(kTemplate, 1, Speed("50"), script), BuildError);
     EXPECT_EQ(ReadFile(script), "old");
 }
 
 TEST(ScriptBuilder, TheRealTemplateFillsToAScriptThatCompiles) {
     const std::string_view real = script::SlideshowTemplate();
-    const std::string filled = FillTemplate(real, 3, "50");
+    const std::string filled = FillTemplate(real, 3, Speed("50"));
     EXPECT_NE(filled.find("$picarray=array(\"1.jpg\",\"2.jpg\",\"3.jpg\");"), std::string::npos);
     EXPECT_NE(filled.find("$tl=50;"), std::string::npos);
     // Every other character is the template's.
@@ -181,7 +199,7 @@ TEST(ScriptBuilder, TheRealTemplateFillsToAScriptThatCompiles) {
     if (php.empty())
         GTEST_SKIP() << "no php on PATH";
     TempDir dir;
-    BuildScript(real, 3, "50", dir / "output.php");
+    BuildScript(real, 3, Speed("50"), dir / "output.php");
     platform::ProcessOptions options;
     options.outputFile = dir / "lint.txt";
     const auto r = platform::RunProcess(

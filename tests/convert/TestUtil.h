@@ -47,11 +47,13 @@ inline unsigned ModeOf(const std::string& path) {
     return st.st_mode & 07777;
 }
 
-// One PDF page: its size in points and its content stream.
+// One PDF page: its size in points, its content stream and more entries of its dictionary
+// ("/Rotate 90", "/CropBox [0 0 360 540]").
 struct PdfPage {
     double width;
     double height;
     std::string content;
+    std::string entries = {};
 };
 
 // A small, well-formed PDF with the given pages (none makes a document without pages) and,
@@ -72,7 +74,8 @@ inline std::string MakePdf(const std::vector<PdfPage>& pages,
     for (std::size_t i = 0; i < n; ++i) {
         std::ostringstream page;
         page << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " << pages[i].width << " "
-             << pages[i].height << "] /Contents " << 4 + 2 * i << " 0 R /Resources << >> >>";
+             << pages[i].height << "] /Contents " << 4 + 2 * i << " 0 R /Resources << >>"
+             << (pages[i].entries.empty() ? "" : " ") << pages[i].entries << " >>";
         objects.push_back(page.str());
         objects.push_back("<< /Length " + std::to_string(pages[i].content.size()) +
                           " >>\nstream\n" + pages[i].content + "\nendstream");

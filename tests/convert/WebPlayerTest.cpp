@@ -182,11 +182,6 @@ TEST_F(WebPlayerTest, AFailedCopyLeavesWhatWasThereAndNoPage) {
 // The page phase of a conversion with and without the option.
 class PageOnlyHost : public ConversionHost {
   public:
-    std::string PresentationPath() const override { return "/talks/deck.ppt"; }
-    std::string OutputFolder() const override { return ""; }
-    std::string SpeedText() const override { return "50"; }
-    std::int16_t ExportWidth() const override { return 720; }
-    std::int16_t ExportHeight() const override { return 540; }
     void ShowMessage(const std::string&, const std::string&) override {}
     void SetBusy(bool) override {}
     void SetStageCaption(const std::string&) override {}
@@ -197,12 +192,15 @@ TEST_F(WebPlayerTest, TheConversionWritesItOnlyWhenAsked) {
     PageOnlyHost host;
     ConversionSettings settings;
     settings.ruffleFolder = ruffle.path();
-    RealConversionSteps(settings, host).WritePage("/talks/deck.ppt", out.path());
+    ConversionRequest request;
+    request.presentation = "/talks/deck.ppt";
+    request.outputFolder = out.path();
+    RealConversionSteps(settings, host).WritePage(request);
     EXPECT_EQ(Listing(out.path()), (std::set<std::string>{"output.swf", "deck.htm"}));
     EXPECT_EQ(ReadFile(out / "deck.htm"), PlayerPageText());
 
-    settings.webPlayer = true;
-    RealConversionSteps(settings, host).WritePage("/talks/deck.ppt", out.path());
+    request.webPlayer = true;
+    RealConversionSteps(settings, host).WritePage(request);
     EXPECT_EQ(ReadFile(out / "deck.htm"), PlayerPageText());
     EXPECT_EQ(ReadFile(out / "deck.player.htm"), WebPlayerPageText("deck"));
     EXPECT_EQ(ReadFile(out / "ruffle/ruffle.js"), "// player\n");

@@ -78,6 +78,8 @@ class Check(unittest.TestCase):
              "ui/Window.cpp:1: declares names in tevrano::support, not in tevrano::ui"),
             ({"ui/Window.cpp": "namespace tevrano::shell {\nclass Window {};\n}\n"},
              "ui/Window.cpp:1: declares names in tevrano::shell, not in tevrano::ui"),
+            ({"office/Office.cpp": "namespace tevrano::platform {\nvoid Start();\n}\n"},
+             "office/Office.cpp:1: declares names in tevrano::platform, not in tevrano::office"),
             ({"swf/src/movie.cpp": "namespace swf {\nnamespace {\nint n;\n}\n}\n"},
              "swf/src/movie.cpp:1: declares names in swf, not in tevrano::swf"),
             # Nested in tevrano, a folder's namespace is tevrano::<folder> too.
@@ -96,7 +98,7 @@ class Check(unittest.TestCase):
                                "// namespace tevrano { int a; }\n"
                                "const char* text = \"namespace swf { int b; }\";\n"
                                "#define OPEN namespace other {\n}\n",
-              "office/Office.cpp": "namespace tevrano::platform {\nvoid Start();\n}\n"}, None),
+              "office/Office.cpp": "namespace tevrano::office {\nvoid Start();\n}\n"}, None),
         ]
         self.assert_cases(BASE, cases)
 
@@ -109,11 +111,14 @@ class Check(unittest.TestCase):
             ({"tests/support/reader_test.cpp": ""},
              "tests/support/reader_test.cpp: tests swf/src/reader.cpp, so it belongs under "
              "tests/swf/"),
+            ({"tests/convert/PresentationTest.cpp": ""},
+             "tests/convert/PresentationTest.cpp: tests office/Presentation.cpp, so it belongs "
+             "under tests/office/"),
             # Under its folder's tests, at any depth; a test named after no source file; a
-            # header named like a test helper; office/'s tests until it is split.
+            # header named like a test helper.
             ({"tests/platform/ProcessTest.cpp": "", "tests/swf/deep/reader_test.cpp": "",
               "tests/convert/DriverTest.cpp": "", "tests/convert/ProcessTest.h": "",
-              "tests/convert/PresentationTest.cpp": ""}, None),
+              "tests/office/PresentationTest.cpp": ""}, None),
         ]
         self.assert_cases(base, cases)
 

@@ -12,7 +12,7 @@
 int main() {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     try {
-        tevrano::platform::Office& office = tevrano::platform::SharedOffice();
+        tevrano::office::Office& office = tevrano::office::SharedOffice();
         office.WaitUntilReady();
         std::printf("%d\n", static_cast<int>(office.Pid()));
         std::fflush(stdout);

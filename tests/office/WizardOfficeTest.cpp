@@ -219,7 +219,7 @@ std::vector<std::string> OfficeSocketsOf(pid_t wizard, const ProcessFacts& offic
         if (a.rfind("-env:UserInstallation=file://", 0) == 0)
             profile = a.substr(29);
     }
-    const std::string instance = platform::OfficeInstanceSocket(profile);
+    const std::string instance = office::OfficeInstanceSocket(profile);
     for (const std::string& name : Names("/tmp")) {
         if (name.rfind(pipe, 0) == 0 || "/tmp/" + name == instance)
             found.push_back(name);

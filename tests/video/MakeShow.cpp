@@ -5,7 +5,9 @@
 // ten frames at 31 per second and held for HOLD_SECONDS as one frame. Slide n is filled with
 // ShowColour(n) (printed on standard output, one "n #rrggbb" line a slide) so that the test
 // tells the frames apart by a pixel. FOLDER/Show.video.htm: the page, the slides titled
-// "Title n". FOLDER/Show.poster.jpg: slide 1.
+// "Title n", with the text "Text of slide n" and the notes "Notes of slide n" (so that the
+// page has its captions); slide 2 has a link to https://example.org/two over its top-left
+// quarter and a javascript: one, listed only. FOLDER/Show.poster.jpg: slide 1.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -61,8 +63,15 @@ int main(int argc, char** argv) {
         const std::int64_t start = n == 1 ? 0 : at;
         at += 10 * kFrame + holdTicks;
         chapters.push_back({"Title " + std::to_string(n), start, at});
-        page.slides.push_back(
-            {"Title " + std::to_string(n), double(start) / kTicks, double(at) / kTicks});
+        video::VideoPageSlide slide{"Title " + std::to_string(n), double(start) / kTicks,
+                                    double(at) / kTicks};
+        slide.text = "Title " + std::to_string(n) + "\nText of slide " + std::to_string(n);
+        slide.notes = "Notes of slide " + std::to_string(n);
+        if (n == 2) {
+            slide.links.push_back({"https://example.org/two", 0, 0, 0.5, 0.5});
+            slide.links.push_back({"javascript:alert(2)", 0.5, 0.5, 0.5, 0.5});
+        }
+        page.slides.push_back(std::move(slide));
     }
 
     try {

@@ -31,9 +31,10 @@
 //   findChromium() -> absolute path of the chromium executable on PATH (throws if absent).
 //   findOnPath(names) -> the first of the executables `names` on PATH (throws if none).
 //
-//   launchBrowser({width, height, mobile}) -> Promise<{context, close()}>
+//   launchBrowser({width, height, mobile, display}) -> Promise<{context, close()}>
 //       Chromium alone, its window width x height; `mobile` makes it a phone's (a touch
-//       screen, the mobile viewport rules).
+//       screen, the mobile viewport rules). Headless unless `display` names an X display
+//       (lib/xvfb.js): then the browser with its window there, as a person starts it.
 //
 // Every page and file is served on 127.0.0.1 only. Chromium runs with --disable-gpu
 // --no-first-run --disable-background-networking --disable-component-update --disable-sync,
@@ -147,7 +148,7 @@ export function findOnPath(names) {
     throw new Error(`${names[0]} is not on PATH`);
 }
 
-export async function launchBrowser({width = 800, height = 600, mobile = false} = {}) {
+export async function launchBrowser({width = 800, height = 600, mobile = false, display} = {}) {
     const profile = await fsp.mkdtemp(path.join(os.tmpdir(), 'tevrano-chromium-'));
     const isRoot = process.getuid?.() === 0;
     const args = [
@@ -159,7 +160,8 @@ export async function launchBrowser({width = 800, height = 600, mobile = false} 
     try {
         context = await chromium.launchPersistentContext(profile, {
             executablePath: findChromium(),
-            headless: true,
+            headless: !display,
+            ...(display ? {env: {...process.env, DISPLAY: display}} : {}),
             chromiumSandbox: !isRoot,
             args,
             viewport: {width, height},

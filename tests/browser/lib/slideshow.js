@@ -11,10 +11,10 @@
 //       expectStill(which, ms)   after ms, the stage still shows that slide
 //       pressPlay()              presses and releases the mouse on the play button
 //   On a failed wait, the last stage is saved as failed.png in shotDir.
-//   playsInChromium(url, {size, box, points, shotDir}) opens url in headless Chromium with a
-//       viewport of `size`, checks that Ruffle's player fills `box` (page pixels), and watches
-//       the slideshow: slide 1 halts, stays, and the very first press on the play button
-//       brings slide 2.
+//   playsInChromium(url, {size, box, points, shotDir, display}) opens url in Chromium
+//       (headless, or with its window on the X display `display`) with a viewport of `size`,
+//       checks that Ruffle's player fills `box` (page pixels), and watches the slideshow:
+//       slide 1 halts, stays, and the very first press on the play button brings slide 2.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -123,8 +123,8 @@ export function watchSlideshow(page, {clip, points, shotDir}) {
     };
 }
 
-export async function playsInChromium(url, {size, box, points, shotDir}) {
-    const browser = await launchBrowser(size);
+export async function playsInChromium(url, {size, box, points, shotDir, display}) {
+    const browser = await launchBrowser({...size, display});
     try {
         const page = browser.context.pages()[0] || (await browser.context.newPage());
         await page.goto(url);

@@ -1,9 +1,9 @@
-#include "office/PictureFit.h"
+#include "pictures/PictureFit.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace tevrano::platform {
+namespace tevrano::pictures {
 
 PixelRect FitRectangle(double pageWidth, double pageHeight, int width, int height) {
     const double scale = std::min(width / pageWidth, height / pageHeight);
@@ -12,4 +12,4 @@ PixelRect FitRectangle(double pageWidth, double pageHeight, int width, int heigh
     return {(width - fitW) / 2, (height - fitH) / 2, fitW, fitH};
 }
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::pictures

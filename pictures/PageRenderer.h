@@ -11,7 +11,7 @@ class document;
 class page;
 }  // namespace poppler
 
-namespace tevrano::platform {
+namespace tevrano::pictures {
 
 // A picture of RGB pixels, 3 bytes each, rows without gaps.
 struct RgbPicture {
@@ -61,4 +61,4 @@ class PageRenderer {
     std::unique_ptr<poppler::document> pdf_;
 };
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::pictures

@@ -1,4 +1,4 @@
-#include "office/JpegWriter.h"
+#include "pictures/JpegWriter.h"
 
 #include <jpeglib.h>
 
@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "office/PictureError.h"
+#include "pictures/PictureError.h"
 #include "support/FileSystem.h"
 #include "support/ReplaceFile.h"
 
-namespace tevrano::platform {
+namespace tevrano::pictures {
 namespace {
 
 struct JpegError {
@@ -79,12 +79,12 @@ std::string EncodeJpeg(const unsigned char* rgb, int width, int height, std::siz
 }
 
 void WritePicture(const std::string& path, const std::string& jpeg) {
-    ReplaceOptions options;
+    support::ReplaceOptions options;
     options.keepReadOnly = false;  // the pictures are the program's own files
     options.failure = "Cannot write the picture '" + path + "'";
     try {
-        ReplaceFileWithBytes(path, jpeg, options);
-    } catch (const FileSystemError& e) {
+        support::ReplaceFileWithBytes(path, jpeg, options);
+    } catch (const support::FileSystemError& e) {
         throw PictureError(e.what());
     }
 }
@@ -100,4 +100,4 @@ void WriteJpeg(const std::string& path, const unsigned char* rgb, int width, int
     WritePicture(path, jpeg);
 }
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::pictures

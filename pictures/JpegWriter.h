@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-namespace tevrano::platform {
+namespace tevrano::pictures {
 
 // Quality (1 to 100) of the exported pictures.
 inline constexpr int kExportJpegQuality = 90;
@@ -23,4 +23,4 @@ void WritePicture(const std::string& path, const std::string& jpeg);
 void WriteJpeg(const std::string& path, const unsigned char* rgb, int width, int height,
                std::size_t stride, int quality = kExportJpegQuality);
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::pictures

@@ -1,4 +1,4 @@
-#include "office/PageRenderer.h"
+#include "pictures/PageRenderer.h"
 
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-global.h>
@@ -12,10 +12,10 @@
 #include <mutex>
 #include <utility>
 
-#include "office/PictureError.h"
-#include "office/PictureFit.h"
+#include "pictures/PictureError.h"
+#include "pictures/PictureFit.h"
 
-namespace tevrano::platform {
+namespace tevrano::pictures {
 namespace {
 
 // Keeps poppler's own complaints about damaged PDFs off the terminal.
@@ -180,4 +180,4 @@ void PageRenderer::RenderStretched(int index, int width, int height, unsigned ch
     }
 }
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::pictures

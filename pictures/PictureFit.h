@@ -1,7 +1,7 @@
 // Where a slide lands in its exported picture.
 #pragma once
 
-namespace tevrano::platform {
+namespace tevrano::pictures {
 
 // A rectangle of whole pixels inside a picture, from its top-left corner.
 struct PixelRect {
@@ -27,4 +27,4 @@ inline constexpr unsigned kStageColour = 0x333333;
 // A4 (6 % wider) are not.
 PixelRect FitRectangle(double pageWidth, double pageHeight, int width, int height);
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::pictures

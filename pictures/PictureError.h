@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-namespace tevrano::platform {
+namespace tevrano::pictures {
 
 // A page that cannot be read or drawn, a picture that cannot be compressed or written; the
 // description says which, and why.
@@ -13,4 +13,4 @@ class PictureError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-}  // namespace tevrano::platform
+}  // namespace tevrano::pictures

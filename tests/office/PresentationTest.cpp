@@ -1,6 +1,6 @@
 // An opened presentation's typed steps and the slide export over a stand-in office that
 // records what it was given and writes a prepared PDF (or none, or a damaged one, or fails
-// as an office fails). The real LibreOffice behind it is tested in tests/office.
+// as an office fails). The real LibreOffice behind it is tested in OfficeTest.cpp and beside it.
 #include "office/Presentation.h"
 
 #include <gtest/gtest.h>
@@ -17,15 +17,14 @@
 #include <stop_token>
 #include <thread>
 
-#include "JpegDecode.h"
-#include "TestUtil.h"
+#include "../convert/TestUtil.h"
+#include "../pictures/JpegDecode.h"
 #include "convert/SlideExport.h"
 #include "office/DeckPdfs.h"
-#include "office/JpegWriter.h"
-#include "office/PageRenderer.h"
-#include "office/PictureFit.h"
 #include "office/SlidePictures.h"
-#include "office/SlideTitles.h"
+#include "pictures/JpegWriter.h"
+#include "pictures/PageRenderer.h"
+#include "pictures/PictureError.h"
 #include "platform/Capacity.h"
 
 namespace tevrano::convert {
@@ -40,7 +39,7 @@ using test::WriteFile;
 // What an office gives for a presentation.
 enum class Answer { Pdf, NoPdf, EmptyPdf, Garbage, Refused, TimedOut, Lost };
 
-class StandInOffice : public platform::PdfMaker {
+class StandInOffice : public office::PdfMaker {
   public:
     Answer answer = Answer::Pdf;
     std::string pdf;  // written for Answer::Pdf
@@ -66,11 +65,11 @@ class StandInOffice : public platform::PdfMaker {
                 WriteFile(out, "not a pdf");
                 break;
             case Answer::Refused:
-                throw platform::DocumentRefused("it is protected by a password");
+                throw office::DocumentRefused("it is protected by a password");
             case Answer::TimedOut:
-                throw platform::OfficeTimedOut("LibreOffice did not finish within 1 second");
+                throw office::OfficeTimedOut("LibreOffice did not finish within 1 second");
             case Answer::Lost:
-                throw platform::OfficeLost("LibreOffice ended (signal 9)");
+                throw office::OfficeLost("LibreOffice ended (signal 9)");
         }
     }
 };
@@ -106,7 +105,7 @@ class PresentationExport : public ::testing::Test {
     std::shared_ptr<StandInOffice> office = std::make_shared<StandInOffice>();
     std::string scriptDir = work / "php";
     std::string deck = work / "-my deck \"v2\" ünï.ppt";
-    std::shared_ptr<platform::DeckExporter> offices = platform::WholeDeckExporter(office);
+    std::shared_ptr<office::DeckExporter> offices = office::WholeDeckExporter(office);
 
     void SetUp() override {
         office->pdf = TwoPagePdf();
@@ -118,13 +117,13 @@ class PresentationExport : public ::testing::Test {
     std::string ExportFailure() {
         try {
             ExportSlides(*offices, deck, scriptDir, 720, 540);
-        } catch (const platform::PresentationError& e) {
+        } catch (const office::PresentationError& e) {
             return std::string("file: ") + e.what();
-        } catch (const platform::DocumentRefused& e) {
+        } catch (const office::DocumentRefused& e) {
             return std::string("refused: ") + e.what();
-        } catch (const platform::OfficeTimedOut& e) {
+        } catch (const office::OfficeTimedOut& e) {
             return std::string("timed out: ") + e.what();
-        } catch (const platform::OfficeLost& e) {
+        } catch (const office::OfficeLost& e) {
             return std::string("lost: ") + e.what();
         } catch (const std::exception& e) {
             return std::string("other: ") + e.what();
@@ -198,96 +197,6 @@ TEST_F(PresentationExport, EverySlideIsTitledByItsPageInThePdfsOutlineOrSlideN) 
         EXPECT_EQ(ExportSlides(*offices, deck, scriptDir, 72, 54, {}, &titles), 3);
         EXPECT_EQ(titles, c.titles);
     }
-}
-
-TEST(SlideTitle, OneLineOfAtMostAHundredCharactersOrSlideN) {
-    const std::string hundred(100, 'x');
-    struct Case {
-        std::string office;
-        std::string title;
-    };
-    const Case cases[] = {
-        {"Costs & gains", "Costs & gains"},
-        {"  Two\n lines\tand  blanks \r\n", "Two lines and blanks"},
-        {"", "Slide 7"},
-        {" \n\t", "Slide 7"},
-        {hundred, hundred},
-        {hundred + "y", hundred + "\xE2\x80\xA6"},
-        {std::string(99, 'x') + " y", std::string(99, 'x') + "\xE2\x80\xA6"},
-        // Characters, not bytes: 100 two-byte letters are kept whole.
-        {[] {
-             std::string t;
-             for (int i = 0; i < 101; ++i)
-                 t += "\xC3\xA4";
-             return t;
-         }(),
-         [] {
-             std::string t;
-             for (int i = 0; i < 100; ++i)
-                 t += "\xC3\xA4";
-             return t + "\xE2\x80\xA6";
-         }()},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(SlideTitle(c.office, 7), c.title) << c.office;
-}
-
-// A slide's title from its shapes' texts as the office reads them.
-TEST(SlideTitleOf, TheTitlePlaceholderElseTheFirstLineOfTextSymbolFontsMadePlain) {
-    using platform::ShapeText;
-    using platform::TextRun;
-    const auto text = [](std::u16string t, std::string font = {}) {
-        return ShapeText{false, {TextRun{std::move(t), std::move(font)}}};
-    };
-    const auto title = [&](std::u16string t, std::string font = {}) {
-        ShapeText shape = text(std::move(t), std::move(font));
-        shape.title = true;
-        return shape;
-    };
-    struct Case {
-        const char* what;
-        std::vector<ShapeText> shapes;
-        std::string title;
-    };
-    const Case cases[] = {
-        {"the title placeholder wherever it lies",
-         {text(u"Body first"), title(u"The title"), text(u"More")},
-         "The title"},
-        {"its line breaks and blanks as single spaces",
-         {title(u"  Two\nlines\u2028and\u2029more\r\n\vend\t ")},
-         "Two lines and more end"},
-        {"characters beyond the BMP, markup and right-to-left text as written",
-         {title(u"\U0001F600 <&--> \u05E9\u05DC\u05D5\u05DD")},
-         "\xF0\x9F\x98\x80 <&--> \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"},
-        {"an empty title: the first line of text",
-         {title(u" \n "), text(u""), text(u"\n \nFirst line\nsecond")},
-         "First line"},
-        {"no title: the first shape with text", {text(u"One\ntwo"), text(u"Three")}, "One"},
-        {"no text", {text(u""), text(u" \n\t")}, ""},
-        {"no shapes", {}, ""},
-        {"Symbol's letters and signs",
-         {title(u"\uF061\uF062\uF020\uF0A3\uF0B7\uF0E5\uF0F2 \uF057", "Symbol")},
-         "\xCE\xB1\xCE\xB2 \xE2\x89\xA4\xE2\x80\xA2\xE2\x88\x91\xE2\x88\xAB \xCE\xA9"},
-        {"Symbol's empty codes and bracket pieces go",
-         {title(u"a\uF080\uF0E6\uF0FFb", "Symbol")},
-         "ab"},
-        {"any other font as Symbol", {title(u"\uF070r", "Arial")}, "\xCF\x80r"},
-        {"Wingdings' bullets, ticks and arrows; its other pictures go",
-         {title(u"\uF0A7\uF0FC\uF0D8\uF09F\uF04A!", "Wingdings")},
-         "\xE2\x96\xAA\xE2\x9C\x93\xE2\x9E\xA2\xE2\x80\xA2!"},
-        {"the other picture fonts' characters go",
-         {title(u"x\uF021\uF0FC", "Webdings"), text(u"never")},
-         "x"},
-        {"a title of dropped characters only: the first line of text",
-         {title(u"\uF021", "Wingdings 2"), text(u"Body")},
-         "Body"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(platform::SlideTitleOf(c.shapes), c.title) << c.what;
-    // The symbol fonts' range, and no more, asks for the runs' fonts.
-    EXPECT_TRUE(platform::HoldsSymbolFontCharacters(u"a\uF020"));
-    EXPECT_TRUE(platform::HoldsSymbolFontCharacters(u"\uF0FF"));
-    EXPECT_FALSE(platform::HoldsSymbolFontCharacters(u"\uF01F\uF100 \U0001F600"));
 }
 
 TEST_F(PresentationExport, PicturesOfAnEarlierLongerPresentationGoOnceTheNewOneIsOpen) {
@@ -397,14 +306,14 @@ TEST_F(PresentationExport, TheStepsCheckWhatTheyAreAskedFor) {
     auto fails = [](const std::function<void()>& step) -> std::string {
         try {
             step();
-        } catch (const platform::PictureError& e) {
+        } catch (const pictures::PictureError& e) {
             return std::string("picture: ") + e.what();
-        } catch (const platform::PresentationError& e) {
+        } catch (const office::PresentationError& e) {
             return std::string("presentation: ") + e.what();
         }
         return "no failure";
     };
-    platform::Presentation presentation(*offices, deck);
+    office::Presentation presentation(*offices, deck);
     EXPECT_EQ(presentation.SlideCount(), 2);
     const std::string one = scriptDir + "/1.jpg";
     const std::string named = "presentation: The presentation '" + deck + "' ";
@@ -440,18 +349,18 @@ TEST(Offices, APoolCannotBeUsedWithoutAnOfficeOnPath) {
     TempDir empty;
     ScopedEnv path("PATH", empty.path());
     try {
-        platform::OfficesOf({});
+        office::OfficesOf({});
         FAIL() << "offices without soffice";
-    } catch (const platform::OfficeLost& e) {
+    } catch (const office::OfficeLost& e) {
         EXPECT_STREQ(e.what(),
                      "Cannot create object 'powerpoint.application': LibreOffice (soffice) was not "
                      "found on PATH");
     }
     // Offices given in the pool's place are used as they are.
-    const auto given = platform::WholeDeckExporter(std::make_shared<StandInOffice>());
-    platform::OfficeChoice choice;
+    const auto given = office::WholeDeckExporter(std::make_shared<StandInOffice>());
+    office::OfficeChoice choice;
     choice.offices = given;
-    EXPECT_EQ(platform::OfficesOf(choice), given);
+    EXPECT_EQ(office::OfficesOf(choice), given);
 }
 
 // The pictures made side by side are the ones that one renderer makes, page after page, in
@@ -462,11 +371,11 @@ TEST_F(PresentationExport, PicturesMadeSideBySideAreThoseOfOneRendererInAnyOrder
     WriteFile(pdf, ManyPagePdf(kPages));
     std::vector<std::string> expected(kPages + 1);
     {
-        const platform::PageRenderer renderer(pdf);
+        const pictures::PageRenderer renderer(pdf);
         ASSERT_EQ(renderer.PageCount(), kPages);
         for (int i = 1; i <= kPages; ++i) {
-            const platform::RgbPicture p = renderer.Render(i, 720, 540);
-            expected[i] = platform::EncodeJpeg(p.pixels.data(), p.width, p.height, p.stride());
+            const pictures::RgbPicture p = renderer.Render(i, 720, 540);
+            expected[i] = pictures::EncodeJpeg(p.pixels.data(), p.width, p.height, p.stride());
         }
     }
     for (int i = 2; i <= kPages; ++i)
@@ -477,7 +386,7 @@ TEST_F(PresentationExport, PicturesMadeSideBySideAreThoseOfOneRendererInAnyOrder
     };
     for (int workers : {1, 4, 16}) {
         for (const std::vector<int>& order : orders) {
-            platform::SlidePictures pictures(pdf, kPages, 720, 540, workers);
+            office::SlidePictures pictures(pdf, kPages, 720, 540, workers);
             for (int i : order)
                 EXPECT_EQ(pictures.Take(i), expected[i])
                     << "page " << i << ", " << workers << " workers";
@@ -491,7 +400,7 @@ TEST_F(PresentationExport, PicturesMadeSideBySideAreThoseOfOneRendererInAnyOrder
 }
 
 // A deck in ranges of its own PDFs, each written when the test says so, or failed.
-class RangedPdfs : public platform::DeckPdfs {
+class RangedPdfs : public office::DeckPdfs {
   public:
     struct Range {
         int first;
@@ -514,14 +423,14 @@ class RangedPdfs : public platform::DeckPdfs {
         }
         changed_.notify_all();
     }
-    platform::PdfPage Page(int index, std::stop_token stop) override {
+    office::PdfPage Page(int index, std::stop_token stop) override {
         std::unique_lock lock(mutex_);
         const std::size_t r = RangeOf(index);
         changed_.wait(lock, stop, [&] { return written_.count(r) || failed_.count(r); });
         if (failed_.count(r))
-            throw platform::OfficeLost("LibreOffice ended (signal 9)");
+            throw office::OfficeLost("LibreOffice ended (signal 9)");
         if (!written_.count(r))
-            throw platform::OfficeStopped("stopped");
+            throw office::OfficeStopped("stopped");
         return {ranges_[r].pdf, index - ranges_[r].first + 1};
     }
     bool Settled(int index) override {
@@ -559,14 +468,14 @@ TEST_F(PresentationExport, PicturesOfARangeAreDrawnWhenItIsWrittenAndAreThoseOfT
                                                                   pages.begin() + r.last)));
     }
     std::vector<std::string> expected(kPages + 1);
-    const platform::PageRenderer whole(work / "whole.pdf");
+    const pictures::PageRenderer whole(work / "whole.pdf");
     for (int i = 1; i <= kPages; ++i) {
-        const platform::RgbPicture p = whole.Render(i, 720, 540);
-        expected[i] = platform::EncodeJpeg(p.pixels.data(), p.width, p.height, p.stride());
+        const pictures::RgbPicture p = whole.Render(i, 720, 540);
+        expected[i] = pictures::EncodeJpeg(p.pixels.data(), p.width, p.height, p.stride());
     }
     for (int workers : {1, 4}) {
         const auto pdfs = std::make_shared<RangedPdfs>(ranges);
-        platform::SlidePictures pictures(pdfs, 720, 540, workers);
+        office::SlidePictures pictures(pdfs, 720, 540, workers);
         pdfs->Write(2);  // the last range is written first
         for (int i = 0; i < 200 && pictures.Pending() < static_cast<std::size_t>(workers); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -577,19 +486,19 @@ TEST_F(PresentationExport, PicturesOfARangeAreDrawnWhenItIsWrittenAndAreThoseOfT
             EXPECT_EQ(pictures.Take(i), expected[i]) << "slide " << i;
         pdfs->Fail(1);
         for (int i = 6; i <= 9; ++i)
-            EXPECT_THROW(pictures.Take(i), platform::OfficeLost) << "slide " << i;
+            EXPECT_THROW(pictures.Take(i), office::OfficeLost) << "slide " << i;
         for (int i = 10; i <= kPages; ++i)
             EXPECT_EQ(pictures.Take(i), expected[i]) << "slide " << i;
     }
     // Pictures that nobody waits for any more: their workers stop waiting for the PDF.
     const auto pdfs = std::make_shared<RangedPdfs>(ranges);
-    { platform::SlidePictures pictures(pdfs, 720, 540, 4); }
+    { office::SlidePictures pictures(pdfs, 720, 540, 4); }
 }
 
 TEST_F(PresentationExport, ThePicturesHeldAheadAreFewWhateverThePageCount) {
     const std::string pdf = work / "long.pdf";
     WriteFile(pdf, ManyPagePdf(300));
-    platform::SlidePictures pictures(pdf, 300, 72, 54, 4);
+    office::SlidePictures pictures(pdf, 300, 72, 54, 4);
     EXPECT_FALSE(pictures.Take(1).empty());
     // The workers stop a few pages past the last one asked for, however long they wait.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -605,17 +514,18 @@ TEST_F(PresentationExport, APageThatCannotBeDrawnFailsItsOwnExportOnly) {
     // read, on their own exports, and the others are made as ever.
     const std::string pdf = work / "short.pdf";
     WriteFile(pdf, ManyPagePdf(3));
-    platform::SlidePictures pictures(pdf, 5, 720, 540, 3);
+    office::SlidePictures pictures(pdf, 5, 720, 540, 3);
     EXPECT_FALSE(pictures.Take(1).empty());
     EXPECT_FALSE(pictures.Take(3).empty());
-    EXPECT_THROW(pictures.Take(4), platform::PictureError);
-    EXPECT_THROW(pictures.Take(5), platform::PictureError);
+    EXPECT_THROW(pictures.Take(4), pictures::PictureError);
+    EXPECT_THROW(pictures.Take(5), pictures::PictureError);
     EXPECT_FALSE(pictures.Take(2).empty());
 }
 
 TEST_F(PresentationExport, ThePdfsKeptForTheVideoStayUntilTheyAreLetGo) {
-    std::shared_ptr<platform::KeptPages> kept;
-    EXPECT_EQ(ExportSlides(*offices, deck, scriptDir, 720, 540, {}, nullptr, {}, &kept), 2);
+    std::shared_ptr<office::KeptPages> kept;
+    EXPECT_EQ(ExportSlides(*offices, deck, scriptDir, 720, 540, {}, nullptr, {}, nullptr, &kept),
+              2);
     ASSERT_TRUE(kept);
     ASSERT_EQ(kept->Pages().size(), 2u);
     EXPECT_DOUBLE_EQ(kept->Width(), 720);  // the first slide's
@@ -623,18 +533,18 @@ TEST_F(PresentationExport, ThePdfsKeptForTheVideoStayUntilTheyAreLetGo) {
     EXPECT_FALSE(TempIsEmpty());
     // Slide 2 (2:1) stretched over a 4:3 picture, as pdftoppm -scale-to-x -scale-to-y draws
     // it: all blue, no band.
-    const platform::PdfPage two = kept->Pages()[1];
+    const office::PdfPage two = kept->Pages()[1];
     EXPECT_EQ(two.page, 2);
     std::vector<std::uint32_t> pixels(64 * 48);
-    platform::PageRenderer(two.pdf).RenderStretched(
+    pictures::PageRenderer(two.pdf).RenderStretched(
         two.page, 64, 48, reinterpret_cast<unsigned char*>(pixels.data()), 64 * 4);
     for (const std::uint32_t p : pixels)
         ASSERT_EQ(p, 0xff0000ffu);
     // A size the renderer does not draw fails, naming the slide and the size.
     try {
-        platform::PageRenderer(two.pdf).RenderStretched(2, 20000, 15000, nullptr, 0);
+        pictures::PageRenderer(two.pdf).RenderStretched(2, 20000, 15000, nullptr, 0);
         ADD_FAILURE() << "no failure";
-    } catch (const platform::PictureError& e) {
+    } catch (const pictures::PictureError& e) {
         EXPECT_EQ(std::string(e.what()),
                   "Slide.Export: slide 2 cannot be drawn at 20000 x 15000 pixels");
     }
@@ -642,56 +552,13 @@ TEST_F(PresentationExport, ThePdfsKeptForTheVideoStayUntilTheyAreLetGo) {
     EXPECT_TRUE(TempIsEmpty());
 }
 
-TEST(FitRectangle, KeepsTheSlideProportionsAndFillsOnlyWhenTheyMatchThePicture) {
-    using platform::PixelRect;
-    const struct {
-        double pageW, pageH;
-        int width, height;
-        PixelRect fit;
-    } cases[] = {
-        {720, 540, 720, 540, {0, 0, 720, 540}},            // 10 x 7.5 in
-        {793.7008, 595.2756, 720, 540, {0, 0, 720, 540}},  // 28 x 21 cm
-        {794, 595, 720, 540, {0, 0, 720, 540}},            // the same, rounded
-        {720, 539.6, 720, 540, {0, 0, 720, 540}},          // within half a pixel
-        {720, 539.4, 720, 540, {0, 0, 720, 539}},          // just beyond it
-        {960, 540, 720, 540, {0, 67, 720, 405}},           // 16:9
-        {792, 612, 720, 540, {10, 0, 699, 540}},           // Letter
-        {841.89, 595.28, 720, 540, {0, 15, 720, 509}},     // A4
-        {1000, 500, 720, 540, {0, 90, 720, 360}},          // 2:1
-        {540, 720, 720, 540, {157, 0, 405, 540}},          // portrait
-        {100000, 1, 720, 540, {0, 269, 720, 1}},           // never less than a pixel
-        {960, 540, 1280, 720, {0, 0, 1280, 720}},          // 16:9 into 16:9
-        {720, 540, 1280, 720, {160, 0, 960, 720}},         // 4:3 into 16:9
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(platform::FitRectangle(c.pageW, c.pageH, c.width, c.height), c.fit)
-            << c.pageW << " x " << c.pageH << " into " << c.width << " x " << c.height;
-    }
-}
-
 TEST(SlidePictureWorkers, OnePerCoreThisProcessMayUseAtMostOnePerPage) {
     const int cores = platform::ProcessCapacity().cores;
-    EXPECT_EQ(platform::SlidePictures::WorkersFor(1), 1);
-    EXPECT_EQ(platform::SlidePictures::WorkersFor(1000), std::min(cores, 64));
+    EXPECT_EQ(office::SlidePictures::WorkersFor(1), 1);
+    EXPECT_EQ(office::SlidePictures::WorkersFor(1000), std::min(cores, 64));
     // Cores left to the offices that write the deck's PDFs meanwhile.
-    EXPECT_EQ(platform::SlidePictures::WorkersFor(1000, 4), std::clamp(cores - 4, 1, 64));
-    EXPECT_EQ(platform::SlidePictures::WorkersFor(0), 1);
-}
-
-TEST(Jpeg, AFailedWriteLeavesNoPartialFileAndKeepsTheOldPicture) {
-    TempDir dir;
-    const std::vector<unsigned char> px(4 * 4 * 3, 128);
-    EXPECT_THROW(platform::WriteJpeg(dir / "missing/1.jpg", px.data(), 4, 4, 12),
-                 platform::PictureError);
-    platform::WriteJpeg(dir / "1.jpg", px.data(), 4, 4, 12);
-    EXPECT_TRUE(test::InspectJpeg(ReadFile(dir / "1.jpg")).baseline);
-    // A picture that cannot be compressed (no pixels) leaves the earlier file as it was.
-    const std::string before = ReadFile(dir / "1.jpg");
-    EXPECT_THROW(platform::WriteJpeg(dir / "1.jpg", px.data(), 0, 0, 0), platform::PictureError);
-    EXPECT_EQ(ReadFile(dir / "1.jpg"), before);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-                            std::filesystem::directory_iterator()),
-              1);
+    EXPECT_EQ(office::SlidePictures::WorkersFor(1000, 4), std::clamp(cores - 4, 1, 64));
+    EXPECT_EQ(office::SlidePictures::WorkersFor(0), 1);
 }
 
 }  // namespace

@@ -212,12 +212,9 @@ void MakeConversionVideo(const VideoRequest& request, const std::string& present
     page.height = recording.height;
     page.background = recording.background.rgb() & 0xffffffu;
     page.hold = request.hold;
-    // Where the script puts every slide's picture (at 10, 10, of the pictures' size).
-    constexpr double kPictureLeft = 10, kPictureTop = 10, kPictureWidth = 720, kPictureHeight = 540;
-    if (recording.width > 0 && recording.height > 0) {
-        page.slideArea = {kPictureLeft / recording.width, kPictureTop / recording.height,
-                          kPictureWidth / recording.width, kPictureHeight / recording.height};
-    }
+    // The frame is the slide (FrameTheSlides): the page's link areas and its play button are
+    // placed over the whole frame.
+    page.slideArea = {0, 0, 1, 1};
     for (std::size_t i = 0; i < recording.slides.size(); ++i) {
         const video::RecordedSlide& slide = recording.slides[i];
         video::VideoPageSlide shown = i < said.size() ? said[i] : video::VideoPageSlide{};

@@ -55,7 +55,8 @@ void CheckVideoRequest(const VideoRequest& request, const std::string& presentat
 // movie's play buttons, its still stretches but the halts cut to a quarter of a second. With
 // `pages` (the slides' PDFs), each slide's picture is drawn from its page at the frame's size
 // when the video first shows it; without, the movie's pictures are enlarged, and the slide is
-// taken to fill them.
+// taken to fill them. The page's link areas and play button sit on the slide, which is the
+// whole frame.
 //
 // Progress goes to `progress` once a frame (ConversionPhase::Video). Throws what
 // video::RecordVideo throws (a stop included: video::VideoStopped), video::VideoError naming

@@ -289,6 +289,8 @@ test(`${DECK}: the video is the slides at ${SIZE || '1080p'}, holds each one sha
         assert.ok(text.includes(`src="${base}.mp4"`));
         assert.ok(text.includes(`<meta property="og:image:width" content="${width}">`), 'the preview is the frame\'s size');
         assert.ok(text.includes(`<meta property="og:image:height" content="${height}">`));
+        // The frame is the slide: the page lays its link areas and its play button over all of it.
+        assert.ok(text.includes('var AREA = [0, 0, 1, 1];'), 'the slide fills the frame');
         if (DECK === 'SampleShow.ppt') {
             browser = await launchBrowser({width: 800, height: 640});
             const tab = await browser.context.newPage();

@@ -105,7 +105,10 @@ const cases = [
                 'talk.video.htm': Buffer.from('<html>the old video page</html>')};
             for (const [name, bytes] of Object.entries(c.old)) fs.writeFileSync(path.join(c.videos, name), bytes);
         },
-        run: (c) => convert([DECK, c.out, '--video', path.join(c.videos, 'talk.mp4')], {env: c.env}),
+        // Without captions: the captions file that the deck's notes make is written before
+        // the video lands and can meet the full disk before the encoder reports its own
+        // failed write (that is the case below).
+        run: (c) => convert([DECK, c.out, '--video', path.join(c.videos, 'talk.mp4'), '--no-captions'], {env: c.env}),
         verify(c, r) {
             assert.equal(r.status, 1, r.stderr);
             assertMessage(r.stderr,

@@ -105,6 +105,12 @@ describe('the offices of a run', {concurrency: false}, () => {
                 const r = await run('prlimit', [`--as=${limit * 1024 * 1024}`, CONVERTER, '--offices', '4',
                     path.join(FIXTURES, '37625.ppt'), out], {env: home.env});
                 const what = `${limit} MiB: ${r.stderr}`;
+                // Poppler's allocator ends the process when an allocation fails ("Out of
+                // memory", then abort), which no caller can catch; that is the one abort allowed.
+                if (r.signal === 'SIGABRT' && /^Out of memory$/m.test(r.stderr)) {
+                    assert.doesNotMatch(r.stderr, /terminate called|std::system_error/, what);
+                    continue;
+                }
                 assert.equal(r.signal, null, what);
                 assert.ok(r.status === 0 || r.status === 1, `exit status ${r.status}, ${what}`);
                 assert.doesNotMatch(r.stderr, /terminate called|std::system_error/, what);

@@ -87,14 +87,13 @@ void RealConversionSteps::Stage() {
 }
 
 std::int16_t RealConversionSteps::ExportSlides(const ConversionRequest& request) {
-    titles_.clear();
     words_.clear();
     pages_.reset();
     const std::shared_ptr<office::DeckExporter> offices = office::OfficesOf(settings_.offices);
     return convert::ExportSlides(
         *offices, request.presentation, settings_.folders.scriptDir, request.exportSize.width,
         request.exportSize.height,
-        [this](const ConversionProgress& progress) { host_.Progress(progress); }, &titles_,
+        [this](const ConversionProgress& progress) { host_.Progress(progress); }, nullptr,
         platform::CurrentStop(), &words_, request.video.make ? &pages_ : nullptr);
 }
 
@@ -140,7 +139,7 @@ void RealConversionSteps::MakeVideo(const ConversionRequest& request) {
     // The kept PDFs go once the video is made, or not.
     const std::shared_ptr<office::KeptPages> pages = std::move(pages_);
     MakeConversionVideo(
-        request.video, request.presentation, request.outputFolder, titles_, words_,
+        request.video, request.presentation, request.outputFolder, words_,
         [this](const ConversionProgress& progress) { host_.Progress(progress); }, pages.get());
 }
 

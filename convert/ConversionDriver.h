@@ -77,7 +77,6 @@ class RealConversionSteps : public ConversionSteps {
   private:
     ConversionSettings settings_;
     ConversionHost& host_;
-    std::vector<std::string> titles_;           // the slides', as they were exported
     std::vector<office::SlideWords> words_;     // what they say
     std::shared_ptr<office::KeptPages> pages_;  // their PDFs, kept for the video
     bool scriptWritten_ = false;

@@ -133,7 +133,7 @@ void CheckVideoRequest(const VideoRequest& request, const std::string& presentat
 }
 
 void MakeConversionVideo(const VideoRequest& request, const std::string& presentationPath,
-                         const std::string& outputFolder, const std::vector<std::string>& titles,
+                         const std::string& outputFolder,
                          const std::vector<office::SlideWords>& words,
                          const std::function<void(const ConversionProgress&)>& progress,
                          const office::KeptPages* pages) {
@@ -144,7 +144,8 @@ void MakeConversionVideo(const VideoRequest& request, const std::string& present
     settings.moviePath = outputFolder + "/output.swf";
     settings.videoPath = path;
     settings.holdSeconds = request.hold;
-    settings.slideTitles = titles;
+    for (const office::SlideWords& slide : words)
+        settings.slideTitles.push_back(slide.title);
     FrameTheSlides(request, settings.moviePath, pages, settings);
     std::vector<video::VideoPageSlide> said(words.size());
     for (std::size_t i = 0; i < words.size(); ++i) {

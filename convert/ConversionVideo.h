@@ -44,10 +44,10 @@ void CheckVideoRequest(const VideoRequest& request, const std::string& presentat
                        const std::string& outputFolder);
 
 // Plays "<output folder>/output.swf" into the video, then writes the poster and the page,
-// each replaced whole. `titles`: the slides', in order; `words`: what they say, in order (their
-// text and links go into the page; their notes, with captions asked for, become the
-// captions, whose ".vtt" file is written before the video lands, so that a failure to write
-// it leaves the old video; a deck without notes removes an earlier ".vtt" of the video).
+// each replaced whole. `words`: what the slides say, in order (their titles name the chapters,
+// their text and links go into the page; their notes, with captions asked for, become the captions,
+// whose ".vtt" file is written before the video lands, so that a failure to write it leaves the old
+// video; a deck without notes removes an earlier ".vtt" of the video).
 //
 // The frame is the slide: the part of the stage where the movie shows the slide (its picture,
 // less the bands around a slide of other proportions than the picture's), scaled to a frame
@@ -63,7 +63,7 @@ void CheckVideoRequest(const VideoRequest& request, const std::string& presentat
 // the slide whose page cannot be drawn, and FileSystemError for the poster and the page; a
 // failure leaves the video, the poster and the page that were there.
 void MakeConversionVideo(const VideoRequest& request, const std::string& presentationPath,
-                         const std::string& outputFolder, const std::vector<std::string>& titles,
+                         const std::string& outputFolder,
                          const std::vector<office::SlideWords>& words,
                          const std::function<void(const ConversionProgress&)>& progress,
                          const office::KeptPages* pages = nullptr);

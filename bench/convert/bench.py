@@ -222,10 +222,12 @@ def by_hand(deck, base, profile, prefix=()):
 
 
 def long_deck(slides):
-    """The deck of `slides` slides made from 37625.ppt, made once into build/bench/."""
+    """The deck of `slides` slides made from 37625.ppt, made once into build/bench/ (again when
+    make_deck.py is newer)."""
     folder = os.path.join(ROOT, 'build', 'bench')
     deck = os.path.join(folder, f'deck-{slides}.ppt')
-    if not os.path.exists(deck):
+    maker = os.path.join(os.path.dirname(__file__), 'make_deck.py')
+    if not os.path.exists(deck) or os.path.getmtime(maker) > os.path.getmtime(deck):
         os.makedirs(folder, exist_ok=True)
         print(f'making {deck} with LibreOffice ...', flush=True)
         subprocess.run(['/usr/bin/python3', os.path.join(os.path.dirname(__file__), 'make_deck.py'),

@@ -16,7 +16,9 @@ cache="$root/build/bench"
 deck="$cache/deck-$slides.ppt"
 movie="$cache/deck-$slides/output.swf"
 mkdir -p "$cache"
-if [ ! -f "$deck" ]; then
+# A deck older than the script that makes it is made again (and its movie with it).
+if [ ! -f "$deck" ] || [ "$root/bench/convert/make_deck.py" -nt "$deck" ]; then
+    rm -f "$movie"
     echo "making $deck with LibreOffice ..." >&2
     /usr/bin/python3 "$root/bench/convert/make_deck.py" "$root/tests/cli/fixtures/37625.ppt" \
         "$deck.part" "$slides"

@@ -72,17 +72,15 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
         return plan_ && plan_->Shared() && plan_->Left() ? members_ : 0;
     }
 
-    // The title that an office read of the slide; waits while one reads them. Should no office
-    // have read them, the name of its page in the outline of its PDF.
+    // The title that an office read of the slide; waits while one reads it. Should no office
+    // have read it, the name of its page in the outline of its PDF.
     std::string Title(int index) override {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] {
-            return titlesRead_ || failure_ || ended_ || (!titlesReading_ && Complete());
-        });
+        changed_.wait(lock, [&] { return WordsSettled(index) || failure_ || ended_; });
         const auto i = static_cast<std::size_t>(index - 1);
         if (index < 1)
             return {};
-        if (titlesRead_ && i < officeWords_.size())
+        if (i < said_.size() && said_[i] == Said::Read)
             return officeWords_[i].title;
         return i < titles_.size() ? titles_[i] : std::string();
     }
@@ -94,7 +92,7 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
         const auto i = static_cast<std::size_t>(index - 1);
         if (index < 1)
             return words;
-        if (titlesRead_ && i < officeWords_.size()) {
+        if (i < said_.size() && said_[i] == Said::Read) {
             words.text = officeWords_[i].text;
             words.notes = officeWords_[i].notes;
         }
@@ -151,10 +149,10 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
                             const double began = Seconds();
                             document.WritePdf(pdf, held->whole ? 0 : held->first,
                                               held->whole ? 0 : held->last);
-                            const bool readsTitles = Written(*held, pdf, number, began);
+                            const std::vector<SlideRange> reads =
+                                Written(*held, pdf, number, began);
                             held.reset();
-                            if (readsTitles)
-                                ReadTitles(document);
+                            ReadWords(document, reads);
                         }
                     },
                     &lost);
@@ -301,32 +299,89 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
         }
     }
 
-    // Every slide's title, text and notes, read by the first office to write a range once it
-    // has (Written says so), whichever slides it wrote, while the pictures of its range are
-    // drawn and the other offices go on writing; should it be lost meanwhile, the next office
-    // to write a range reads them. A deck whose titles the office cannot read keeps the names
-    // of the outlines of its PDFs, and no text or notes.
-    void ReadTitles(const OfficeDocument& document) {
-        try {
-            TitlesDone(document.Words());
-        } catch (const DocumentRefused&) {
-            TitlesDone(std::vector<SlideWords>{});
-        } catch (...) {
-            TitlesDone(std::nullopt);
-            throw;
+    // The slides' titles, text and notes, read by each office of the range it wrote (and of
+    // any range whose office was lost while reading it), while the pictures of its range are
+    // drawn and the other offices go on writing. A deck whose words the office cannot read
+    // keeps the names of the outlines of its PDFs, and no text or notes.
+    void ReadWords(const OfficeDocument& document, const std::vector<SlideRange>& reads) {
+        for (std::size_t k = 0; k < reads.size(); ++k) {
+            const SlideRange& range = reads[k];
+            std::optional<std::vector<SlideWords>> words;
+            try {
+                words = document.Words(range.first, range.last);
+            } catch (const DocumentRefused&) {
+                words = std::vector<SlideWords>{};
+            } catch (...) {
+                // Left to the next office that writes a range.
+                for (std::size_t rest = k; rest < reads.size(); ++rest)
+                    WordsDone(reads[rest], std::nullopt);
+                throw;
+            }
+            WordsDone(range, std::move(words));
         }
     }
-    // The titles read (empty: none that match the slides), or none read: left to the next
-    // office that writes a range.
-    void TitlesDone(std::optional<std::vector<SlideWords>> titles) {
+    // The words of `range` read (empty: none that match the slides), or none read.
+    void WordsDone(const SlideRange& range, std::optional<std::vector<SlideWords>> words) {
         {
             std::lock_guard lock(mutex_);
-            titlesReading_ = false;
-            titlesRead_ = titles.has_value();
-            if (titles && count_ && static_cast<int>(titles->size()) == *count_)
-                officeWords_ = std::move(*titles);
+            const bool whole = words && static_cast<int>(words->size()) == range.Count();
+            for (int slide = range.first; slide <= range.last; ++slide) {
+                const auto i = static_cast<std::size_t>(slide - 1);
+                if (i >= said_.size())
+                    break;
+                if (!words) {
+                    said_[i] = Said::Unread;
+                } else if (whole) {
+                    officeWords_[i] =
+                        std::move((*words)[static_cast<std::size_t>(slide - range.first)]);
+                    said_[i] = Said::Read;
+                } else {
+                    said_[i] = Said::Unreadable;
+                }
+            }
         }
         changed_.notify_all();
+    }
+    // Whether slide `index`'s words are read, cannot be, or will not be: every slide is written
+    // and no office reads this one's.
+    bool WordsSettled(int index) const {
+        const auto i = static_cast<std::size_t>(index - 1);
+        if (index < 1)
+            return true;
+        if (i >= said_.size())
+            return Complete();
+        return said_[i] == Said::Read || said_[i] == Said::Unreadable ||
+               (said_[i] == Said::Unread && Complete());
+    }
+    // Takes the slides of `range` whose words nobody has read or reads, and those of the
+    // ranges written before whose office was lost while reading them: the ranges to read.
+    std::vector<SlideRange> TakeWords(const SlideRange& range) {
+        std::vector<SlideRange> reads;
+        const auto take = [&](int first, int last) {
+            int from = 0;
+            for (int slide = first; slide <= last + 1; ++slide) {
+                const auto i = static_cast<std::size_t>(slide - 1);
+                const bool unread = slide <= last && i < said_.size() && said_[i] == Said::Unread;
+                if (unread) {
+                    said_[i] = Said::Reading;
+                    if (from == 0)
+                        from = slide;
+                } else if (from != 0) {
+                    SlideRange r = range;
+                    r.first = from;
+                    r.last = slide - 1;
+                    r.whole = false;
+                    reads.push_back(r);
+                    from = 0;
+                }
+            }
+        };
+        take(range.first, range.last);
+        for (const auto& [first, written] : written_) {
+            if (first != range.first)
+                take(first, written.last);
+        }
+        return reads;
     }
 
     std::optional<SlideRange> Take() {
@@ -349,9 +404,10 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
                std::to_string(range.last) + ".pdf";
     }
 
-    // Notes the range written; true when the office that wrote it is to read the deck's
-    // titles next (ReadTitles).
-    bool Written(const SlideRange& range, const std::string& pdf, int number, double began) {
+    // Notes the range written; the ranges whose words the office that wrote it is to read next
+    // (ReadWords).
+    std::vector<SlideRange> Written(const SlideRange& range, const std::string& pdf, int number,
+                                    double began) {
         // The outcome is judged by the PDF written.
         WrittenPdf facts = ReadWrittenPdf(pdf);
         const int pages = facts.pages;
@@ -361,16 +417,23 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
                                   std::to_string(range.last));
         }
         RangeWritten note;
-        bool readsTitles = false;
+        std::vector<SlideRange> reads;
         {
             std::lock_guard lock(mutex_);
-            readsTitles = !titlesRead_ && !titlesReading_;
-            titlesReading_ = titlesReading_ || readsTitles;
             if (range.whole)
                 count_ = pages;  // a whole deck's slides are its PDF's pages
             written_[range.first] = Written_{range.whole ? pages : range.last, pdf};
             titles_.resize(static_cast<std::size_t>(*count_));
             links_.resize(static_cast<std::size_t>(*count_));
+            officeWords_.resize(static_cast<std::size_t>(*count_));
+            said_.resize(static_cast<std::size_t>(*count_), Said::Unread);
+            SlideRange done = range;
+            if (range.whole) {
+                done.first = 1;
+                done.last = pages;
+            }
+            // Taken with the range written, so that nobody finds them unread once every slide is.
+            reads = TakeWords(done);
             for (std::size_t i = 0; i < facts.titles.size(); ++i) {
                 const std::size_t slide = static_cast<std::size_t>(range.first - 1) + i;
                 if (slide < titles_.size())
@@ -394,12 +457,12 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
             try {
                 observer_(note);
             } catch (...) {
-                if (readsTitles)
-                    TitlesDone(std::nullopt);
+                for (const SlideRange& r : reads)
+                    WordsDone(r, std::nullopt);
                 throw;
             }
         }
-        return readsTitles;
+        return reads;
     }
 
     void GiveBack(const SlideRange& range, std::exception_ptr why) {
@@ -464,9 +527,10 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
     std::map<int, Written_> written_;  // by first slide
     std::vector<std::string> titles_;  // of the slides written, by slide, from their outlines
     std::vector<std::vector<SlideLink>> links_;  // of the slides written, by slide
-    std::vector<SlideWords> officeWords_;        // every slide's title, text and notes, as read
-    bool titlesRead_ = false;
-    bool titlesReading_ = false;  // an office is reading them
+    // Each slide's title, text and notes as an office read them, and how far that went.
+    enum class Said : char { Unread, Reading, Read, Unreadable };
+    std::vector<SlideWords> officeWords_;
+    std::vector<Said> said_;
     std::exception_ptr failure_;
     bool ended_ = false;
     int members_ = 0;  // offices enlisted and not yet gone

@@ -312,19 +312,59 @@ bool IsEmptyPlaceholder(const Reference<css::drawing::XShape>& shape) {
     }
 }
 
+// The services that a shape supports, which tell its kind. Each call to the office is a round
+// trip, so they are asked once and the rest decided from them.
+struct ShapeKind {
+    std::vector<std::u16string> services;
+    bool Is(std::u16string_view service) const {
+        return std::find(services.begin(), services.end(), service) != services.end();
+    }
+    // A placeholder of the presentation ("com.sun.star.presentation.TitleTextShape", say), as
+    // opposed to a shape drawn on the slide, which every one on a slide is too.
+    bool Placeholder() const {
+        constexpr std::u16string_view kPrefix = u"com.sun.star.presentation.";
+        return std::any_of(services.begin(), services.end(), [&](const std::u16string& s) {
+            return s.starts_with(kPrefix) && s != u"com.sun.star.presentation.Shape";
+        });
+    }
+};
+
+ShapeKind KindOf(const Reference<css::drawing::XShape>& shape) {
+    ShapeKind kind;
+    Reference<css::lang::XServiceInfo> info(shape, UNO_QUERY);
+    if (info.is()) {
+        for (const rtl::OUString& name : info->getSupportedServiceNames())
+            kind.services.push_back(Utf16(name));
+    }
+    return kind;
+}
+
 // The shapes of a notes page that hold no notes: the picture of the slide and the header,
 // footer, date and slide-number placeholders.
-bool IsNotesPageFurniture(const Reference<css::lang::XServiceInfo>& kind) {
-    if (!kind.is())
-        return false;
-    for (const char* service :
-         {"com.sun.star.presentation.PageShape", "com.sun.star.presentation.HeaderShape",
-          "com.sun.star.presentation.FooterShape", "com.sun.star.presentation.DateTimeShape",
-          "com.sun.star.presentation.SlideNumberShape"}) {
-        if (kind->supportsService(rtl::OUString::createFromAscii(service)))
+bool IsNotesPageFurniture(const ShapeKind& kind) {
+    for (std::u16string_view furniture :
+         {u"com.sun.star.presentation.PageShape", u"com.sun.star.presentation.HeaderShape",
+          u"com.sun.star.presentation.FooterShape", u"com.sun.star.presentation.DateTimeShape",
+          u"com.sun.star.presentation.SlideNumberShape"}) {
+        if (kind.Is(furniture))
             return true;
     }
     return false;
+}
+
+// The longest text (in UTF-16 units, trimmed) that may be fields alone: a page number, a date.
+// Longer ones are not looked into, which takes a round trip for every run of their text.
+constexpr std::size_t kLongestFieldsText = 64;
+
+// The length of `s` without the spaces and control characters at either end (as OUString::trim).
+std::size_t TrimmedLength(std::u16string_view s) {
+    std::size_t begin = 0;
+    std::size_t end = s.size();
+    while (begin < end && s[begin] <= u' ')
+        ++begin;
+    while (end > begin && s[end - 1] <= u' ')
+        --end;
+    return end - begin;
 }
 
 // True when the text's only words are fields (a slide number, a date): what an imported deck
@@ -365,22 +405,25 @@ void ReadTexts(const Reference<css::drawing::XShapes>& shapes, std::vector<Shape
         Reference<css::drawing::XShape> shape(shapes->getByIndex(i), UNO_QUERY);
         if (!shape.is())
             continue;
+        const ShapeKind kind = KindOf(shape);
         // A group holds shapes of its own.
-        Reference<css::drawing::XShapes> group(shape, UNO_QUERY);
-        if (group.is()) {
-            ReadTexts(group, texts, notes);
+        if (kind.Is(u"com.sun.star.drawing.GroupShape")) {
+            Reference<css::drawing::XShapes> group(shape, UNO_QUERY);
+            if (group.is())
+                ReadTexts(group, texts, notes);
             continue;
         }
+        if (notes && IsNotesPageFurniture(kind))
+            continue;
         Reference<css::text::XText> text(shape, UNO_QUERY);
-        if (!text.is() || IsEmptyPlaceholder(shape))
+        // Only placeholders show a prompt in place of their text.
+        if (!text.is() || (kind.Placeholder() && IsEmptyPlaceholder(shape)))
+            continue;
+        std::u16string plain = Utf16(text->getString());
+        if (notes && TrimmedLength(plain) <= kLongestFieldsText && HoldsOnlyFields(text))
             continue;
         ShapeText entry;
-        Reference<css::lang::XServiceInfo> kind(shape, UNO_QUERY);
-        if (notes && (IsNotesPageFurniture(kind) || HoldsOnlyFields(text)))
-            continue;
-        entry.title = !notes && kind.is() &&
-                      kind->supportsService("com.sun.star.presentation.TitleTextShape");
-        std::u16string plain = Utf16(text->getString());
+        entry.title = !notes && kind.Is(u"com.sun.star.presentation.TitleTextShape");
         // A symbol font's characters show what their font says: only then are the runs read.
         if (HoldsSymbolFontCharacters(plain))
             entry.runs = RunsOf(text);
@@ -409,13 +452,13 @@ OfficeDocument::~OfficeDocument() {
     }
 }
 
-std::vector<SlideWords> OfficeDocument::Words() const {
+std::vector<SlideWords> OfficeDocument::Words(int first, int last) const {
     return Translated([&] {
         std::vector<SlideWords> words;
         Reference<css::drawing::XDrawPagesSupplier> supplier(model_->document, UNO_QUERY_THROW);
         const Reference<css::drawing::XDrawPages> pages = supplier->getDrawPages();
-        const sal_Int32 count = pages->getCount();
-        for (sal_Int32 i = 0; i < count; ++i) {
+        const sal_Int32 count = std::min<sal_Int32>(pages->getCount(), last);
+        for (sal_Int32 i = std::max(first, 1) - 1; i < count; ++i) {
             std::vector<ShapeText> texts;
             Reference<css::drawing::XShapes> shapes(pages->getByIndex(i), UNO_QUERY);
             if (shapes.is())

@@ -25,11 +25,12 @@ class OfficeDocument {
 
     // How many slides it has, hidden ones included.
     int SlideCount() const { return slides_; }
-    // What every slide says (SlideTitles.h), in slide order, hidden ones included: its title
-    // as the slide shows it (empty for a slide without text), its text and its speaker notes;
-    // no links (those come from the PDF). Throws DocumentRefused when the office cannot read
-    // them and OfficeLost when the office ended or dropped the connection meanwhile.
-    std::vector<SlideWords> Words() const;
+    // What slides `first` to `last` say (SlideTitles.h; counted from 1, hidden ones included;
+    // fewer where the deck ends first), in slide order: its title as the slide shows it (empty
+    // for a slide without text), its text and its speaker notes; no links (those come from the
+    // PDF). Throws DocumentRefused when the office cannot read them and OfficeLost when the
+    // office ended or dropped the connection meanwhile.
+    std::vector<SlideWords> Words(int first, int last) const;
     // Writes its slides `first` to `last` (counted from 1, hidden ones included) as a PDF at
     // `pdf`; every slide when `first` is 0. Throws DocumentRefused when the office cannot write
     // it and OfficeLost when the office ended or dropped the connection meanwhile.

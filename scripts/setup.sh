@@ -19,7 +19,7 @@ packages=(
   php8.2-cli php8.2-dev php-parser
   libreoffice-impress libreoffice-core libreoffice-dev python3-uno
   libpoppler-cpp-dev libpoppler-private-dev libjpeg62-turbo-dev zlib1g-dev poppler-utils
-  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
+  libavformat-dev libavcodec-dev libavutil-dev ffmpeg
   xvfb xauth x11-utils xdotool imagemagick locales openbox graphviz
   fonts-dejavu-core fonts-liberation2 fonts-croscore fonts-crosextra-carlito
   fonts-crosextra-caladea fonts-noto-cjk

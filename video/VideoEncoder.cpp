@@ -7,13 +7,13 @@ extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/frame.h>
 #include <libavutil/mem.h>
-#include <libswscale/swscale.h>
 }
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -215,16 +215,50 @@ VideoPicture& VideoPicture::operator=(VideoPicture&& other) noexcept {
 
 namespace {
 
-SwsContext* MakeScaler(int width, int height, AVPixelFormat source) {
-    SwsContext* scaler = sws_getContext(width, height, source, width, height, AV_PIX_FMT_YUV420P,
-                                        SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!scaler)
-        throw VideoError("Cannot convert frames of " + std::to_string(width) + " x " +
-                         std::to_string(height) + " pixels to 4:2:0");
-    // RGB in the full range to BT.709 in the limited range.
-    sws_setColorspaceDetails(scaler, sws_getCoefficients(SWS_CS_DEFAULT), 1,
-                             sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
-    return scaler;
+// Full-range RGB to BT.709's Y'CbCr in the limited range (Y' 16 to 235, Cb and Cr 16 to 240),
+// in 65536ths: Y' = 16 + 219/255 (0.2126 R + 0.7152 G + 0.0722 B), Cb = 128 + 224/255 (B - Y) /
+// 1.8556, Cr = 128 + 224/255 (R - Y) / 1.5748, with Y = 0.2126 R + 0.7152 G + 0.0722 B. Each row
+// of chroma factors sums to 0, so that a grey has no colour.
+constexpr int kYr = 11966, kYg = 40254, kYb = 4064;
+constexpr int kCbR = -6596, kCbG = -22188, kCbB = 28784;
+constexpr int kCrR = 28784, kCrG = -26145, kCrB = -2639;
+
+// Converts 32-bit pixels whose red, green and blue are at bytes R, G and B of each to the
+// frame's three planes: a luma sample for every pixel, a chroma sample for every square of two
+// by two (their average). An odd last column or row is repeated into the frame's even size.
+template <int R, int G, int B>
+void ToYuv420(const std::uint8_t* pixels, std::ptrdiff_t stride, int width, int height,
+              AVFrame* frame) {
+    const auto luma = [](const std::uint8_t* p) {
+        return static_cast<std::uint8_t>(
+            (kYr * p[R] + kYg * p[G] + kYb * p[B] + (16 << 16) + (1 << 15)) >> 16);
+    };
+    for (int y = 0; y < height; y += 2) {
+        const std::uint8_t* __restrict top = pixels + y * stride;
+        const std::uint8_t* __restrict bottom = y + 1 < height ? top + stride : top;
+        std::uint8_t* __restrict y0 = frame->data[0] + y * frame->linesize[0];
+        std::uint8_t* __restrict y1 = y0 + frame->linesize[0];
+        std::uint8_t* __restrict cb = frame->data[1] + (y / 2) * frame->linesize[1];
+        std::uint8_t* __restrict cr = frame->data[2] + (y / 2) * frame->linesize[2];
+        for (int x = 0; x < width; x += 2) {
+            const int right = x + 1 < width ? x + 1 : x;
+            const std::uint8_t* a = top + 4 * x;
+            const std::uint8_t* b = top + 4 * right;
+            const std::uint8_t* c = bottom + 4 * x;
+            const std::uint8_t* d = bottom + 4 * right;
+            y0[x] = luma(a);
+            y0[x + 1] = luma(b);
+            y1[x] = luma(c);
+            y1[x + 1] = luma(d);
+            const int r = a[R] + b[R] + c[R] + d[R];
+            const int g = a[G] + b[G] + c[G] + d[G];
+            const int bl = a[B] + b[B] + c[B] + d[B];
+            cb[x / 2] = static_cast<std::uint8_t>(
+                (kCbR * r + kCbG * g + kCbB * bl + (128 << 18) + (1 << 17)) >> 18);
+            cr[x / 2] = static_cast<std::uint8_t>(
+                (kCrR * r + kCrG * g + kCrB * bl + (128 << 18) + (1 << 17)) >> 18);
+        }
+    }
 }
 
 void CheckSize(int width, int height) {
@@ -239,13 +273,6 @@ void CheckSize(int width, int height) {
 
 VideoPictureMaker::VideoPictureMaker(int width, int height) : width_(width), height_(height) {
     CheckSize(width, height);
-    bgra_ = MakeScaler(width, height, AV_PIX_FMT_BGRA);
-    rgba_ = MakeScaler(width, height, AV_PIX_FMT_RGBA);
-}
-
-VideoPictureMaker::~VideoPictureMaker() {
-    sws_freeContext(bgra_);
-    sws_freeContext(rgba_);
 }
 
 VideoPicture VideoPictureMaker::Make(const QImage& image) {
@@ -254,24 +281,22 @@ VideoPicture VideoPictureMaker::Make(const QImage& image) {
                          std::to_string(image.height()) + " pixels in a video of " +
                          std::to_string(width_) + " x " + std::to_string(height_));
     }
-    SwsContext* scaler = nullptr;
     const QImage* source = &image;
     QImage converted;
+    bool rgba = false;
     switch (image.format()) {
         case QImage::Format_RGB32:
         case QImage::Format_ARGB32:
         case QImage::Format_ARGB32_Premultiplied:
-            scaler = bgra_;
             break;
         case QImage::Format_RGBX8888:
         case QImage::Format_RGBA8888:
         case QImage::Format_RGBA8888_Premultiplied:
-            scaler = rgba_;
+            rgba = true;
             break;
         default:
             converted = image.convertToFormat(QImage::Format_RGB32);
             source = &converted;
-            scaler = bgra_;
     }
 
     VideoPicture picture;
@@ -284,25 +309,41 @@ VideoPicture VideoPictureMaker::Make(const QImage& image) {
     frame->height = Even(height_);
     if (av_frame_get_buffer(frame, 0) < 0)
         throw std::bad_alloc();
-    const std::uint8_t* planes[1] = {source->constBits()};
-    const int strides[1] = {static_cast<int>(source->bytesPerLine())};
-    sws_scale(scaler, planes, strides, 0, height_, frame->data, frame->linesize);
-    // An odd side: the luma's last column and row repeated (the chroma already covers them).
-    if (width_ & 1) {
-        for (int y = 0; y < height_; ++y) {
-            std::uint8_t* row = frame->data[0] + y * frame->linesize[0];
-            row[width_] = row[width_ - 1];
-        }
-    }
-    if (height_ & 1) {
-        std::memcpy(frame->data[0] + height_ * frame->linesize[0],
-                    frame->data[0] + (height_ - 1) * frame->linesize[0],
-                    static_cast<std::size_t>(frame->width));
-    }
+    const auto stride = static_cast<std::ptrdiff_t>(source->bytesPerLine());
+    // QImage's 32-bit RGB formats hold B, G, R, A in memory (as a little-endian number), its
+    // RGBA8888 formats R, G, B, A.
+    static_assert(std::endian::native == std::endian::little);
+    if (rgba)
+        ToYuv420<0, 1, 2>(source->constBits(), stride, width_, height_, frame);
+    else
+        ToYuv420<2, 1, 0>(source->constBits(), stride, width_, height_, frame);
     return picture;
 }
 
 // ---- The encoder -----------------------------------------------------------------------
+
+namespace {
+
+// Chapters and captions each in order, none overlapping the next, none empty.
+void CheckTimeline(const std::vector<VideoChapter>& chapters,
+                   const std::vector<VideoCaption>& captions) {
+    std::int64_t captionEnd = 0;
+    for (const VideoCaption& c : captions) {
+        if (c.start < captionEnd || c.end <= c.start)
+            throw VideoError("Captions out of order: one from " + std::to_string(c.start) + " to " +
+                             std::to_string(c.end));
+        captionEnd = c.end;
+    }
+    std::int64_t chapterEnd = 0;
+    for (const VideoChapter& c : chapters) {
+        if (c.start < chapterEnd || c.end <= c.start)
+            throw VideoError("Chapters out of order: \"" + c.title + "\" from " +
+                             std::to_string(c.start) + " to " + std::to_string(c.end));
+        chapterEnd = c.end;
+    }
+}
+
+}  // namespace
 
 VideoEncoder::VideoEncoder(const VideoSettings& settings) : settings_(settings) {
     try {
@@ -320,20 +361,7 @@ void VideoEncoder::Open() {
     CheckSize(settings_.width, settings_.height);
     if (settings_.ticksPerSecond < 1)
         throw VideoError("A video's time base needs at least one tick per second");
-    std::int64_t captionEnd = 0;
-    for (const VideoCaption& c : settings_.captions) {
-        if (c.start < captionEnd || c.end <= c.start)
-            throw VideoError("Captions out of order: one from " + std::to_string(c.start) + " to " +
-                             std::to_string(c.end));
-        captionEnd = c.end;
-    }
-    std::int64_t chapterEnd = 0;
-    for (const VideoChapter& c : settings_.chapters) {
-        if (c.start < chapterEnd || c.end <= c.start)
-            throw VideoError("Chapters out of order: \"" + c.title + "\" from " +
-                             std::to_string(c.start) + " to " + std::to_string(c.end));
-        chapterEnd = c.end;
-    }
+    CheckTimeline(settings_.chapters, settings_.captions);
     RequireVideoEncoder(settings_.format);
     const FormatInfo info = InfoOf(settings_.format);
     const AVCodec* codec = avcodec_find_encoder_by_name(info.encoder);
@@ -378,13 +406,26 @@ void VideoEncoder::Open() {
     if (err < 0)
         FailWith(err, std::string("Cannot start the ") + VideoEncoderDescription(settings_.format) +
                           " encoder");
+}
 
+void VideoEncoder::SetTimeline(std::vector<VideoChapter> chapters,
+                               std::vector<VideoCaption> captions) {
+    if (begun_)
+        throw VideoError("A video's chapters and captions come before its first frame");
+    CheckTimeline(chapters, captions);
+    settings_.chapters = std::move(chapters);
+    settings_.captions = std::move(captions);
+}
+
+void VideoEncoder::Begin() {
+    begun_ = true;
+    const AVRational timeBase{1, settings_.ticksPerSecond};
     stream_ = avformat_new_stream(format_, nullptr);
     if (!stream_)
         throw std::bad_alloc();
     stream_->time_base = timeBase;
     stream_->avg_frame_rate = AVRational{0, 1};
-    err = avcodec_parameters_from_context(stream_->codecpar, codec_);
+    int err = avcodec_parameters_from_context(stream_->codecpar, codec_);
     if (err < 0)
         FailWith(err, "Cannot describe the video stream");
 
@@ -459,6 +500,7 @@ void VideoEncoder::Open() {
     av_dict_free(&muxing);
     if (err < 0)
         FailWith(err, "Cannot write the video's header");
+    headerWritten_ = true;
 }
 
 VideoEncoder::~VideoEncoder() {
@@ -531,6 +573,10 @@ void VideoEncoder::Add(VideoPicture picture, const VideoFrameTiming& timing) {
     frame->color_primaries = codec_->color_primaries;
     frame->color_trc = codec_->color_trc;
 
+    if (!begun_)
+        Begin();
+    if (!headerWritten_)
+        throw VideoError("A frame added to a video whose header could not be written");
     WriteCaptionsUpTo(timing.start);
     durations_[timing.start] = timing.duration;
     lastStart_ = timing.start;

@@ -1,5 +1,5 @@
 // The video encoder: frames in, with the time each one starts and how long it lasts; a video
-// file out, through FFmpeg's libraries (libavcodec, libavformat, libswscale).
+// file out, through FFmpeg's libraries (libavcodec, libavformat).
 //
 //   .mp4   H.264 (libx264) in MP4, its index (the moov box) at the front so that it plays
 //          while it downloads, the chapters in the MP4's chapter list, the captions (when
@@ -43,7 +43,6 @@ struct AVFormatContext;
 struct AVFrame;
 struct AVPacket;
 struct AVStream;
-struct SwsContext;
 
 namespace tevrano {
 
@@ -122,7 +121,6 @@ class VideoPicture {
 class VideoPictureMaker {
   public:
     VideoPictureMaker(int width, int height);
-    ~VideoPictureMaker();
     VideoPictureMaker(const VideoPictureMaker&) = delete;
     VideoPictureMaker& operator=(const VideoPictureMaker&) = delete;
 
@@ -133,8 +131,6 @@ class VideoPictureMaker {
   private:
     int width_;
     int height_;
-    SwsContext* bgra_ = nullptr;  // QImage's 32-bit formats: B, G, R, A in memory
-    SwsContext* rgba_ = nullptr;  // QImage's RGBA8888 formats
 };
 
 // How a frame enters the video.
@@ -157,12 +153,18 @@ inline constexpr int kFinerShare = 6;
 class VideoEncoder {
   public:
     // Looks up the encoder (VideoError when missing, see RequireVideoEncoder), opens it and
-    // makes the temporary file beside the target (FileSystemError when it cannot).
+    // makes the temporary file beside the target (FileSystemError when it cannot). The file's
+    // header (its streams and chapters) is written with the first frame.
     explicit VideoEncoder(const VideoSettings& settings);
     // Without Finish(): the encoder ends, the temporary file is removed, the target stays.
     ~VideoEncoder();
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
+
+    // Before the first frame: the video's chapters and captions in place of the settings'
+    // (for a caller that lays them out while the encoder opens, which takes a while with
+    // many threads). VideoError for ones out of order, or after the first frame.
+    void SetTimeline(std::vector<VideoChapter> chapters, std::vector<VideoCaption> captions);
 
     void Add(VideoPicture picture, const VideoFrameTiming& timing);
     // Converts on this thread (a VideoPictureMaker of its own), then Add.
@@ -178,6 +180,7 @@ class VideoEncoder {
 
   private:
     void Open();
+    void Begin();
     void Release() noexcept;
     void Encode(AVFrame* frame);
     void Drain();
@@ -198,6 +201,8 @@ class VideoEncoder {
     std::int64_t framesAdded_ = 0;
     std::int64_t lastStart_ = -1;
     std::int64_t end_ = 0;
+    bool begun_ = false;  // Begin() called
+    bool headerWritten_ = false;
     bool finished_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <limits>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "player/Player.h"
 #include "support/Threads.h"
@@ -87,12 +89,16 @@ std::string TitleOf(const RecordingSettings& settings, std::size_t i) {
 // apart by more than the noise of two compressed pictures of the same content.
 bool LookAlike(const QImage& a, const QImage& b) {
     constexpr int kNoise = 2;
-    if (a.size() != b.size())
+    if (a.size() != b.size() || a.depth() != 32 || b.depth() != 32)
         return false;
+    const auto bytes = static_cast<std::size_t>(a.width()) * 4;
     for (int y = 0; y < a.height(); ++y) {
-        const auto* p = a.constScanLine(y);
-        const auto* q = b.constScanLine(y);
-        for (int i = 0; i < a.width() * 4; ++i) {
+        const uchar* p = a.constScanLine(y);
+        const uchar* q = b.constScanLine(y);
+        // Most rows of two looks are the same to the byte.
+        if (std::memcmp(p, q, bytes) == 0)
+            continue;
+        for (std::size_t i = 0; i < bytes; ++i) {
             if (std::abs(p[i] - q[i]) > kNoise)
                 return false;
         }
@@ -210,6 +216,47 @@ class Drawing {
     std::exception_ptr failure_;
     bool closing_ = false;
     std::vector<std::thread> workers_;
+};
+
+// Work done on a thread of its own until Wait(), which rethrows what it threw. Where no thread
+// can start, Wait() does it.
+class Beside {
+  public:
+    explicit Beside(std::function<void()> work) : work_(std::move(work)) {
+        try {
+            thread_ = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+        }
+    }
+    ~Beside() {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    Beside(const Beside&) = delete;
+    Beside& operator=(const Beside&) = delete;
+
+    void Wait() {
+        if (thread_.joinable())
+            thread_.join();
+        else if (work_)
+            Run();
+        work_ = nullptr;
+        if (failure_)
+            std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+
+  private:
+    void Run() {
+        try {
+            work_();
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+    }
+
+    std::function<void()> work_;
+    std::exception_ptr failure_;
+    std::thread thread_;
 };
 
 // Steps through the movie once, pressing at every halt, and lays out the video. How the
@@ -374,22 +421,52 @@ Recording RecordVideo(const RecordingSettings& settings,
     int threads = settings.drawingThreads > 0
                       ? settings.drawingThreads
                       : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    std::optional<MoviePlayer> first(PlayerOf(movie, settings.moviePath));
+    const QSize size = player::FrameRenderer(*first, settings.view).StageSize();
+    const bool large = double(size.width()) * size.height() > kLargeFrame;
+    if (large)
+        threads = std::min(threads, kLargeFrameThreads);
+
+    VideoSettings videoSettings{settings.videoPath,
+                                *format,
+                                size.width(),
+                                size.height(),
+                                TicksPerSecondFor(first->FrameRate()),
+                                {}};
+    // x264's own choice (one and a half threads a core) leaves no core to the drawing threads,
+    // which feed it a good part of the work: with the drawing on every core as well, a fifth
+    // fewer threads encode faster, and hold fewer frames.
+    videoSettings.threads = large ? kLargeFrameThreads : threads - threads / 5;
+    // The encoder opens, and the player that draws the frames is made, while the first player
+    // lays out the video.
+    std::unique_ptr<VideoEncoder> encoder;
+    std::optional<MoviePlayer> drawn;
     Plan plan;
     {
-        MoviePlayer first = PlayerOf(movie, settings.moviePath);
-        const QSize frame = player::FrameRenderer(first, settings.view).StageSize();
-        if (double(frame.width()) * frame.height() > kLargeFrame)
-            threads = std::min(threads, kLargeFrameThreads);
-        plan = LayOut(first, settings, threads, stop);
+        Beside opening([&] {
+            encoder = std::make_unique<VideoEncoder>(videoSettings);
+            drawn.emplace(PlayerOf(movie, settings.moviePath));
+            for (std::size_t i = 0; i < settings.pictures.size(); ++i) {
+                if (static_cast<int>(i) < drawn->PictureCount())
+                    drawn->ReplacePicture(static_cast<int>(i), settings.pictures[i]);
+            }
+        });
+        plan = LayOut(*first, settings, threads, stop);
+        opening.Wait();
     }
+    first.reset();  // with the pictures it holds, before the frames are drawn
+    MoviePlayer& player = *drawn;
 
-    MoviePlayer player = PlayerOf(movie, settings.moviePath);
-    for (std::size_t i = 0; i < settings.pictures.size(); ++i) {
-        if (static_cast<int>(i) < player.PictureCount())
-            player.ReplacePicture(static_cast<int>(i), settings.pictures[i]);
+    // A slide's notes are its captions through its chapter.
+    std::vector<VideoCaption> captions;
+    for (std::size_t i = 0; i < plan.chapters.size() && i < settings.slideNotes.size(); ++i) {
+        if (!settings.slideNotes[i].empty())
+            captions.push_back(
+                {settings.slideNotes[i], plan.chapters[i].start, plan.chapters[i].end});
     }
+    encoder->SetTimeline(plan.chapters, std::move(captions));
+
     Recording recording;
-    const QSize size = player::FrameRenderer(player, settings.view).StageSize();
     recording.width = size.width();
     recording.height = size.height();
     recording.background = player.Background();
@@ -402,24 +479,10 @@ Recording RecordVideo(const RecordingSettings& settings,
             {c.title, double(c.start) / plan.ticksPerSecond, double(c.end) / plan.ticksPerSecond});
     }
 
-    const bool large = double(size.width()) * size.height() > kLargeFrame;
-    VideoSettings videoSettings{settings.videoPath,  *format,      size.width(), size.height(),
-                                plan.ticksPerSecond, plan.chapters};
-    videoSettings.threads = large ? kLargeFrameThreads : 0;
-    // A slide's notes are its captions through its chapter.
-    for (std::size_t i = 0; i < plan.chapters.size() && i < settings.slideNotes.size(); ++i) {
-        if (!settings.slideNotes[i].empty()) {
-            videoSettings.captions.push_back(
-                {settings.slideNotes[i], plan.chapters[i].start, plan.chapters[i].end});
-        }
-    }
-    VideoEncoder encoder(videoSettings);
     // A thread holds about nine bytes a pixel in flight (its frame, its converted picture
     // and two in the window): within kFramesInFlight, large frames are drawn on fewer.
     const double perThread = 9.0 * size.width() * size.height();
     threads = std::min(threads, std::max(2, static_cast<int>(kFramesInFlight / perThread)));
-    if (large)
-        threads = std::min(threads, kLargeFrameThreads);
     Drawing drawing(player, settings.view, threads, static_cast<std::size_t>(2 * threads + 2));
 
     // The second pass steps as the first did and hands each frame's picture to the drawing
@@ -458,7 +521,7 @@ Recording RecordVideo(const RecordingSettings& settings,
         const PlannedFrame& f = plan.frames[i];
         if (!done.image.isNull())
             recording.firstHold = std::move(done.image);
-        encoder.Add(std::move(done.picture), {f.start, f.duration, f.hold, f.hold});
+        encoder->Add(std::move(done.picture), {f.start, f.duration, f.hold, f.hold});
         if (progress)
             progress(static_cast<std::int64_t>(i) + 1, total);
     }
@@ -466,8 +529,8 @@ Recording RecordVideo(const RecordingSettings& settings,
         throw VideoStopped();
     if (settings.beforeLanding)
         settings.beforeLanding(recording.slides);
-    encoder.Finish();
-    recording.bytes = encoder.BytesWritten();
+    encoder->Finish();
+    recording.bytes = encoder->BytesWritten();
     return recording;
 }
 

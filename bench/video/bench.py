@@ -7,7 +7,8 @@
             all cores, converted and encoded), from the first progress line of the video to
             the last frame, against ffmpeg encoding the same frames with the same settings
             (x264 "veryfast", constant quality 23, 4:2:0 in BT.709's limited range from
-            32-bit RGB, threads "auto", a key frame at every hold, the index at the front).
+            32-bit RGB, a key frame at every hold, the index at the front), once with its
+            threads "auto" and once with ours (a fifth fewer than the cores), the faster counting.
             The same frames: our video decoded once by ffmpeg into raw 32-bit BGRA (the
             format our drawing threads give the encoder), in order, one raw frame a frame.
             Target: ours >= 0.9 x ffmpeg's frame rate.
@@ -66,9 +67,9 @@ def ours(converter, deck, base, options=()):
             'home': home}
 
 
-def ffmpeg_encode(video, base, keys):
-    """ffmpeg encoding our video's frames, decoded once to raw BGRA, with our settings:
-    (seconds, frames)."""
+def ffmpeg_encode(video, base, keys, threads='auto'):
+    """ffmpeg encoding our video's frames, decoded once to raw BGRA, with our settings and
+    `threads` encoder threads: (seconds, frames, bytes)."""
     probe = subprocess.run(['ffprobe', '-v', 'error', '-select_streams', 'v:0', '-show_entries',
                             'stream=width,height', '-of', 'csv=p=0', video],
                            check=True, capture_output=True, text=True).stdout.strip()
@@ -84,7 +85,8 @@ def ffmpeg_encode(video, base, keys):
     subprocess.run(['ffmpeg', '-v', 'error', '-y', '-f', 'rawvideo', '-pix_fmt', 'bgra',
                     '-s', f'{width}x{height}', '-r', str(RATE), '-i', raw,
                     '-vf', 'scale=out_color_matrix=bt709:out_range=tv:flags=bicubic',
-                    '-c:v', 'libx264', '-preset', 'veryfast', '-pix_fmt', 'yuv420p',
+                    '-c:v', 'libx264', '-preset', 'veryfast', '-threads', str(threads),
+                    '-pix_fmt', 'yuv420p',
                     '-colorspace', 'bt709', '-color_primaries', 'bt709', '-color_trc', 'bt709',
                     '-color_range', 'tv', '-force_key_frames', force, '-movflags', '+faststart',
                     out], check=True)
@@ -162,15 +164,22 @@ def report_files(out, name, theirs, what):
 def encode_bench(converter, base, runs):
     deck = convert_bench.long_deck(105)
     ours_fps, theirs_fps = [], []
+    # Ours runs x264 on a fifth fewer threads than cores, beside its drawing threads; ffmpeg is
+    # measured with its own choice and with ours, and the faster of the two counts.
+    cores = len(os.sched_getaffinity(0))
     for run in range(runs):
         r = ours(converter, deck, base)
         video = os.path.join(r['out'], 'deck-105.mp4')
-        took, frames, size = ffmpeg_encode(video, base, key_frames(video))
+        keys = key_frames(video)
+        took, frames, size = ffmpeg_encode(video, base, keys)
+        took_ours, _, _ = ffmpeg_encode(video, base, keys, cores - cores // 5)
         assert frames == r['frames'], f'{frames} raw frames, {r["frames"]} in our video'
         ours_fps.append(r['frames'] / r['video'])
-        theirs_fps.append(frames / took)
+        theirs_fps.append(frames / min(took, took_ours))
         print(f'  run {run + 1}: ours {r["frames"]} frames in {r["video"]:.2f} s '
-              f'({ours_fps[-1]:.0f} fps), ffmpeg {took:.2f} s ({theirs_fps[-1]:.0f} fps)', flush=True)
+              f'({ours_fps[-1]:.0f} fps), ffmpeg {took:.2f} s with threads auto '
+              f'({frames / took:.0f} fps), {took_ours:.2f} s with {cores - cores // 5} '
+              f'({frames / took_ours:.0f} fps)', flush=True)
         if run == runs - 1:
             report_files(r['out'], 'deck-105', size, "ffmpeg's")
             report_memory(r['peaks'])

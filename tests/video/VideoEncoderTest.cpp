@@ -211,6 +211,32 @@ TEST(VideoEncoder, OddSidesArePaddedToEvenOnesAndThePictureKept) {
     EXPECT_GT(Psnr(decoded.copy(0, 0, 101, 75), slide), 30.0);
 }
 
+// Frames come in QImage's formats as the caller has them: 32-bit ones are read as they are (the
+// channels in two orders), others converted first. Each gives the slide in its colours.
+TEST(VideoEncoder, EveryFormatOfPictureGivesTheSlideInItsColours) {
+    const QImage slide = SlidePicture(2, 101, 75).convertToFormat(QImage::Format_RGB32);
+    const QRect flat[] = {QRect(80, 20, 15, 10), QRect(60, 2, 30, 6)};
+    for (const QImage::Format format :
+         {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied, QImage::Format_RGBX8888,
+          QImage::Format_RGBA8888, QImage::Format_RGB888, QImage::Format_BGR888}) {
+        SCOPED_TRACE("QImage format " + std::to_string(static_cast<int>(format)));
+        TempDir dir;
+        VideoSettings settings{dir / "formats.mp4", VideoFormat::Mp4H264, 101, 75, kTicks, {}};
+        VideoEncoder encoder(settings);
+        const QImage picture = slide.convertToFormat(format);
+        encoder.Add(picture, {0, kHold, true});
+        encoder.Finish();
+        const QImage decoded = DecodedFrame(settings.path, 0, 102, 76);
+        ASSERT_FALSE(decoded.isNull());
+        for (const QRect& area : flat) {
+            const auto got = MeanColour(decoded, area);
+            const auto want = MeanColour(slide, area);
+            for (int channel = 0; channel < 3; ++channel)
+                EXPECT_NEAR(got[channel], want[channel], 3.0) << "channel " << channel;
+        }
+    }
+}
+
 TEST(VideoEncoder, AStopBeforeTheEndKeepsTheOldVideoByteForByteAndLeavesNothingElse) {
     TempDir dir;
     const std::string path = dir / "talk.mp4";
@@ -301,6 +327,18 @@ TEST(VideoEncoder, BadSizesTimesAndFramesAreRefusedWithTheirReasonAndTheTargetKe
                            {{"One", 0, 2000}, {"Two", 1000, 3000}}});
          },
          "Chapters out of order: \"Two\" from 1000 to 3000"},
+        {"chapters that overlap, given once the encoder is open",
+         [&] {
+             encoder(64, 48)->SetTimeline({{"One", 0, 2000}, {"Two", 1000, 3000}}, {});
+         },
+         "Chapters out of order: \"Two\" from 1000 to 3000"},
+        {"chapters given after the first frame",
+         [&] {
+             auto e = encoder(64, 48);
+             e->Add(slide, {0, kFrame, true});
+             e->SetTimeline({{"One", 0, kFrame}}, {});
+         },
+         "A video's chapters and captions come before its first frame"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

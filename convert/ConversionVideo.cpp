@@ -29,6 +29,8 @@ constexpr double kPictureLeft = 10;
 constexpr double kPictureTop = 10;
 // The longest still stretch of the video but the halts, in seconds.
 constexpr double kLongestStill = 0.25;
+// Videos higher than this have their large buffers mapped one by one (MakeConversionVideo).
+constexpr int kLargestMappedHeight = 1440;
 
 // Slide `number`'s page drawn over a frame of `size`.
 QImage DrawPage(const office::PdfPage& page, int number, QSize size) {
@@ -140,6 +142,12 @@ void MakeConversionVideo(const VideoRequest& request, const std::string& present
     const std::string path = VideoPathOf(request, presentationPath, outputFolder);
     // What the export freed goes back to the system before the video's large frames come.
     malloc_trim(0);
+    // Above 1440p memory is what limits: buffers of 2 MiB or more (frames, the pages' pictures,
+    // poppler's bitmaps) are then mapped and unmapped whole, so that one freed goes back to the
+    // system at once. Left to glibc, the threshold rises with the first such buffer freed, and
+    // those that follow stay in the heap once freed (over 100 MiB at 2160p).
+    if (request.height > kLargestMappedHeight)
+        mallopt(M_MMAP_THRESHOLD, 2 * 1024 * 1024);
     video::RecordingSettings settings;
     settings.moviePath = outputFolder + "/output.swf";
     settings.videoPath = path;

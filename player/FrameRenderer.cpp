@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "player/Player.h"
 #include "player/PlayerDetail.h"
@@ -75,6 +76,54 @@ bool OneToOne(const QTransform& t) {
     return t.type() <= QTransform::TxScale && std::abs(t.m11() - 1) < kClose &&
            std::abs(t.m22() - 1) < kClose && whole(t.dx()) && whole(t.dy());
 }
+
+// The pixels of the layers that masks are drawn through. Large ones (of kKeptLayer bytes or
+// more, as the frames above 1440p have) are kept by each drawing thread for the frames to
+// come: the conversion has its large buffers mapped one by one then, to keep its memory down,
+// and mapping and faulting in such a layer anew for every frame of a transition would cost a
+// fifth of the time. Smaller ones come from the heap each time. A mask drawn while another's
+// layers are in use (within them) takes the next ones.
+class ScratchLayers {
+  public:
+    ScratchLayers() : level_(Depth()++ * 2) {}
+    ~ScratchLayers() { --Depth(); }
+    ScratchLayers(const ScratchLayers&) = delete;
+    ScratchLayers& operator=(const ScratchLayers&) = delete;
+
+    // A transparent premultiplied image of `size`: the layer, and the cover that keeps its
+    // part within the mask. Valid while this object lives.
+    QImage Layer(QSize size) const { return Transparent(size, level_); }
+    QImage Cover(QSize size) const { return Transparent(size, level_ + 1); }
+
+  private:
+    static std::size_t& Depth() {
+        thread_local std::size_t depth = 0;
+        return depth;
+    }
+    static constexpr std::size_t kKeptLayer = 16 * 1024 * 1024;
+
+    static QImage Transparent(QSize size, std::size_t level) {
+        const auto stride = static_cast<std::size_t>(size.width()) * 4;
+        const std::size_t bytes = stride * static_cast<std::size_t>(size.height());
+        if (bytes < kKeptLayer) {
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            return image;
+        }
+        thread_local std::vector<std::vector<uchar>> buffers;
+        if (buffers.size() <= level)
+            buffers.resize(level + 1);
+        std::vector<uchar>& pixels = buffers[level];
+        if (pixels.size() < bytes)
+            pixels.assign(bytes, 0);
+        else
+            std::fill_n(pixels.begin(), bytes, uchar{0});
+        return QImage(pixels.data(), size.width(), size.height(), static_cast<qsizetype>(stride),
+                      QImage::Format_ARGB32_Premultiplied);
+    }
+
+    std::size_t level_;
+};
 
 class Painter {
   public:
@@ -203,16 +252,15 @@ class Painter {
             return;
         }
         QTransform shift = base * QTransform::fromTranslate(-box.left(), -box.top());
-        QImage layer(box.size(), QImage::Format_ARGB32_Premultiplied);
-        layer.fill(Qt::transparent);
+        const ScratchLayers scratch;
+        QImage layer = scratch.Layer(box.size());
         {
             QPainter lp(&layer);
             lp.setRenderHint(QPainter::Antialiasing);
             Painter(lp, buttons_).List(list, from, to, shift, color, nesting);
             // Premultiplied 32-bit like the layer: Qt draws other formats far slower, and
             // spreads them over its own threads.
-            QImage cover(box.size(), QImage::Format_ARGB32_Premultiplied);
-            cover.fill(Qt::transparent);
+            QImage cover = scratch.Cover(box.size());
             {
                 QPainter cp(&cover);
                 cp.setRenderHint(QPainter::Antialiasing);

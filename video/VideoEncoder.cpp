@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/buffer.h>
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
 #include <libavutil/frame.h>
@@ -15,6 +16,7 @@ extern "C" {
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -273,6 +275,21 @@ void CheckSize(int width, int height) {
 
 VideoPictureMaker::VideoPictureMaker(int width, int height) : width_(width), height_(height) {
     CheckSize(width, height);
+    // The planes' rows start on 64-byte boundaries, as libavcodec's own frames' do.
+    lumaStride_ = (Even(width) + 63) / 64 * 64;
+    chromaStride_ = (Even(width) / 2 + 63) / 64 * 64;
+    const std::size_t bytes =
+        static_cast<std::size_t>(lumaStride_) * static_cast<std::size_t>(Even(height)) +
+        2 * static_cast<std::size_t>(chromaStride_) * static_cast<std::size_t>(Even(height) / 2) +
+        64;
+    pool_ = av_buffer_pool_init(bytes, nullptr);
+    if (!pool_)
+        throw std::bad_alloc();
+}
+
+VideoPictureMaker::~VideoPictureMaker() {
+    // Pictures still about keep the pool until they go.
+    av_buffer_pool_uninit(&pool_);
 }
 
 VideoPicture VideoPictureMaker::Make(const QImage& image) {
@@ -307,8 +324,21 @@ VideoPicture VideoPictureMaker::Make(const QImage& image) {
     frame->format = AV_PIX_FMT_YUV420P;
     frame->width = Even(width_);
     frame->height = Even(height_);
-    if (av_frame_get_buffer(frame, 0) < 0)
+    // The planes come from the maker's pool, and go back to it once the encoder has taken
+    // them: a frame's worth of memory is not allocated, faulted in and freed for every frame.
+    frame->buf[0] = av_buffer_pool_get(pool_);
+    if (!frame->buf[0])
         throw std::bad_alloc();
+    std::uint8_t* at = reinterpret_cast<std::uint8_t*>(
+        (reinterpret_cast<std::uintptr_t>(frame->buf[0]->data) + 63) / 64 * 64);
+    frame->data[0] = at;
+    frame->linesize[0] = lumaStride_;
+    at += static_cast<std::size_t>(lumaStride_) * static_cast<std::size_t>(frame->height);
+    for (int plane = 1; plane <= 2; ++plane) {
+        frame->data[plane] = at;
+        frame->linesize[plane] = chromaStride_;
+        at += static_cast<std::size_t>(chromaStride_) * static_cast<std::size_t>(frame->height / 2);
+    }
     const auto stride = static_cast<std::ptrdiff_t>(source->bytesPerLine());
     // QImage's 32-bit RGB formats hold B, G, R, A in memory (as a little-endian number), its
     // RGBA8888 formats R, G, B, A.
@@ -394,6 +424,8 @@ void VideoEncoder::Open() {
               settings_.threads > 0 ? std::to_string(settings_.threads).c_str() : "auto");
     if (settings_.format == VideoFormat::Mp4H264) {
         SetOption(&options, "preset", "veryfast");
+        if (settings_.lookahead > 0)
+            SetOption(&options, "rc-lookahead", std::to_string(settings_.lookahead).c_str());
     } else {
         SetOption(&options, "crf", "32");
         SetOption(&options, "b", "0");

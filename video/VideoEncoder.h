@@ -18,7 +18,8 @@
 // ffmpeg's command line does ("threads auto"); a key frame wherever the caller asks for one
 // (the held frames of a slideshow, so that a jump to a slide decodes one frame), and encoded
 // finer where asked (VideoFrameTiming::finer: a region of interest). H.264: x264's
-// preset "veryfast" at its default constant quality (CRF 23). VP9: constant quality 32 (a
+// preset "veryfast" at its default constant quality (CRF 23), looking ahead fewer frames where
+// asked (VideoSettings::lookahead). VP9: constant quality 32 (a
 // bit rate of 0 with "crf", without which libvpx falls back to a low target bit rate), the
 // "good" deadline at speed 4 with row multithreading: libvpx's defaults (speed 1, one thread
 // per row of tiles) are ten times slower for a barely smaller file.
@@ -38,6 +39,7 @@
 #include <string>
 #include <vector>
 
+struct AVBufferPool;
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
@@ -96,6 +98,9 @@ struct VideoSettings {
     std::vector<VideoChapter> chapters;
     // The encoder's threads; 0: as many as it chooses from the cores ("auto").
     int threads = 0;
+    // H.264: the frames that x264 looks ahead to share out the bits (each one held in full
+    // meanwhile); 0: its preset's (10 for "veryfast").
+    int lookahead = 0;
     // In order, none overlapping the next; none: no subtitle stream.
     std::vector<VideoCaption> captions{};
 };
@@ -121,6 +126,7 @@ class VideoPicture {
 class VideoPictureMaker {
   public:
     VideoPictureMaker(int width, int height);
+    ~VideoPictureMaker();
     VideoPictureMaker(const VideoPictureMaker&) = delete;
     VideoPictureMaker& operator=(const VideoPictureMaker&) = delete;
 
@@ -131,6 +137,9 @@ class VideoPictureMaker {
   private:
     int width_;
     int height_;
+    int lumaStride_ = 0;
+    int chromaStride_ = 0;
+    AVBufferPool* pool_ = nullptr;  // the pictures' planes
 };
 
 // How a frame enters the video.

@@ -33,6 +33,7 @@ constexpr double kFramesInFlight = 384.0 * 1024 * 1024;
 // would not fit in a gigabyte.
 constexpr double kLargeFrame = 2560.0 * 1440;
 constexpr int kLargeFrameThreads = 2;
+constexpr int kLargeFrameLookahead = 5;
 
 // A frame of the video as the first pass lays it out.
 struct PlannedFrame {
@@ -437,6 +438,11 @@ Recording RecordVideo(const RecordingSettings& settings,
     // which feed it a good part of the work: with the drawing on every core as well, a fifth
     // fewer threads encode faster, and hold fewer frames.
     videoSettings.threads = large ? kLargeFrameThreads : threads - threads / 5;
+    // Each frame x264 holds for its look ahead takes 18 MiB at 2160p: half veryfast's ten
+    // frames keep a gigabyte enough for the rest (a slideshow barely changes between frames, so
+    // a shorter look ahead hardly shares out the bits otherwise).
+    if (large)
+        videoSettings.lookahead = kLargeFrameLookahead;
     // The encoder opens, and the player that draws the frames is made, while the first player
     // lays out the video.
     std::unique_ptr<VideoEncoder> encoder;

@@ -28,7 +28,7 @@ using tevrano::player::PlayerError;
 constexpr int kTw = swf::kTwipsPerPixel;
 
 const swf::Color kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255},
-    kWhite{255, 255, 255, 255}, kGrey{0x33, 0x33, 0x33, 255};
+    kYellow{255, 220, 0, 255}, kWhite{255, 255, 255, 255}, kGrey{0x33, 0x33, 0x33, 255};
 
 // A filled rectangle in stage pixels.
 std::shared_ptr<swf::Shape> Box(double x, double y, double w, double h, swf::Color c) {
@@ -259,6 +259,42 @@ TEST(Player, AMaskShowsWhatItClipsOnlyUnderItsFillUpToItsClipDepth) {
     p.Steps(2);
     EXPECT_TRUE(p.player.Halted()) << "the mask sprite stopped on its last frame";
     EXPECT_TRUE(Shows(p.Draw(), 195, 50, kBlue));
+}
+
+TEST(Player, AMaskWithinMaskedItemsClipsItsOwnAndLargeFramesDrawTheSameEveryTime) {
+    // Mask A (all but the right 10 pixels) clips depths 2 to 5: a yellow strip at depth 2 (the
+    // left 15 pixels), then mask B (x 20 to 190, the top 60 rows) clipping red at depth 4, then
+    // blue at depth 5 (x from 50, the bottom 30 rows). Green at depth 6 shows anywhere.
+    auto m = NewMovie();
+    m->timeline().add(Box(0, 0, 190, 100, kWhite))->setMaskLevel(5);
+    m->timeline().add(Box(0, 0, 15, 100, kYellow));
+    m->timeline().add(Box(20, 0, 170, 60, kWhite))->setMaskLevel(4);
+    m->timeline().add(Box(0, 0, 200, 100, kRed));
+    m->timeline().add(Box(50, 70, 150, 30, kBlue));
+    m->timeline().add(Box(150, 80, 20, 20, kGreen));
+    m->timeline().nextFrame();
+    MoviePlayer player(m);
+    // Drawn at the stage's size, and at one whose masks' layers (either's) are kept from frame
+    // to frame.
+    for (const QSize size : {QSize(200, 100), QSize(4000, 2200)}) {
+        const FrameRenderer renderer(player, {size, {}, true});
+        const double sx = size.width() / 200.0, sy = size.height() / 100.0;
+        for (int time = 0; time < 2; ++time) {
+            SCOPED_TRACE(std::to_string(size.width()) + " wide, time " + std::to_string(time));
+            const QImage image = renderer.Draw(*player.Frame());
+            const auto at = [&](int x, int y, swf::Color c) {
+                return Shows(image, static_cast<int>(x * sx), static_cast<int>(y * sy), c);
+            };
+            EXPECT_TRUE(at(7, 30, kYellow));
+            EXPECT_TRUE(at(7, 85, kYellow));
+            EXPECT_TRUE(at(17, 30, kGrey));
+            EXPECT_TRUE(at(100, 30, kRed));
+            EXPECT_TRUE(at(100, 85, kBlue));
+            EXPECT_TRUE(at(100, 65, kGrey));
+            EXPECT_TRUE(at(195, 30, kGrey));
+            EXPECT_TRUE(at(160, 90, kGreen));
+        }
+    }
 }
 
 TEST(Player, ShapesFillByTheEdgesOnBothSidesWithCurvesHolesAndLines) {

@@ -113,8 +113,11 @@ class MemoryWatch:
         return out
 
 
-def run_watched(args, env=None):
-    """Runs a command; returns (seconds, peaks by process name, stderr lines with times)."""
+def run_watched(args, env=None, crash_after_complete=False):
+    """Runs a command; returns (seconds, peaks by process name, stderr lines with times).
+    `crash_after_complete`: a crash (SIGSEGV) once the conversion said "Convert complete!"
+    counts as a run, as converters before the offices' bridges were torn down in order had
+    one now and then at their exit."""
     start = time.monotonic()
     proc = subprocess.Popen(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     watch = MemoryWatch(proc.pid)
@@ -131,7 +134,10 @@ def run_watched(args, env=None):
     reader.join()
     took = time.monotonic() - start
     watch.stop()
-    if proc.returncode != 0:
+    completed = 'Convert complete!' in out or any('Convert complete!' in l for _, l in stamped)
+    if crash_after_complete and proc.returncode == -11 and completed:
+        print(f'  ({args[0]} crashed after "Convert complete!", as it did then)', flush=True)
+    elif proc.returncode != 0:
         sys.exit(f'{args[0]} failed ({proc.returncode}):\n{out}\n' + '\n'.join(l for _, l in stamped))
     peaks = watch.by_name()
     peaks[TOTAL] = watch.total

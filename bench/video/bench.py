@@ -52,13 +52,13 @@ MEMORY_TARGET_2160P_MIB = 1024
 FRAME_LINE = re.compile(r'frame (\d+) of (\d+)')
 
 
-def ours(converter, deck, base, options=()):
+def ours(converter, deck, base, options=(), reference=False):
     """One tevrano-convert --video run in a fresh home: seconds in all, seconds of the video
     phase, frames, peaks, the output folder and the home (kept for the caller)."""
     home, env = convert_bench.fresh_home(base)
     out = tempfile.mkdtemp(prefix='out-', dir=base)
     took, peaks, stamped = convert_bench.run_watched([converter, deck, out, '--video', *options],
-                                                     env=env)
+                                                     env=env, crash_after_complete=reference)
     start = next(t for t, line in stamped if 'Playing the movie into the video' in line)
     frames = [(t, FRAME_LINE.search(line)) for t, line in stamped if FRAME_LINE.search(line)]
     end = frames[-1][0]
@@ -228,7 +228,7 @@ def slideshow_bench(converter, base, runs, reference=None):
     for run in range(runs):
         for who, program, options, into in ((True, converter, ['--video-size', '720p'], ours_s),
                                               (False, reference, [], theirs_s)):
-            r = ours(program, deck, base, options)
+            r = ours(program, deck, base, options, reference=not who)
             into.append(r['seconds'])
             print(f'  {"ours 720p" if who else "reference"} run {run + 1}: {r["seconds"]:.2f} s '
                   f'(video {r["video"]:.2f} s, {r["frames"]} frames of '

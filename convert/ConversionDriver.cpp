@@ -89,7 +89,10 @@ void RealConversionSteps::Stage() {
 std::int16_t RealConversionSteps::ExportSlides(const ConversionRequest& request) {
     words_.clear();
     pages_.reset();
-    const std::shared_ptr<office::DeckExporter> offices = office::OfficesOf(settings_.offices);
+    // The slides' words (titles, text, notes) are the video's and its page's alone.
+    office::OfficeChoice choice = settings_.offices;
+    choice.readWords = request.video.make;
+    const std::shared_ptr<office::DeckExporter> offices = office::OfficesOf(choice);
     return convert::ExportSlides(
         *offices, request.presentation, settings_.folders.scriptDir, request.exportSize.width,
         request.exportSize.height,

@@ -26,12 +26,14 @@ struct NothingLeft {};
 // threads of the offices, so that it lasts as long as the last of them.
 class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_from_this<DeckJob> {
   public:
-    DeckJob(OfficePool& pool, std::string presentation, std::string folder, RangeObserver observer)
+    DeckJob(OfficePool& pool, std::string presentation, std::string folder, RangeObserver observer,
+            bool readWords)
         : pool_(pool),
           presentation_(std::move(presentation)),
           folder_(std::move(folder)),
           poolSize_(pool.Size()),
           observer_(std::move(observer)),
+          readWords_(readWords),
           began_(Clock::now()) {}
 
     int SlideCount() const override {
@@ -346,7 +348,7 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
     // and no office reads this one's.
     bool WordsSettled(int index) const {
         const auto i = static_cast<std::size_t>(index - 1);
-        if (index < 1)
+        if (index < 1 || !readWords_)
             return true;
         if (i >= said_.size())
             return Complete();
@@ -433,7 +435,8 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
                 done.last = pages;
             }
             // Taken with the range written, so that nobody finds them unread once every slide is.
-            reads = TakeWords(done);
+            if (readWords_)
+                reads = TakeWords(done);
             for (std::size_t i = 0; i < facts.titles.size(); ++i) {
                 const std::size_t slide = static_cast<std::size_t>(range.first - 1) + i;
                 if (slide < titles_.size())
@@ -518,6 +521,7 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
     const std::string folder_;
     const int poolSize_;
     const RangeObserver observer_;
+    const bool readWords_;
     const Clock::time_point began_;
 
     mutable std::mutex mutex_;
@@ -565,7 +569,7 @@ std::shared_ptr<DeckPdfs> PoolExporter::Export(const std::string& presentation,
     const std::stop_token stop = platform::CurrentStop();
     if (stop.stop_requested())
         throw OfficeStopped("the conversion was stopped");
-    auto job = std::make_shared<DeckJob>(pool_, presentation, folder, observer_);
+    auto job = std::make_shared<DeckJob>(pool_, presentation, folder, observer_, readWords_);
     const auto held = std::make_shared<HeldDeck>(job);
     job->StopWith(stop);
     const auto member = job->Joiner();

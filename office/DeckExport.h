@@ -42,9 +42,10 @@ using RangeObserver = std::function<void(const RangeWritten&)>;
 class PoolExporter : public DeckExporter {
   public:
     // The deck's own office is `own` (of `pool`); `observer`, when given, hears of every range
-    // written, on the thread of the office that wrote it.
-    PoolExporter(OfficePool& pool, Office& own, RangeObserver observer = {})
-        : pool_(pool), own_(own), observer_(std::move(observer)) {}
+    // written, on the thread of the office that wrote it; with `readWords` the offices read the
+    // slides' words too (OfficeChoice).
+    PoolExporter(OfficePool& pool, Office& own, RangeObserver observer = {}, bool readWords = true)
+        : pool_(pool), own_(own), observer_(std::move(observer)), readWords_(readWords) {}
     std::shared_ptr<DeckPdfs> Export(const std::string& presentation,
                                      const std::string& folder) override;
 
@@ -52,6 +53,7 @@ class PoolExporter : public DeckExporter {
     OfficePool& pool_;
     Office& own_;
     RangeObserver observer_;
+    bool readWords_;
 };
 
 }  // namespace tevrano::office

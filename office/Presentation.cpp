@@ -73,7 +73,7 @@ std::shared_ptr<DeckExporter> OfficesOf(const OfficeChoice& choice) {
     // own office and those that nobody uses at the time.
     OfficePool& pool = choice.pool != nullptr ? *choice.pool : SharedPool();
     return std::make_shared<PoolExporter>(pool, choice.own != nullptr ? *choice.own : pool.First(),
-                                          choice.rangeObserver);
+                                          choice.rangeObserver, choice.readWords);
 }
 
 Presentation::Presentation(DeckExporter& offices, const std::string& fileName) : given_(fileName) {

@@ -36,12 +36,15 @@ class SlidePictures;
 // Which offices export a presentation: the offices of `pool` (none: the program's shared pool,
 // SharedPool), of which `own` is the deck's own (none: the pool's first; a batch worker's
 // leased office), with `rangeObserver` hearing of every range of slides they write; or, in
-// their place, `offices` (a stand-in office in tests).
+// their place, `offices` (a stand-in office in tests). With `readWords`, the offices also
+// read every slide's words (its title, text and notes) as they write it; without, a slide's
+// title is its page's name in the outline of its PDF, and it has no text or notes.
 struct OfficeChoice {
     OfficePool* pool = nullptr;
     Office* own = nullptr;
     RangeObserver rangeObserver;
     std::shared_ptr<DeckExporter> offices;
+    bool readWords = true;
 };
 
 // The offices that `choice` names. Throws OfficeLost when it names a pool and there is no

@@ -7,11 +7,13 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <future>
 #include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -219,47 +221,6 @@ class Drawing {
     std::vector<std::thread> workers_;
 };
 
-// Work done on a thread of its own until Wait(), which rethrows what it threw. Where no thread
-// can start, Wait() does it.
-class Beside {
-  public:
-    explicit Beside(std::function<void()> work) : work_(std::move(work)) {
-        try {
-            thread_ = std::thread([this] { Run(); });
-        } catch (const std::system_error&) {
-        }
-    }
-    ~Beside() {
-        if (thread_.joinable())
-            thread_.join();
-    }
-    Beside(const Beside&) = delete;
-    Beside& operator=(const Beside&) = delete;
-
-    void Wait() {
-        if (thread_.joinable())
-            thread_.join();
-        else if (work_)
-            Run();
-        work_ = nullptr;
-        if (failure_)
-            std::rethrow_exception(std::exchange(failure_, nullptr));
-    }
-
-  private:
-    void Run() {
-        try {
-            work_();
-        } catch (...) {
-            failure_ = std::current_exception();
-        }
-    }
-
-    std::function<void()> work_;
-    std::exception_ptr failure_;
-    std::thread thread_;
-};
-
 // Steps through the movie once, pressing at every halt, and lays out the video. How the
 // frames look (to find steps that change nothing the frame shows) is drawn on `threads`
 // threads meanwhile, a window of frames ahead of the layout.
@@ -449,16 +410,26 @@ Recording RecordVideo(const RecordingSettings& settings,
     std::optional<MoviePlayer> drawn;
     Plan plan;
     {
-        Beside opening([&] {
+        const auto open = [&] {
             encoder = std::make_unique<VideoEncoder>(videoSettings);
             drawn.emplace(PlayerOf(movie, settings.moviePath));
             for (std::size_t i = 0; i < settings.pictures.size(); ++i) {
                 if (static_cast<int>(i) < drawn->PictureCount())
                     drawn->ReplacePicture(static_cast<int>(i), settings.pictures[i]);
             }
-        });
+        };
+        // On a thread of its own (waited for when the layout fails); where none can start,
+        // after the layout.
+        std::future<void> opening;
+        try {
+            opening = std::async(std::launch::async, open);
+        } catch (const std::system_error&) {
+        }
         plan = LayOut(*first, settings, threads, stop);
-        opening.Wait();
+        if (opening.valid())
+            opening.get();
+        else
+            open();
     }
     first.reset();  // with the pictures it holds, before the frames are drawn
     MoviePlayer& player = *drawn;

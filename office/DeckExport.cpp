@@ -12,6 +12,7 @@
 #include <stop_token>
 #include <vector>
 
+#include "office/DeckLength.h"
 #include "platform/Process.h"
 
 namespace tevrano::office {
@@ -578,8 +579,12 @@ std::shared_ptr<DeckPdfs> PoolExporter::Export(const std::string& presentation,
     Office& own = own_;
     const int ownNumber = pool_.NumberOf(own_);
     pool_.Run(own_, [member, &own, ownNumber] { member(own, ownNumber); });
-    // The offices that run now load the deck too: should it be long, they are ready for it.
-    job->Enlisted(size, pool_.Recruit(member, false));
+    // The offices that run now load the deck too: should it be long, they are ready for it. When
+    // its file lists enough slides for several offices, those that do not run start for it now,
+    // while the own office loads it.
+    const std::optional<int> listed = ListedSlideCount(presentation);
+    const bool listedLong = listed && RangePlan(*listed, size).Shared();
+    job->Enlisted(size, pool_.Recruit(member, listedLong));
     job->WaitForFirst();
     return held;
 }

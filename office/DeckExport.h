@@ -6,7 +6,9 @@
 // A short deck is written whole by whichever office asks first, exactly as one office alone
 // writes it; the other offices close it again. A long one is handed out in ranges to every
 // office that has it loaded, the offices of the pool that do not run are started for it, and
-// those that come free while it runs join in. Each range is a PDF of its own in a folder of
+// those that come free while it runs join in. When the deck's file itself lists enough slides
+// for several offices (DeckLength.h), those that do not run start at once, beside the deck's
+// own office, instead of once it has counted. Each range is a PDF of its own in a folder of
 // the office that wrote it, there for the pictures as soon as it is written; a slide's page
 // in it is drawn exactly as in a PDF of the whole deck.
 //

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <set>
 #include <stop_token>
 
+#include "office/DeckLength.h"
 #include "office/OfficePool.h"
 #include "platform/Process.h"
 
@@ -98,6 +100,100 @@ TEST_F(OfficePoolTest, ALongDeckIsWrittenBySeveralOfficesAndItsPicturesAreThoseO
         EXPECT_FALSE(r.range.whole);
     EXPECT_TRUE(pool.Number(2).Started() && pool.Number(3).Started())
         << "a long deck starts the offices that do not run";
+    pool.End();
+}
+
+// The slides a file lists, read without an office: a .ppt's list of slides, a .pptx's slide
+// parts, an .odp's pages, as PowerPoint and LibreOffice write them; nothing for a file of
+// another kind or one cut short, whatever its bytes.
+TEST_F(OfficePoolTest, TheSlidesThatAFileListsAreCountedWithoutAnOffice) {
+    // PowerPoint's own files, with the counts that their summaries give.
+    const std::vector<std::pair<std::string, int>> fixtures = {
+        {"37625.ppt", 29}, {"60003.ppt", 6}, {"SampleShow.ppt", 2}, {"basic_test_ppt_file.ppt", 2}};
+    for (const auto& [fixture, slides] : fixtures)
+        EXPECT_EQ(office::ListedSlideCount(Fixture(fixture)), slides) << fixture;
+
+    const std::string flat = work / "thirty.fodp";
+    WriteFlatDeck(flat, 30);
+    std::map<std::string, std::string> saved;
+    for (const char* format : {"odp", "pptx", "ppt"}) {
+        saved[format] = test::SavedByLibreOffice(flat, format, work / format,
+                                                 tmp / "convert-profile", work / "soffice.log");
+        ASSERT_FALSE(saved[format].empty()) << Read(work / "soffice.log");
+        EXPECT_EQ(office::ListedSlideCount(saved[format]), 30) << format;
+    }
+    fs::remove_all(tmp / "convert-profile");
+    EXPECT_EQ(office::ListedSlideCount(flat), std::nullopt) << "a flat file is not read";
+
+    const auto cut = [&](const std::string& from, double share, const std::string& name) {
+        const std::string bytes = Read(from);
+        Write(work / name, bytes.substr(0, static_cast<std::size_t>(bytes.size() * share)));
+        return work / name;
+    };
+    std::string garbled = Read(saved["ppt"]);
+    for (std::size_t i = 512; i < garbled.size(); i += 7)
+        garbled[i] = static_cast<char>(garbled[i] ^ 0x5A);  // the header kept, the rest noise
+    Write(work / "garbled.ppt", garbled);
+    const std::vector<std::string> unreadable = {
+        cut(saved["ppt"], 0.0, "empty.ppt"),
+        cut(saved["ppt"], 0.1, "start.ppt"),
+        cut(saved["pptx"], 0.5, "half.pptx"),
+        cut(saved["odp"], 0.5, "half.odp"),
+        work / "garbled.ppt",
+        Fixture("Password_Protected-np-hello.ppt"),  // its document stream is encrypted
+        work / "missing.ppt",
+    };
+    for (const std::string& file : unreadable)
+        EXPECT_EQ(office::ListedSlideCount(file), std::nullopt) << file;
+}
+
+// A deck whose file lists enough slides for several offices starts the offices that do not
+// run together with its own office: while the own office is frozen before it has loaded the
+// deck, the others write ranges of it; once it is back, the deck is whole.
+TEST_F(OfficePoolTest, AFileThatListsALongDeckStartsTheOtherOfficesWithItsOwn) {
+    const std::string deck = Copy("37625.ppt");
+    office::OfficePool pool(3);
+    pool.First().StartInBackground();
+    pool.First().WaitUntilReady();
+    const pid_t own = pool.First().Pid();
+    ASSERT_GT(own, 0);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<office::RangeWritten> ranges;
+    const office::RangeObserver observer = [&](const office::RangeWritten& range) {
+        std::lock_guard lock(mutex);
+        ranges.push_back(range);
+        changed.notify_all();
+    };
+    ASSERT_EQ(::kill(own, SIGSTOP), 0);
+    std::vector<int> reported;
+    std::exception_ptr failure;
+    std::thread exporting([&] {
+        try {
+            reported =
+                ExportWith(std::make_shared<office::PoolExporter>(pool, pool.First(), observer),
+                           deck, work / "listed");
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    bool othersWrote = false;
+    {
+        std::unique_lock lock(mutex);
+        othersWrote = changed.wait_for(lock, 60s, [&] { return !ranges.empty(); });
+    }
+    ::kill(own, SIGCONT);
+    exporting.join();
+    EXPECT_TRUE(othersWrote) << "no office wrote a range while the own office was frozen";
+    EXPECT_FALSE(failure);
+    EXPECT_EQ(reported, UpTo(29));
+    std::vector<int> slides;
+    for (const auto& r : ranges) {
+        for (int i = r.range.first; i <= r.range.last; ++i)
+            slides.push_back(i);
+    }
+    std::sort(slides.begin(), slides.end());
+    EXPECT_EQ(slides, UpTo(29)) << "every slide once";
     pool.End();
 }
 

@@ -101,11 +101,15 @@ std::int16_t ExportSlides(office::DeckExporter& offices, const std::string& pres
         presentation.ExportSlide(i, scriptDir + "/" + std::to_string(i) + ".jpg", {width, height});
         if (titles)
             titles->push_back(SlideTitle(presentation.Title(i), i));
-        if (words) {
-            office::SlideWords said = presentation.Words(i);
-            said.title = SlideTitle(said.title, i);
-            words->push_back(std::move(said));
-        }
+    }
+    // The words once every picture is made: the offices read them while the pictures are
+    // drawn, and the pictures do not wait for them.
+    for (int i = 1; words && i <= count; ++i) {
+        if (stop.stop_requested())
+            throw ConversionStopped();
+        office::SlideWords said = presentation.Words(i);
+        said.title = SlideTitle(said.title, i);
+        words->push_back(std::move(said));
     }
     if (pages)
         *pages = presentation.KeepPages();

@@ -23,6 +23,10 @@ using Clock = std::chrono::steady_clock;
 // Leaves an office's go at a deck that needs nothing more of it.
 struct NothingLeft {};
 
+// The slides whose words an office reads at one go: a few, so that the offices without a
+// range left to write share them out.
+constexpr int kWordsAtOnce = 4;
+
 // One deck's export: the plan, the PDFs written, and the offices at work on it. Shared by the
 // threads of the offices, so that it lasts as long as the last of them.
 class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_from_this<DeckJob> {
@@ -125,8 +129,7 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
         {
             std::lock_guard lock(mutex_);
             members_ += count - reserved;
-            if (!Abandoned(std::nullopt))
-                return;
+            Abandoned(std::nullopt);
         }
         changed_.notify_all();
     }
@@ -147,15 +150,23 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
                     presentation_,
                     [&](OfficeDocument& document) {
                         Counted(document.SlideCount());
-                        while ((held = Take())) {
-                            pdf = PathFor(number, *held);
-                            const double began = Seconds();
-                            document.WritePdf(pdf, held->whole ? 0 : held->first,
-                                              held->whole ? 0 : held->last);
-                            const std::vector<SlideRange> reads =
+                        // The PDFs first, as the pictures wait for them; then the words of
+                        // any slides that no office has read, with the other offices that
+                        // have no range left to write.
+                        for (;;) {
+                            if ((held = Take())) {
+                                pdf = PathFor(number, *held);
+                                const double began = Seconds();
+                                document.WritePdf(pdf, held->whole ? 0 : held->first,
+                                                  held->whole ? 0 : held->last);
                                 Written(*held, pdf, number, began);
-                            held.reset();
-                            ReadWords(document, reads);
+                                held.reset();
+                                continue;
+                            }
+                            const std::optional<SlideRange> unread = TakeUnreadWords();
+                            if (!unread)
+                                break;
+                            ReadWords(document, *unread);
                         }
                     },
                     &lost);
@@ -287,6 +298,7 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
             throw NothingLeft{};
         if (!count_) {
             count_ = slides;
+            Sized(slides);
             plan_.emplace(slides, poolSize_);
             wantsHelp_.store(plan_->Shared() && plan_->Left());
             if (plan_->Shared()) {
@@ -302,26 +314,21 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
         }
     }
 
-    // The slides' titles, text and notes, read by each office of the range it wrote (and of
-    // any range whose office was lost while reading it), while the pictures of its range are
-    // drawn and the other offices go on writing. A deck whose words the office cannot read
-    // keeps the names of the outlines of its PDFs, and no text or notes.
-    void ReadWords(const OfficeDocument& document, const std::vector<SlideRange>& reads) {
-        for (std::size_t k = 0; k < reads.size(); ++k) {
-            const SlideRange& range = reads[k];
-            std::optional<std::vector<SlideWords>> words;
-            try {
-                words = document.Words(range.first, range.last);
-            } catch (const DocumentRefused&) {
-                words = std::vector<SlideWords>{};
-            } catch (...) {
-                // Left to the next office that writes a range.
-                for (std::size_t rest = k; rest < reads.size(); ++rest)
-                    WordsDone(reads[rest], std::nullopt);
-                throw;
-            }
-            WordsDone(range, std::move(words));
+    // The slides' titles, text and notes, read by the offices that have no range left to
+    // write, a few slides at a time, while the pictures are drawn and the other offices go on
+    // writing. A deck whose words the office cannot read keeps the names of the outlines of
+    // its PDFs, and no text or notes.
+    void ReadWords(const OfficeDocument& document, const SlideRange& range) {
+        std::optional<std::vector<SlideWords>> words;
+        try {
+            words = document.Words(range.first, range.last);
+        } catch (const DocumentRefused&) {
+            words = std::vector<SlideWords>{};
+        } catch (...) {
+            WordsDone(range, std::nullopt);  // left to another office
+            throw;
         }
+        WordsDone(range, std::move(words));
     }
     // The words of `range` read (empty: none that match the slides), or none read.
     void WordsDone(const SlideRange& range, std::optional<std::vector<SlideWords>> words) {
@@ -345,8 +352,8 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
         }
         changed_.notify_all();
     }
-    // Whether slide `index`'s words are read, cannot be, or will not be: every slide is written
-    // and no office reads this one's.
+    // Whether slide `index`'s words are read, cannot be, or will not be: no office is left at
+    // the deck to read them.
     bool WordsSettled(int index) const {
         const auto i = static_cast<std::size_t>(index - 1);
         if (index < 1 || !readWords_)
@@ -354,37 +361,39 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
         if (i >= said_.size())
             return Complete();
         return said_[i] == Said::Read || said_[i] == Said::Unreadable ||
-               (said_[i] == Said::Unread && Complete());
+               (said_[i] == Said::Unread && members_ == 0);
     }
-    // Takes the slides of `range` whose words nobody has read or reads, and those of the
-    // ranges written before whose office was lost while reading them: the ranges to read.
-    std::vector<SlideRange> TakeWords(const SlideRange& range) {
-        std::vector<SlideRange> reads;
-        const auto take = [&](int first, int last) {
-            int from = 0;
-            for (int slide = first; slide <= last + 1; ++slide) {
-                const auto i = static_cast<std::size_t>(slide - 1);
-                const bool unread = slide <= last && i < said_.size() && said_[i] == Said::Unread;
-                if (unread) {
-                    said_[i] = Said::Reading;
-                    if (from == 0)
-                        from = slide;
-                } else if (from != 0) {
-                    SlideRange r = range;
-                    r.first = from;
-                    r.last = slide - 1;
-                    r.whole = false;
-                    reads.push_back(r);
-                    from = 0;
-                }
-            }
+    // The first slides (at most kWordsAtOnce of them, one after the other) whose words nobody
+    // has read or reads; none when there are none, or the deck is done with.
+    std::optional<SlideRange> TakeUnreadWords() {
+        std::lock_guard lock(mutex_);
+        if (!readWords_ || ended_ || failure_)
+            return std::nullopt;
+        const auto unread = [&](std::size_t i) {
+            return i < said_.size() && said_[i] == Said::Unread;
         };
-        take(range.first, range.last);
-        for (const auto& [first, written] : written_) {
-            if (first != range.first)
-                take(first, written.last);
+        std::size_t first = 0;
+        while (first < said_.size() && !unread(first))
+            ++first;
+        if (first >= said_.size())
+            return std::nullopt;
+        SlideRange range;
+        range.first = static_cast<int>(first) + 1;
+        range.last = range.first;
+        said_[first] = Said::Reading;
+        while (range.Count() < kWordsAtOnce && unread(static_cast<std::size_t>(range.last))) {
+            said_[static_cast<std::size_t>(range.last)] = Said::Reading;
+            ++range.last;
         }
-        return reads;
+        return range;
+    }
+    // The tables of the slides, for a deck of `slides`.
+    void Sized(int slides) {
+        const auto count = static_cast<std::size_t>(std::max(slides, 0));
+        titles_.resize(count);
+        links_.resize(count);
+        officeWords_.resize(count);
+        said_.resize(count, Said::Unread);
     }
 
     std::optional<SlideRange> Take() {
@@ -407,10 +416,8 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
                std::to_string(range.last) + ".pdf";
     }
 
-    // Notes the range written; the ranges whose words the office that wrote it is to read next
-    // (ReadWords).
-    std::vector<SlideRange> Written(const SlideRange& range, const std::string& pdf, int number,
-                                    double began) {
+    // Notes the range written.
+    void Written(const SlideRange& range, const std::string& pdf, int number, double began) {
         // The outcome is judged by the PDF written.
         WrittenPdf facts = ReadWrittenPdf(pdf);
         const int pages = facts.pages;
@@ -420,24 +427,12 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
                                   std::to_string(range.last));
         }
         RangeWritten note;
-        std::vector<SlideRange> reads;
         {
             std::lock_guard lock(mutex_);
             if (range.whole)
                 count_ = pages;  // a whole deck's slides are its PDF's pages
             written_[range.first] = Written_{range.whole ? pages : range.last, pdf};
-            titles_.resize(static_cast<std::size_t>(*count_));
-            links_.resize(static_cast<std::size_t>(*count_));
-            officeWords_.resize(static_cast<std::size_t>(*count_));
-            said_.resize(static_cast<std::size_t>(*count_), Said::Unread);
-            SlideRange done = range;
-            if (range.whole) {
-                done.first = 1;
-                done.last = pages;
-            }
-            // Taken with the range written, so that nobody finds them unread once every slide is.
-            if (readWords_)
-                reads = TakeWords(done);
+            Sized(*count_);
             for (std::size_t i = 0; i < facts.titles.size(); ++i) {
                 const std::size_t slide = static_cast<std::size_t>(range.first - 1) + i;
                 if (slide < titles_.size())
@@ -458,15 +453,8 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
             note.ended = Seconds();
             if (range.whole)
                 note.range.last = note.slides;
-            try {
-                observer_(note);
-            } catch (...) {
-                for (const SlideRange& r : reads)
-                    WordsDone(r, std::nullopt);
-                throw;
-            }
+            observer_(note);
         }
-        return reads;
     }
 
     void GiveBack(const SlideRange& range, std::exception_ptr why) {
@@ -500,10 +488,9 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
             std::lock_guard lock(mutex_);
             atWork_.erase(&office);
             --members_;
-            if (!Abandoned(lastLoss))
-                return;
+            Abandoned(lastLoss);
         }
-        changed_.notify_all();
+        changed_.notify_all();  // also for whoever waits for words that no office reads now
     }
 
     // When no office is left at work and slides are, the deck fails with the last loss.

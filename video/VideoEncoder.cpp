@@ -375,6 +375,27 @@ void CheckTimeline(const std::vector<VideoChapter>& chapters,
 
 }  // namespace
 
+struct VideoEncoder::Coder {
+    AVCodecContext* codec = nullptr;
+    AVPacket* packet = nullptr;
+    // The duration of every frame sent and not yet out of the encoder, by its start.
+    std::map<std::int64_t, std::int64_t> durations;
+    std::int64_t frames = 0;
+    std::int64_t lastStart = -1;
+    std::int64_t end = 0;
+    // A second part's packets, as they came out of the encoder, until the first part's are
+    // written.
+    bool keeps = false;
+    std::vector<AVPacket*> kept;
+
+    ~Coder() {
+        for (AVPacket*& packet : kept)
+            av_packet_free(&packet);
+        avcodec_free_context(&codec);
+        av_packet_free(&packet);
+    }
+};
+
 VideoEncoder::VideoEncoder(const VideoSettings& settings) : settings_(settings) {
     try {
         Open();
@@ -394,30 +415,53 @@ void VideoEncoder::Open() {
     CheckTimeline(settings_.chapters, settings_.captions);
     RequireVideoEncoder(settings_.format);
     const FormatInfo info = InfoOf(settings_.format);
-    const AVCodec* codec = avcodec_find_encoder_by_name(info.encoder);
 
     file_ = std::make_unique<support::FileReplacement>(settings_.path);
 
     int err = avformat_alloc_output_context2(&format_, nullptr, info.muxer, nullptr);
     if (err < 0 || !format_)
         FailWith(err, std::string("Cannot make a ") + info.muxer + " file");
-    codec_ = avcodec_alloc_context3(codec);
-    packet_ = av_packet_alloc();
-    if (!codec_ || !packet_)
+    first_ = OpenCoder();
+    const int parts =
+        settings_.format == VideoFormat::Mp4H264 ? std::clamp(settings_.parts, 1, kMostParts) : 1;
+    for (int part = 2; part <= parts; ++part) {
+        // The file's one stream is described by the first encoder's headers (the H.264
+        // parameter sets): every part must decode with them.
+        std::unique_ptr<Coder> later = OpenCoder();
+        const AVCodecContext* a = first_->codec;
+        const AVCodecContext* b = later->codec;
+        if (a->extradata_size != b->extradata_size ||
+            (a->extradata_size > 0 &&
+             std::memcmp(a->extradata, b->extradata, static_cast<std::size_t>(a->extradata_size)) !=
+                 0))
+            break;
+        later->keeps = true;
+        later_.push_back(std::move(later));
+    }
+}
+
+std::unique_ptr<VideoEncoder::Coder> VideoEncoder::OpenCoder() {
+    const FormatInfo info = InfoOf(settings_.format);
+    const AVCodec* codec = avcodec_find_encoder_by_name(info.encoder);
+    auto coder = std::make_unique<Coder>();
+    coder->codec = avcodec_alloc_context3(codec);
+    coder->packet = av_packet_alloc();
+    AVCodecContext* context = coder->codec;
+    if (!context || !coder->packet)
         throw std::bad_alloc();
 
     const AVRational timeBase{1, settings_.ticksPerSecond};
-    codec_->width = Even(settings_.width);
-    codec_->height = Even(settings_.height);
-    codec_->sample_aspect_ratio = AVRational{1, 1};
-    codec_->pix_fmt = AV_PIX_FMT_YUV420P;
-    codec_->time_base = timeBase;
-    codec_->color_range = AVCOL_RANGE_MPEG;
-    codec_->colorspace = AVCOL_SPC_BT709;
-    codec_->color_primaries = AVCOL_PRI_BT709;
-    codec_->color_trc = AVCOL_TRC_BT709;
+    context->width = Even(settings_.width);
+    context->height = Even(settings_.height);
+    context->sample_aspect_ratio = AVRational{1, 1};
+    context->pix_fmt = AV_PIX_FMT_YUV420P;
+    context->time_base = timeBase;
+    context->color_range = AVCOL_RANGE_MPEG;
+    context->colorspace = AVCOL_SPC_BT709;
+    context->color_primaries = AVCOL_PRI_BT709;
+    context->color_trc = AVCOL_TRC_BT709;
     if (format_->oformat->flags & AVFMT_GLOBALHEADER)
-        codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
     AVDictionary* options = nullptr;
     SetOption(&options, "threads",
@@ -433,11 +477,12 @@ void VideoEncoder::Open() {
         SetOption(&options, "cpu-used", "4");
         SetOption(&options, "row-mt", "1");
     }
-    err = avcodec_open2(codec_, codec, &options);
+    const int err = avcodec_open2(context, codec, &options);
     av_dict_free(&options);
     if (err < 0)
         FailWith(err, std::string("Cannot start the ") + VideoEncoderDescription(settings_.format) +
                           " encoder");
+    return coder;
 }
 
 void VideoEncoder::SetTimeline(std::vector<VideoChapter> chapters,
@@ -457,7 +502,7 @@ void VideoEncoder::Begin() {
         throw std::bad_alloc();
     stream_->time_base = timeBase;
     stream_->avg_frame_rate = AVRational{0, 1};
-    int err = avcodec_parameters_from_context(stream_->codecpar, codec_);
+    int err = avcodec_parameters_from_context(stream_->codecpar, first_->codec);
     if (err < 0)
         FailWith(err, "Cannot describe the video stream");
 
@@ -548,8 +593,8 @@ void VideoEncoder::Release() noexcept {
         avformat_free_context(format_);
         format_ = nullptr;
     }
-    avcodec_free_context(&codec_);
-    av_packet_free(&packet_);
+    later_.clear();
+    first_.reset();
 }
 
 std::int64_t VideoEncoder::BytesWritten() const {
@@ -575,19 +620,42 @@ void VideoEncoder::Add(const QImage& image, const VideoFrameTiming& timing) {
     Add(maker_->Make(image), timing);
 }
 
-void VideoEncoder::Add(VideoPicture picture, const VideoFrameTiming& timing) {
+std::int64_t VideoEncoder::FramesAdded() const {
+    std::int64_t frames = first_ ? first_->frames : 0;
+    for (const auto& part : later_)
+        frames += part->frames;
+    return frames;
+}
+
+void VideoEncoder::SplitAt(std::vector<std::int64_t> starts) {
+    if (starts.size() > later_.size())
+        throw VideoError("A video of " + std::to_string(Parts()) + " parts cannot be split " +
+                         std::to_string(starts.size()) + " times");
+    if (begun_)
+        throw VideoError("A video is split before its first frame");
+    std::int64_t before = 0;
+    for (std::int64_t start : starts) {
+        if (start <= before)
+            throw VideoError("A video's parts start in order after its first frame, not at " +
+                             std::to_string(start));
+        before = start;
+    }
+    splits_ = std::move(starts);
+}
+
+// Checks a frame for `coder` and readies it.
+void VideoEncoder::Prepare(Coder& coder, AVFrame* frame, const VideoFrameTiming& timing) {
     if (finished_)
         throw VideoError("A frame added to a finished video");
-    if (picture.Empty())
+    if (frame == nullptr)
         throw VideoError("An empty frame added to a video");
-    if (picture.frame_->width != codec_->width || picture.frame_->height != codec_->height)
+    if (frame->width != coder.codec->width || frame->height != coder.codec->height)
         throw VideoError("A frame of another size added to a video");
-    if (timing.start <= lastStart_ || timing.start < end_ || timing.duration < 1) {
+    if (timing.start <= coder.lastStart || timing.start < coder.end || timing.duration < 1) {
         throw VideoError("Frame times out of order: a frame at " + std::to_string(timing.start) +
                          " lasting " + std::to_string(timing.duration) + " after one ending at " +
-                         std::to_string(end_));
+                         std::to_string(coder.end));
     }
-    AVFrame* frame = picture.frame_;
     frame->pts = timing.start;
     frame->pict_type = timing.key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     av_frame_remove_side_data(frame, AV_FRAME_DATA_REGIONS_OF_INTEREST);
@@ -600,50 +668,104 @@ void VideoEncoder::Add(VideoPicture picture, const VideoFrameTiming& timing) {
         *whole = AVRegionOfInterest{sizeof(AVRegionOfInterest), 0, frame->height, 0, frame->width,
                                     AVRational{-1, kFinerShare}};
     }
-    frame->color_range = codec_->color_range;
-    frame->colorspace = codec_->colorspace;
-    frame->color_primaries = codec_->color_primaries;
-    frame->color_trc = codec_->color_trc;
+    frame->color_range = coder.codec->color_range;
+    frame->colorspace = coder.codec->colorspace;
+    frame->color_primaries = coder.codec->color_primaries;
+    frame->color_trc = coder.codec->color_trc;
+}
 
+void VideoEncoder::Add(VideoPicture picture, const VideoFrameTiming& timing) {
+    AVFrame* frame = picture.frame_;
+    Prepare(*first_, frame, timing);
+    if (!splits_.empty() && timing.start + timing.duration > splits_.front())
+        throw VideoError("A frame at " + std::to_string(timing.start) + " lasting " +
+                         std::to_string(timing.duration) +
+                         " ends past the start of the second part, at " +
+                         std::to_string(splits_.front()));
     if (!begun_)
         Begin();
     if (!headerWritten_)
         throw VideoError("A frame added to a video whose header could not be written");
     WriteCaptionsUpTo(timing.start);
-    durations_[timing.start] = timing.duration;
-    lastStart_ = timing.start;
-    end_ = timing.start + timing.duration;
-    ++framesAdded_;
-    Encode(frame);
+    Coder& coder = *first_;
+    coder.durations[timing.start] = timing.duration;
+    coder.lastStart = timing.start;
+    coder.end = timing.start + timing.duration;
+    ++coder.frames;
+    Encode(coder, frame);
 }
 
-void VideoEncoder::Encode(AVFrame* frame) {
-    int err = avcodec_send_frame(codec_, frame);
+void VideoEncoder::AddToPart(int part, VideoPicture picture, const VideoFrameTiming& timing) {
+    if (part < 1 || part > static_cast<int>(splits_.size()))
+        throw VideoError("A frame added to part " + std::to_string(part + 1) + " of a video of " +
+                         std::to_string(splits_.size() + 1) + " parts");
+    AVFrame* frame = picture.frame_;
+    Coder& coder = *later_[static_cast<std::size_t>(part - 1)];
+    Prepare(coder, frame, timing);
+    const std::int64_t from = splits_[static_cast<std::size_t>(part - 1)];
+    const std::optional<std::int64_t> to =
+        part < static_cast<int>(splits_.size())
+            ? std::optional<std::int64_t>(splits_[static_cast<std::size_t>(part)])
+            : std::nullopt;
+    if (timing.start < from || (to && timing.start + timing.duration > *to))
+        throw VideoError("A frame at " + std::to_string(timing.start) + " lasting " +
+                         std::to_string(timing.duration) + " added to part " +
+                         std::to_string(part + 1) + ", from " + std::to_string(from) +
+                         (to ? " to " + std::to_string(*to) : std::string()));
+    coder.durations[timing.start] = timing.duration;
+    coder.lastStart = timing.start;
+    coder.end = timing.start + timing.duration;
+    ++coder.frames;
+    Encode(coder, frame);
+}
+
+void VideoEncoder::Encode(Coder& coder, AVFrame* frame) {
+    int err = avcodec_send_frame(coder.codec, frame);
     if (err < 0)
-        FailWith(err, "The " + VideoEncoderDescription(settings_.format) + " encoder failed");
-    Drain();
+        EncoderFailed(coder, err);
+    Drain(coder);
 }
 
-void VideoEncoder::Drain() {
+void VideoEncoder::EncoderFailed(const Coder& coder, int averror) {
+    const std::string what = "The " + VideoEncoderDescription(settings_.format) + " encoder failed";
+    // A later part's encoder runs beside the writes of the first part: the file is not its.
+    if (coder.keeps)
+        throw VideoError(what + ": " + AvErrorText(averror));
+    FailWith(averror, what);
+}
+
+void VideoEncoder::Drain(Coder& coder) {
     for (;;) {
-        int err = avcodec_receive_packet(codec_, packet_);
+        int err = avcodec_receive_packet(coder.codec, coder.packet);
         if (err == AVERROR(EAGAIN) || err == AVERROR_EOF)
             return;
         if (err < 0)
-            FailWith(err, "The " + VideoEncoderDescription(settings_.format) + " encoder failed");
+            EncoderFailed(coder, err);
         // Each packet lasts as long as the frame it holds (libavcodec leaves that to us).
-        const auto found = durations_.find(packet_->pts);
-        if (found != durations_.end()) {
-            packet_->duration = found->second;
-            durations_.erase(found);
+        const auto found = coder.durations.find(coder.packet->pts);
+        if (found != coder.durations.end()) {
+            coder.packet->duration = found->second;
+            coder.durations.erase(found);
         }
-        av_packet_rescale_ts(packet_, codec_->time_base, stream_->time_base);
-        packet_->stream_index = stream_->index;
-        err = av_interleaved_write_frame(format_, packet_);
-        av_packet_unref(packet_);
-        if (err < 0)
-            FailWith(err, "Cannot write the video");
+        if (coder.keeps) {
+            AVPacket* kept = av_packet_alloc();
+            if (!kept)
+                throw std::bad_alloc();
+            av_packet_move_ref(kept, coder.packet);
+            coder.kept.push_back(kept);
+            continue;
+        }
+        WritePacket(coder, coder.packet);
     }
+}
+
+void VideoEncoder::WritePacket(const Coder& coder, AVPacket* packet) {
+    av_packet_rescale_ts(packet, coder.codec->time_base, stream_->time_base);
+    packet->stream_index = stream_->index;
+    const int err = av_interleaved_write_frame(format_, packet);
+    av_packet_unref(packet);
+    if (err < 0)
+        FailWith(err, "Cannot write the video");
 }
 
 // The captions that start by `time`, each a packet of the subtitle stream: in MP4 a text
@@ -696,10 +818,25 @@ void VideoEncoder::WriteCaptionsUpTo(std::int64_t time) {
 void VideoEncoder::Finish() {
     if (finished_)
         throw VideoError("A video finished twice");
-    if (framesAdded_ == 0)
+    if (FramesAdded() == 0)
         throw VideoError("A video needs at least one frame");
     finished_ = true;
-    Encode(nullptr);
+    if (first_->frames > 0)
+        Encode(*first_, nullptr);
+    for (const auto& part : later_) {
+        // Each later part after the parts before, its captions with it.
+        if (part->frames == 0)
+            continue;
+        if (!begun_)
+            throw VideoError("A video's later parts need a first part before them");
+        Encode(*part, nullptr);
+        for (AVPacket*& packet : part->kept) {
+            WriteCaptionsUpTo(packet->pts);
+            WritePacket(*part, packet);
+            av_packet_free(&packet);
+        }
+        part->kept.clear();
+    }
     WriteCaptionsUpTo(std::numeric_limits<std::int64_t>::max());
 
     int err = av_write_trailer(format_);

@@ -103,7 +103,16 @@ struct VideoSettings {
     int lookahead = 0;
     // In order, none overlapping the next; none: no subtitle stream.
     std::vector<VideoCaption> captions{};
+    // H.264: the video in this many parts (at most kMostParts), each on an encoder of
+    // `threads` threads of its own: the frames from each time of SplitAt on are a part, which
+    // another thread adds meanwhile (AddToPart). x264's threads wait on each other's rows, so
+    // that at 720p no more than about eight of them are at work at once: encoders side by side
+    // use more cores. An encoder whose headers would differ from the first one's is not made
+    // (Parts() says how many are).
+    int parts = 1;
 };
+
+inline constexpr int kMostParts = 4;
 
 // A frame converted for the encoder (4:2:0, BT.709, limited range). Made by a
 // VideoPictureMaker, on any thread; handed to VideoEncoder::Add.
@@ -158,7 +167,7 @@ inline constexpr int kFinerShare = 6;
 
 // One video being written. Frames go in in order of their start; Finish() writes the rest
 // and lands the file. Not thread-safe: one thread adds the frames (the encoder itself runs on
-// as many threads as it chose).
+// as many threads as it chose), another one those of each later part when there are parts.
 class VideoEncoder {
   public:
     // Looks up the encoder (VideoError when missing, see RequireVideoEncoder), opens it and
@@ -179,37 +188,52 @@ class VideoEncoder {
     // Converts on this thread (a VideoPictureMaker of its own), then Add.
     void Add(const QImage& image, const VideoFrameTiming& timing);
 
+    // The video's encoders (VideoSettings::parts).
+    int Parts() const { return 1 + static_cast<int>(later_.size()); }
+    // Before the first frame: the frames that start at starts[k] or later (and before the next
+    // start) make part k + 1, which begins with a key frame; Add takes the frames that end by
+    // starts[0]. Fewer starts than parts leave the last encoders unused. VideoError for more,
+    // for starts out of order, or after the first frame.
+    void SplitAt(std::vector<std::int64_t> starts);
+    // A frame of part `part` (1 to the starts set), in order of their start. Each part may be
+    // added on a thread of its own, at the same time as Add; all are done before Finish. A
+    // later part's frames are kept as its encoder makes them and written after the parts
+    // before.
+    void AddToPart(int part, VideoPicture picture, const VideoFrameTiming& timing);
+
     // Drains the encoder, writes the index, and renames the file over the target. At least
     // one frame is needed.
     void Finish();
 
-    std::int64_t FramesAdded() const { return framesAdded_; }
+    std::int64_t FramesAdded() const;
     // The bytes written so far (the whole file after Finish()).
     std::int64_t BytesWritten() const;
 
   private:
+    struct Coder;  // one encoder, and what it was sent
+
     void Open();
+    std::unique_ptr<Coder> OpenCoder();
     void Begin();
     void Release() noexcept;
-    void Encode(AVFrame* frame);
-    void Drain();
+    void Prepare(Coder& coder, AVFrame* frame, const VideoFrameTiming& timing);
+    void Encode(Coder& coder, AVFrame* frame);
+    void Drain(Coder& coder);
+    [[noreturn]] void EncoderFailed(const Coder& coder, int averror);
+    void WritePacket(const Coder& coder, AVPacket* packet);
     void WriteCaptionsUpTo(std::int64_t time);
     [[noreturn]] void FailWith(int averror, const std::string& what);
 
     VideoSettings settings_;
     std::unique_ptr<support::FileReplacement> file_;
     AVFormatContext* format_ = nullptr;
-    AVCodecContext* codec_ = nullptr;
+    std::unique_ptr<Coder> first_;
+    std::vector<std::unique_ptr<Coder>> later_;  // the encoders of the later parts
+    std::vector<std::int64_t> splits_;           // where the later parts start, once set
     AVStream* stream_ = nullptr;
     AVStream* captionStream_ = nullptr;  // with captions
     std::size_t nextCaption_ = 0;
-    AVPacket* packet_ = nullptr;
     std::unique_ptr<VideoPictureMaker> maker_;
-    // The duration of every frame sent and not yet out of the encoder, by its start.
-    std::map<std::int64_t, std::int64_t> durations_;
-    std::int64_t framesAdded_ = 0;
-    std::int64_t lastStart_ = -1;
-    std::int64_t end_ = 0;
     bool begun_ = false;  // Begin() called
     bool headerWritten_ = false;
     bool finished_ = false;

@@ -36,6 +36,18 @@ constexpr double kFramesInFlight = 384.0 * 1024 * 1024;
 constexpr double kLargeFrame = 2560.0 * 1440;
 constexpr int kLargeFrameThreads = 2;
 constexpr int kLargeFrameLookahead = 5;
+// Frames of at most 720p's pixels are encoded in parts side by side, one for every
+// kCoresPerPart cores (at most kMostAutoParts), when each part has kShortestPart frames:
+// x264's frame threads wait on each other's rows, and a frame 720 pixels high keeps no more
+// than about eight of them at work.
+constexpr double kPartsFrame = 1280.0 * 720;
+constexpr int kCoresPerPart = 5;
+constexpr int kMostAutoParts = 3;
+constexpr std::size_t kShortestPart = 200;
+// A later part starts after a hold at least this long: its encoder's first frames are
+// reordered (B-frames) and time-stamped up to a few frames before their start, which must
+// come after the last frame of the part before.
+constexpr double kLongestReorder = 1.0;  // seconds
 
 // A frame of the video as the first pass lays it out.
 struct PlannedFrame {
@@ -359,6 +371,78 @@ Plan LayOut(MoviePlayer& player, const RecordingSettings& settings, int threads,
     return plan;
 }
 
+// The first frames of the later parts of `parts`: each the one after the hold nearest its
+// share of the frames, of a hold long enough (kLongestReorder), each part of at least
+// `shortest` frames; fewer where there are no such holds.
+std::vector<std::size_t> PartStarts(const Plan& plan, int parts, std::size_t shortest) {
+    const std::size_t count = plan.frames.size();
+    const auto longEnough =
+        static_cast<std::int64_t>(std::ceil(kLongestReorder * plan.ticksPerSecond));
+    std::vector<std::size_t> starts;
+    for (int k = 1; k < parts; ++k) {
+        const std::size_t share =
+            count * static_cast<std::size_t>(k) / static_cast<std::size_t>(parts);
+        const std::size_t after = starts.empty() ? 0 : starts.back();
+        std::optional<std::size_t> best;
+        const auto off = [&](std::size_t at) { return at > share ? at - share : share - at; };
+        for (std::size_t i = after; i + 1 < count; ++i) {
+            const PlannedFrame& f = plan.frames[i];
+            const std::size_t start = i + 1;
+            if (!f.hold || f.duration < longEnough || start - after < shortest ||
+                count - start < shortest)
+                continue;
+            if (!best || off(start) < off(*best))
+                best = start;
+        }
+        if (!best)
+            break;
+        starts.push_back(*best);
+    }
+    return starts;
+}
+
+// Frames [from, to) of the plan played on `player` (which has not stepped yet), drawn on
+// `threads` threads, each handed to `take` in order; the frame held at the first halt kept
+// for the poster when `poster`.
+void PlayPart(MoviePlayer& player, const player::FrameView& view, const Plan& plan,
+              std::size_t from, std::size_t to, int threads, bool poster,
+              const std::function<bool()>& stopped,
+              const std::function<void(std::size_t, Drawing::Done)>& take) {
+    Drawing drawing(player, view, threads, static_cast<std::size_t>(2 * threads + 2));
+    // Steps as the first pass did and hands each frame's picture to the drawing threads.
+    std::size_t nextFrame = from;
+    std::size_t nextPress = 0;
+    std::int64_t step = 0;
+    bool firstHold = poster;
+    const auto submitUpTo = [&](std::size_t limit) {
+        while (nextFrame < limit) {
+            const PlannedFrame& f = plan.frames[nextFrame];
+            while (step < f.step) {
+                if (nextPress < plan.presses.size() && plan.presses[nextPress].step == step) {
+                    player.Press(plan.presses[nextPress].point);
+                    ++nextPress;
+                }
+                player.Step();
+                ++step;
+            }
+            if (f.hold != player.Halted())
+                throw VideoError("The movie played differently the second time, at frame " +
+                                 std::to_string(step + 1));
+            drawing.Submit(static_cast<std::int64_t>(nextFrame), player.Frame(),
+                           f.hold && firstHold);
+            firstHold = firstHold && !f.hold;
+            ++nextFrame;
+        }
+    };
+    const std::size_t ahead = static_cast<std::size_t>(2 * threads);
+    for (std::size_t i = from; i < to; ++i) {
+        if (stopped())
+            throw VideoStopped();
+        submitUpTo(std::min(to, i + 1 + ahead));
+        take(i, drawing.Take(static_cast<std::int64_t>(i)));
+    }
+}
+
 }  // namespace
 
 void CheckHold(double seconds) {
@@ -404,6 +488,15 @@ Recording RecordVideo(const RecordingSettings& settings,
     // a shorter look ahead hardly shares out the bits otherwise).
     if (large)
         videoSettings.lookahead = kLargeFrameLookahead;
+    // Parts side by side (PartStarts tells where the movie can be split), the encoders' threads
+    // shared out between them.
+    const bool small = double(size.width()) * size.height() <= kPartsFrame;
+    const int parts = *format != VideoFormat::Mp4H264 ? 1
+                      : settings.parts > 0            ? std::min(settings.parts, kMostParts)
+                      : small ? std::clamp(threads / kCoresPerPart, 1, kMostAutoParts)
+                              : 1;
+    videoSettings.parts = parts;
+    videoSettings.threads = std::max(1, videoSettings.threads / parts);
     // The encoder opens, and the player that draws the frames is made, while the first player
     // lays out the video.
     std::unique_ptr<VideoEncoder> encoder;
@@ -460,47 +553,163 @@ Recording RecordVideo(const RecordingSettings& settings,
     // and two in the window): within kFramesInFlight, large frames are drawn on fewer.
     const double perThread = 9.0 * size.width() * size.height();
     threads = std::min(threads, std::max(2, static_cast<int>(kFramesInFlight / perThread)));
-    Drawing drawing(player, settings.view, threads, static_cast<std::size_t>(2 * threads + 2));
 
-    // The second pass steps as the first did and hands each frame's picture to the drawing
-    // threads; the encoder takes them back in order.
     const auto total = static_cast<std::int64_t>(plan.frames.size());
-    std::size_t nextFrame = 0;
-    std::size_t nextPress = 0;
-    std::int64_t step = 0;
-    bool firstHold = true;
-    const auto submitUpTo = [&](std::size_t limit) {
-        while (nextFrame < limit) {
-            const PlannedFrame& f = plan.frames[nextFrame];
-            while (step < f.step) {
-                if (nextPress < plan.presses.size() && plan.presses[nextPress].step == step) {
-                    player.Press(plan.presses[nextPress].point);
-                    ++nextPress;
-                }
-                player.Step();
-                ++step;
-            }
-            if (f.hold != player.Halted())
-                throw VideoError("The movie played differently the second time, at frame " +
-                                 std::to_string(step + 1));
-            drawing.Submit(static_cast<std::int64_t>(nextFrame), player.Frame(),
-                           f.hold && firstHold);
-            firstHold = firstHold && !f.hold;
-            ++nextFrame;
-        }
-    };
-    const std::size_t ahead = static_cast<std::size_t>(2 * threads);
-    for (std::size_t i = 0; i < plan.frames.size(); ++i) {
-        if (stop.stop_requested())
-            throw VideoStopped();
-        submitUpTo(std::min(plan.frames.size(), i + 1 + ahead));
-        Drawing::Done done = drawing.Take(static_cast<std::int64_t>(i));
+    const auto timingOf = [&](std::size_t i) {
         const PlannedFrame& f = plan.frames[i];
+        return VideoFrameTiming{f.start, f.duration, f.hold, f.hold};
+    };
+    const auto takeFirst = [&](std::size_t i, Drawing::Done done) {
         if (!done.image.isNull())
             recording.firstHold = std::move(done.image);
-        encoder->Add(std::move(done.picture), {f.start, f.duration, f.hold, f.hold});
-        if (progress)
-            progress(static_cast<std::int64_t>(i) + 1, total);
+        encoder->Add(std::move(done.picture), timingOf(i));
+    };
+    const std::vector<std::size_t> starts =
+        PartStarts(plan, encoder->Parts(), settings.parts == 0 ? kShortestPart : std::size_t{1});
+    if (starts.empty()) {
+        PlayPart(
+            player, settings.view, plan, 0, plan.frames.size(), threads, true,
+            [&] { return stop.stop_requested(); },
+            [&](std::size_t i, Drawing::Done done) {
+                takeFirst(i, std::move(done));
+                if (progress)
+                    progress(static_cast<std::int64_t>(i) + 1, total);
+            });
+    } else {
+        // The later parts each on a thread of its own, with a player and drawing threads of
+        // its own; their progress is told here, with the first part's.
+        std::vector<std::int64_t> times;
+        for (std::size_t start : starts)
+            times.push_back(plan.frames[start].start);
+        encoder->SplitAt(times);
+        const int count = static_cast<int>(starts.size()) + 1;
+        const auto from = [&](int part) { return part == 0 ? 0 : starts[part - 1]; };
+        const auto to = [&](int part) {
+            return part + 1 < count ? starts[part] : plan.frames.size();
+        };
+        const auto drawers = [&](int part) {
+            return std::max(1, threads / count + (part < threads % count ? 1 : 0));
+        };
+        std::stop_source abandon;
+        std::mutex mutex;
+        std::condition_variable moved;
+        std::int64_t done = 0;  // frames encoded, of every part
+        std::int64_t told = 0;
+        int ended = 0;        // later parts that ended
+        bool failed = false;  // one of them before its last frame
+        const auto tell = [&] {
+            std::int64_t now = 0;
+            {
+                std::lock_guard lock(mutex);
+                now = done;
+            }
+            if (progress && now > told) {
+                told = now;
+                progress(now, total);
+            }
+        };
+        const auto later = [&](int part) {
+            try {
+                MoviePlayer own = PlayerOf(movie, settings.moviePath);
+                for (std::size_t i = 0; i < settings.pictures.size(); ++i) {
+                    if (static_cast<int>(i) < own.PictureCount())
+                        own.ReplacePicture(static_cast<int>(i), settings.pictures[i]);
+                }
+                PlayPart(
+                    own, settings.view, plan, from(part), to(part), drawers(part), false,
+                    [&] { return stop.stop_requested() || abandon.stop_requested(); },
+                    [&](std::size_t i, Drawing::Done d) {
+                        encoder->AddToPart(part, std::move(d.picture), timingOf(i));
+                        std::lock_guard lock(mutex);
+                        ++done;
+                        moved.notify_all();
+                    });
+            } catch (...) {
+                {
+                    std::lock_guard lock(mutex);
+                    ++ended;
+                    failed = true;
+                }
+                moved.notify_all();
+                throw;
+            }
+            std::lock_guard lock(mutex);
+            ++ended;
+            moved.notify_all();
+        };
+        std::vector<std::future<void>> running;
+        const auto waitForAll = [&] {
+            for (std::future<void>& f : running)
+                f.wait();
+        };
+        // What a later part threw: a failure of its own before a stop that another's caused.
+        const auto rethrowLater = [&] {
+            std::exception_ptr stopped;
+            std::exception_ptr own;
+            for (std::future<void>& f : running) {
+                try {
+                    f.get();
+                } catch (const VideoStopped&) {
+                    if (!stopped)
+                        stopped = std::current_exception();
+                } catch (...) {
+                    if (!own)
+                        own = std::current_exception();
+                }
+            }
+            if (own)
+                std::rethrow_exception(own);
+            if (stopped)
+                std::rethrow_exception(stopped);
+        };
+        try {
+            for (int part = 1; part < count; ++part)
+                running.push_back(std::async(std::launch::async, later, part));
+        } catch (const std::system_error& e) {
+            abandon.request_stop();
+            waitForAll();
+            throw VideoError(support::ThreadStartFailure("to encode a part of the video", e));
+        }
+        try {
+            PlayPart(
+                player, settings.view, plan, 0, to(0), drawers(0), true,
+                [&] {
+                    // A later part that failed ends the first: its failure is the video's.
+                    std::lock_guard lock(mutex);
+                    return stop.stop_requested() || failed;
+                },
+                [&](std::size_t i, Drawing::Done d) {
+                    takeFirst(i, std::move(d));
+                    {
+                        std::lock_guard lock(mutex);
+                        ++done;
+                    }
+                    tell();
+                });
+        } catch (...) {
+            abandon.request_stop();
+            waitForAll();
+            bool laterFailed = false;
+            {
+                std::lock_guard lock(mutex);
+                laterFailed = failed;
+            }
+            if (laterFailed)
+                rethrowLater();
+            throw;
+        }
+        for (;;) {
+            std::unique_lock lock(mutex);
+            moved.wait(lock, [&] { return ended == count - 1 || failed || done > told; });
+            const bool over = ended == count - 1 || failed;
+            lock.unlock();
+            tell();
+            if (over)
+                break;
+        }
+        abandon.request_stop();  // the others, should one have failed
+        waitForAll();
+        rethrowLater();
     }
     if (stop.stop_requested())
         throw VideoStopped();

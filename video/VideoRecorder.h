@@ -51,6 +51,12 @@ struct RecordingSettings {
     // captions through its chapter.
     std::vector<std::string> slideNotes{};
     int drawingThreads = 0;  // 0: one per core, fewer for large frames
+    // The video's parts, each drawn and encoded beside the others (VideoSettings::parts),
+    // split after holds of a second or more near even shares of the frames. 0: for an H.264
+    // video of frames of no more pixels than 720p's, one part for every five cores (at most
+    // three) of at least 200 frames each; otherwise one. 1 to 4: that many wherever there are
+    // such holds.
+    int parts = 0;
     // The video's frame: what of the stage it shows at which size, with or without buttons
     // (player::FrameView; by default the whole stage at its own size, as it is).
     player::FrameView view{};

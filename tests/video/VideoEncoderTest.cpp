@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../support/TestFolders.h"
@@ -24,6 +25,7 @@ using video::VideoEncoder;
 using video::VideoError;
 using video::VideoFormat;
 using video::VideoFrameTiming;
+using video::VideoPicture;
 using video::VideoSettings;
 
 constexpr int kTicks = 31000;        // per second
@@ -293,6 +295,12 @@ TEST(VideoEncoder, BadSizesTimesAndFramesAreRefusedWithTheirReasonAndTheTargetKe
         return std::make_unique<VideoEncoder>(
             VideoSettings{path, VideoFormat::Mp4H264, w, h, kTicks, {}});
     };
+    const auto inParts = [&](int parts) {
+        VideoSettings settings{path, VideoFormat::Mp4H264, 64, 48, kTicks, {}};
+        settings.threads = 1;
+        settings.parts = parts;
+        return std::make_unique<VideoEncoder>(settings);
+    };
     const Case cases[] = {
         {"a stage of 0 x 0", [&] { encoder(0, 0); },
          "A video of 0 x 0 pixels cannot be made: each side must be 1 to 4096 pixels"},
@@ -339,6 +347,50 @@ TEST(VideoEncoder, BadSizesTimesAndFramesAreRefusedWithTheirReasonAndTheTargetKe
              e->SetTimeline({{"One", 0, kFrame}}, {});
          },
          "A video's chapters and captions come before its first frame"},
+        {"a video of one part split", [&] { encoder(64, 48)->SplitAt({kFrame}); },
+         "A video of 1 parts cannot be split 1 times"},
+        {"parts that start out of order",
+         [&] {
+             inParts(3)->SplitAt({2 * kFrame, kFrame});
+         },
+         "A video's parts start in order after its first frame, not at 1000"},
+        {"a video split after its first frame",
+         [&] {
+             auto e = inParts(2);
+             e->Add(slide, {0, kFrame, true});
+             e->SplitAt({2 * kFrame});
+         },
+         "A video is split before its first frame"},
+        {"a frame of the first part that ends past the second's start",
+         [&] {
+             auto e = inParts(2);
+             e->SplitAt({kFrame});
+             e->Add(slide, {0, 2 * kFrame, true});
+         },
+         "A frame at 0 lasting 2000 ends past the start of the second part, at 1000"},
+        {"a frame of a part that is not there",
+         [&] {
+             auto e = inParts(2);
+             e->SplitAt({kFrame});
+             e->AddToPart(2, VideoPicture(), {kFrame, kFrame, true});
+         },
+         "A frame added to part 3 of a video of 2 parts"},
+        {"a frame of a part before its start",
+         [&] {
+             auto e = inParts(3);
+             e->SplitAt({2 * kFrame, 4 * kFrame});
+             video::VideoPictureMaker maker(64, 48);
+             e->AddToPart(2, maker.Make(slide), {kFrame, kFrame, true});
+         },
+         "A frame at 1000 lasting 1000 added to part 3, from 4000"},
+        {"a frame of a part past the next one's start",
+         [&] {
+             auto e = inParts(3);
+             e->SplitAt({2 * kFrame, 4 * kFrame});
+             video::VideoPictureMaker maker(64, 48);
+             e->AddToPart(1, maker.Make(slide), {3 * kFrame, 2 * kFrame, true});
+         },
+         "A frame at 3000 lasting 2000 added to part 2, from 2000 to 4000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -351,6 +403,63 @@ TEST(VideoEncoder, BadSizesTimesAndFramesAreRefusedWithTheirReasonAndTheTargetKe
         EXPECT_EQ(message, c.message);
         EXPECT_EQ(Read(path), "old");
         EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"kept.mp4"});
+    }
+}
+
+// A video in three parts, the later two added on threads of their own while the first is: one
+// video to a player, every frame at its time, the held frames and each part's first frame
+// keys, the held frames the slides.
+TEST(VideoEncoder, PartsAddedOnThreadsOfTheirOwnPlayAsOneVideo) {
+    TempDir dir;
+    const auto frames = Slideshow(3);  // 7 frames a slide, the last one held
+    VideoSettings settings{dir / "parts.mp4", VideoFormat::Mp4H264, kWidth, kHeight, kTicks,
+                           Chapters(kTitles)};
+    settings.threads = 2;
+    settings.parts = 3;
+    VideoEncoder encoder(settings);
+    ASSERT_EQ(encoder.Parts(), 3);
+    encoder.SplitAt({frames[7].timing.start, frames[14].timing.start});
+    const auto add = [&](int part) {
+        video::VideoPictureMaker maker(kWidth, kHeight);
+        for (std::size_t i = 7 * static_cast<std::size_t>(part); i < 7 * (part + 1u); ++i) {
+            if (part == 0)
+                encoder.Add(maker.Make(frames[i].image), frames[i].timing);
+            else
+                encoder.AddToPart(part, maker.Make(frames[i].image), frames[i].timing);
+        }
+    };
+    std::thread second(add, 1);
+    std::thread third(add, 2);
+    add(0);
+    second.join();
+    third.join();
+    encoder.Finish();
+
+    const ProbedVideo video = Probe(settings.path);
+    EXPECT_EQ(video.decodedFrames, 21);
+    ASSERT_EQ(video.packets.size(), frames.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        EXPECT_NEAR(video.packets[i].pts, double(frames[i].timing.start) / kTicks, 1e-4);
+        EXPECT_NEAR(video.packets[i].duration, double(frames[i].timing.duration) / kTicks, 1e-4);
+        if (frames[i].timing.key || i == 7 || i == 14) {
+            EXPECT_TRUE(video.packets[i].key);
+        }
+    }
+    ASSERT_EQ(video.chapters.size(), 3u);
+    EXPECT_EQ(video.chapters[2].title, kTitles[2]);
+    for (int s = 0; s < 3; ++s) {
+        SCOPED_TRACE("slide " + std::to_string(s + 1));
+        const ShownFrame& held = frames[s * 7 + 6];
+        const QImage decoded =
+            DecodedFrame(settings.path, double(held.timing.start) / kTicks, kWidth, kHeight);
+        ASSERT_FALSE(decoded.isNull());
+        EXPECT_GT(Psnr(decoded, held.image), 35.0);
+        const ShownFrame& first = frames[s * 7];
+        EXPECT_GT(
+            Psnr(DecodedFrame(settings.path, double(first.timing.start) / kTicks, kWidth, kHeight),
+                 first.image),
+            30.0);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <random>
@@ -334,6 +335,94 @@ RecordingSettings FramedSettings(const TempDir& dir) {
                                      {}});
     }
     return settings;
+}
+
+// A movie recorded in three parts side by side is the video of one part: the same frames at
+// the same times, the same chapters, the same pictures, and its progress told in order.
+TEST(VideoRecorder, AVideoInPartsHasTheFramesChaptersAndPicturesOfTheVideoInOne) {
+    TempDir dir;
+    RecordingSettings settings;
+    settings.moviePath = Save(*SlidingShow(6), dir / "show.swf");
+    settings.holdSeconds = 1.5;
+    settings.slideTitles = {"One", "Two", "Three", "Four", "Five", "Six"};
+    settings.parts = 1;
+    settings.videoPath = dir / "one.mp4";
+    const video::Recording one = RecordVideo(settings);
+    settings.parts = 3;
+    settings.videoPath = dir / "three.mp4";
+    std::vector<std::int64_t> heard;
+    const video::Recording three =
+        RecordVideo(settings, [&](std::int64_t done, std::int64_t total) {
+            EXPECT_EQ(total, one.frames);
+            heard.push_back(done);
+        });
+
+    EXPECT_EQ(three.frames, one.frames);
+    EXPECT_DOUBLE_EQ(three.seconds, one.seconds);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()) &&
+                std::adjacent_find(heard.begin(), heard.end()) == heard.end())
+        << "the progress goes up";
+    EXPECT_EQ(heard.back(), one.frames);
+    EXPECT_GT(Psnr(three.firstHold, one.firstHold), 50.0) << "the poster's picture";
+
+    const ProbedVideo a = Probe(dir / "one.mp4");
+    const ProbedVideo b = Probe(dir / "three.mp4");
+    EXPECT_EQ(b.decodedFrames, a.decodedFrames);
+    ASSERT_EQ(b.packets.size(), a.packets.size());
+    int keys = 0;
+    for (std::size_t i = 0; i < a.packets.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        EXPECT_NEAR(b.packets[i].pts, a.packets[i].pts, 1e-4);
+        EXPECT_NEAR(b.packets[i].duration, a.packets[i].duration, 1e-4);
+        if (a.packets[i].key) {
+            EXPECT_TRUE(b.packets[i].key);
+        }
+        keys += b.packets[i].key && !a.packets[i].key ? 1 : 0;
+    }
+    EXPECT_EQ(keys, 2) << "each later part starts with a key frame of its own";
+    ASSERT_EQ(b.chapters.size(), 6u);
+    for (std::size_t s = 0; s < 6; ++s) {
+        EXPECT_EQ(b.chapters[s].title, a.chapters[s].title);
+        EXPECT_NEAR(b.chapters[s].start, a.chapters[s].start, 1e-3);
+        // Each slide held, as the video in one part shows it.
+        const double held = a.chapters[s].end - settings.holdSeconds;
+        EXPECT_GT(Psnr(DecodedFrame(dir / "three.mp4", held, kWidth, kHeight),
+                       DecodedFrame(dir / "one.mp4", held, kWidth, kHeight)),
+                  40.0)
+            << "slide " << s + 1;
+    }
+}
+
+// A later part whose picture cannot be drawn fails the video with its reason, and a stop in a
+// later part stops it; the old video stays.
+TEST(VideoRecorder, APartThatFailsOrIsStoppedEndsTheVideoInPartsAndKeepsTheOldOne) {
+    TempDir dir;
+    Write(dir / "show.mp4", "old");
+    RecordingSettings settings = FramedSettings(dir);
+    settings.parts = 2;  // the second slide is the second part's
+    settings.pictures[1].draw = []() -> QImage {
+        throw video::VideoError("Cannot draw slide 2 at 80 x 60 for the video: no page");
+    };
+    std::string message;
+    try {
+        RecordVideo(settings);
+    } catch (const video::VideoError& e) {
+        message = e.what();
+    }
+    EXPECT_EQ(message, "Cannot draw slide 2 at 80 x 60 for the video: no page");
+    ExpectOldVideoOnly(dir, "old");
+
+    std::stop_source stop;
+    settings = FramedSettings(dir);
+    settings.parts = 2;
+    const auto first = settings.pictures[1].draw;
+    settings.pictures[1].draw = [&] {
+        stop.request_stop();
+        return first();
+    };
+    EXPECT_THROW(RecordVideo(settings, {}, stop.get_token()), video::VideoStopped);
+    ExpectOldVideoOnly(dir, "old");
 }
 
 TEST(VideoRecorder, AFramedVideoShowsTheViewWithItsPicturesAndIsStillOnlyAtTheHalts) {

@@ -337,6 +337,22 @@ RecordingSettings FramedSettings(const TempDir& dir) {
     return settings;
 }
 
+// What the recording in `parts` (RecordingSettings::parts) of FramedSettings says when its
+// second slide's picture cannot be drawn.
+std::string MessageWhenSlideTwoCannotBeDrawn(const TempDir& dir, int parts) {
+    RecordingSettings settings = FramedSettings(dir);
+    settings.parts = parts;
+    settings.pictures[1].draw = []() -> QImage {
+        throw video::VideoError("Cannot draw slide 2 at 80 x 60 for the video: no page");
+    };
+    try {
+        RecordVideo(settings);
+    } catch (const video::VideoError& e) {
+        return e.what();
+    }
+    return {};
+}
+
 // A movie recorded in three parts side by side is the video of one part: the same frames at
 // the same times, the same chapters, the same pictures, and its progress told in order.
 TEST(VideoRecorder, AVideoInPartsHasTheFramesChaptersAndPicturesOfTheVideoInOne) {
@@ -399,22 +415,12 @@ TEST(VideoRecorder, AVideoInPartsHasTheFramesChaptersAndPicturesOfTheVideoInOne)
 TEST(VideoRecorder, APartThatFailsOrIsStoppedEndsTheVideoInPartsAndKeepsTheOldOne) {
     TempDir dir;
     Write(dir / "show.mp4", "old");
-    RecordingSettings settings = FramedSettings(dir);
-    settings.parts = 2;  // the second slide is the second part's
-    settings.pictures[1].draw = []() -> QImage {
-        throw video::VideoError("Cannot draw slide 2 at 80 x 60 for the video: no page");
-    };
-    std::string message;
-    try {
-        RecordVideo(settings);
-    } catch (const video::VideoError& e) {
-        message = e.what();
-    }
-    EXPECT_EQ(message, "Cannot draw slide 2 at 80 x 60 for the video: no page");
+    EXPECT_EQ(MessageWhenSlideTwoCannotBeDrawn(dir, 2),  // the second part's slide
+              "Cannot draw slide 2 at 80 x 60 for the video: no page");
     ExpectOldVideoOnly(dir, "old");
 
     std::stop_source stop;
-    settings = FramedSettings(dir);
+    RecordingSettings settings = FramedSettings(dir);
     settings.parts = 2;
     const auto first = settings.pictures[1].draw;
     settings.pictures[1].draw = [&] {
@@ -459,21 +465,12 @@ TEST(VideoRecorder, AFramedVideoShowsTheViewWithItsPicturesAndIsStillOnlyAtTheHa
 TEST(VideoRecorder, APictureThatCannotBeDrawnOrAStopWhileThePicturesAreDrawnKeepsTheOldVideo) {
     TempDir dir;
     Write(dir / "show.mp4", "old");
-    RecordingSettings settings = FramedSettings(dir);
-    settings.pictures[1].draw = []() -> QImage {
-        throw video::VideoError("Cannot draw slide 2 at 80 x 60 for the video: no page");
-    };
-    std::string message;
-    try {
-        RecordVideo(settings);
-    } catch (const video::VideoError& e) {
-        message = e.what();
-    }
-    EXPECT_EQ(message, "Cannot draw slide 2 at 80 x 60 for the video: no page");
+    EXPECT_EQ(MessageWhenSlideTwoCannotBeDrawn(dir, 0),
+              "Cannot draw slide 2 at 80 x 60 for the video: no page");
     ExpectOldVideoOnly(dir, "old");
 
     std::stop_source stop;
-    settings = FramedSettings(dir);
+    RecordingSettings settings = FramedSettings(dir);
     settings.pictures[0].draw = [&] {
         stop.request_stop();
         QImage image(80, 60, QImage::Format_RGB32);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <optional>
 #include <string_view>
@@ -36,7 +37,10 @@ class FileAt {
         in_.read(static_cast<char*>(into), static_cast<std::streamsize>(count));
         return static_cast<std::size_t>(in_.gcount()) == count;
     }
+    // Nothing for bytes past the end, which a file's tables may claim.
     std::vector<unsigned char> Bytes(std::uint64_t offset, std::size_t count) {
+        if (offset > size_ || count > size_ - offset)
+            return {};
         std::vector<unsigned char> bytes(count);
         if (!Read(offset, count, bytes.data()))
             bytes.clear();
@@ -414,14 +418,18 @@ std::optional<int> ZipSlides(FileAt& file) {
 }  // namespace
 
 std::optional<int> ListedSlideCount(const std::string& path) {
-    FileAt file(path);
-    unsigned char start[8];
-    if (!file.Read(0, sizeof start, start))
-        return std::nullopt;
-    if (std::memcmp(start, kCompoundSignature, sizeof start) == 0)
-        return PptSlides(file);
-    if (U32(start) == 0x04034b50)
-        return ZipSlides(file);
+    // Only a guess for the export: nothing a file holds makes it fail.
+    try {
+        FileAt file(path);
+        unsigned char start[8];
+        if (!file.Read(0, sizeof start, start))
+            return std::nullopt;
+        if (std::memcmp(start, kCompoundSignature, sizeof start) == 0)
+            return PptSlides(file);
+        if (U32(start) == 0x04034b50)
+            return ZipSlides(file);
+    } catch (const std::exception&) {
+    }
     return std::nullopt;
 }
 

@@ -134,12 +134,19 @@ TEST_F(OfficePoolTest, TheSlidesThatAFileListsAreCountedWithoutAnOffice) {
     for (std::size_t i = 512; i < garbled.size(); i += 7)
         garbled[i] = static_cast<char>(garbled[i] ^ 0x5A);  // the header kept, the rest noise
     Write(work / "garbled.ppt", garbled);
+    // A zip whose end record claims a directory of nearly 4 GiB.
+    std::string claims = Read(saved["pptx"]);
+    const std::size_t end = claims.rfind(std::string("PK\x05\x06", 4));
+    ASSERT_NE(end, std::string::npos);
+    claims.replace(end + 12, 4, "\x00\xFF\xFF\xFF");
+    Write(work / "claims.pptx", claims);
     const std::vector<std::string> unreadable = {
         cut(saved["ppt"], 0.0, "empty.ppt"),
         cut(saved["ppt"], 0.1, "start.ppt"),
         cut(saved["pptx"], 0.5, "half.pptx"),
         cut(saved["odp"], 0.5, "half.odp"),
         work / "garbled.ppt",
+        work / "claims.pptx",
         Fixture("Password_Protected-np-hello.ppt"),  // its document stream is encrypted
         work / "missing.ppt",
     };

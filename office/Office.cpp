@@ -423,11 +423,12 @@ void Office::End() {
 }
 
 void Office::KillNow() noexcept {
-    KillAndWait(pid_.load());
-    // The killed office's sockets stay behind it: they go too, found by the office's folder
-    // (the lock is held only for moments, never while the office works).
+    // An office being started holds the lock while its folder and process are made (the lock
+    // is held only for moments, never while the office works): that is waited for first, so
+    // that a process made just now is killed too and its folder is known; no other is made
+    // once the program is closing (StopStartingOffices).
     std::string folder;
-    for (int i = 0; i < 20 && folder.empty(); ++i) {
+    for (int i = 0; i < 20; ++i) {
         std::unique_lock lock(state_, std::try_to_lock);
         if (lock.owns_lock()) {
             folder = folder_;
@@ -435,6 +436,8 @@ void Office::KillNow() noexcept {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    KillAndWait(pid_.load());
+    // The killed office's sockets stay behind it: they go too, found by the office's folder.
     try {
         RemoveSocketsOfOffices(folder, ::getpid());
     } catch (...) {

@@ -463,7 +463,8 @@ Recording RecordVideo(const RecordingSettings& settings,
         throw VideoError("A video is an .mp4 or a .webm file: '" + settings.videoPath + "'");
     RequireVideoEncoder(*format);
 
-    const std::shared_ptr<const swf::Movie> movie = ReadMovie(settings.moviePath);
+    const std::shared_ptr<const swf::Movie> movie =
+        settings.movie ? settings.movie : ReadMovie(settings.moviePath);
     int threads = settings.drawingThreads > 0
                       ? settings.drawingThreads
                       : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -73,6 +74,8 @@ struct RecordingSettings {
     // lands: for files that are to land with it (written now, landed once RecordVideo
     // returns). What it throws leaves the video as it was.
     std::function<void(const std::vector<RecordedSlide>&)> beforeLanding{};
+    // The movie at moviePath, when the caller has read it already: it is not read again.
+    std::shared_ptr<const swf::Movie> movie{};
 };
 
 struct Recording {

@@ -688,25 +688,34 @@ Recording RecordVideo(const RecordingSettings& settings,
                     tell();
                 });
         } catch (...) {
-            abandon.request_stop();
-            waitForAll();
+            // Ended by a later part's failure (its own stop then) or for a reason of its own,
+            // which the later parts' stops must not hide.
             bool laterFailed = false;
             {
                 std::lock_guard lock(mutex);
                 laterFailed = failed;
             }
+            abandon.request_stop();
+            waitForAll();
             if (laterFailed)
                 rethrowLater();
             throw;
         }
-        for (;;) {
-            std::unique_lock lock(mutex);
-            moved.wait(lock, [&] { return ended == count - 1 || failed || done > told; });
-            const bool over = ended == count - 1 || failed;
-            lock.unlock();
-            tell();
-            if (over)
-                break;
+        try {
+            for (;;) {
+                std::unique_lock lock(mutex);
+                moved.wait(lock, [&] { return ended == count - 1 || failed || done > told; });
+                const bool over = ended == count - 1 || failed;
+                lock.unlock();
+                tell();
+                if (over)
+                    break;
+            }
+        } catch (...) {
+            // What the progress threw ends the later parts too.
+            abandon.request_stop();
+            waitForAll();
+            throw;
         }
         abandon.request_stop();  // the others, should one have failed
         waitForAll();

@@ -410,6 +410,32 @@ TEST(VideoRecorder, AVideoInPartsHasTheFramesChaptersAndPicturesOfTheVideoInOne)
     }
 }
 
+// What the progress throws, early or with the last frames, ends a video in parts with it, and
+// the old video stays.
+TEST(VideoRecorder, WhatTheProgressThrowsEndsAVideoInPartsAndKeepsTheOldOne) {
+    for (const std::int64_t from : {std::int64_t{3}, std::int64_t{-1}}) {
+        SCOPED_TRACE(from);
+        TempDir dir;
+        Write(dir / "show.mp4", "old");
+        RecordingSettings settings;
+        settings.moviePath = Save(*SlidingShow(6), dir / "show.swf");
+        settings.videoPath = dir / "show.mp4";
+        settings.holdSeconds = 1.5;
+        settings.parts = 3;
+        std::string message;
+        try {
+            RecordVideo(settings, [&](std::int64_t done, std::int64_t total) {
+                if (done >= (from > 0 ? from : total - 1))
+                    throw std::runtime_error("enough");
+            });
+        } catch (const std::runtime_error& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, "enough");
+        ExpectOldVideoOnly(dir, "old");
+    }
+}
+
 // A later part whose picture cannot be drawn fails the video with its reason, and a stop in a
 // later part stops it; the old video stays.
 TEST(VideoRecorder, APartThatFailsOrIsStoppedEndsTheVideoInPartsAndKeepsTheOldOne) {

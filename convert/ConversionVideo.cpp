@@ -17,7 +17,6 @@
 #include "platform/Process.h"
 #include "support/FileSystem.h"
 #include "support/ReplaceFile.h"
-#include "swf/reader.h"
 #include "video/VideoPage.h"
 #include "video/VideoRecorder.h"
 #include "video/VideoSize.h"
@@ -56,15 +55,11 @@ void FrameTheSlides(const VideoRequest& request, const std::string& moviePath,
                     const office::KeptPages* pages, video::RecordingSettings& settings) {
     std::optional<player::MoviePlayer> opened;
     try {
-        settings.movie = swf::readMovieFile(moviePath).movie;
-        opened.emplace(settings.movie);
-    } catch (const swf::Error&) {
-        settings.movie.reset();
-        return;  // the recording says why it cannot play the movie
+        opened.emplace(player::MoviePlayer::Open(moviePath));
     } catch (const player::PlayerError&) {
-        settings.movie.reset();
-        return;
+        return;  // the recording says why it cannot play the movie
     }
+    settings.movie = opened->Movie();  // read once
     const player::MoviePlayer& movie = *opened;
     QSize picture = movie.PictureCount() > 0 ? movie.PictureSize(0) : movie.StageSize();
     double slideWidth = picture.width();

@@ -145,6 +145,10 @@ MoviePlayer::MoviePlayer(std::shared_ptr<const swf::Movie> model, std::vector<sw
     s.RunActions();
 }
 
+std::shared_ptr<const swf::Movie> MoviePlayer::Movie() const {
+    return state_->movie->model;
+}
+
 MoviePlayer::~MoviePlayer() = default;
 MoviePlayer::MoviePlayer(MoviePlayer&&) noexcept = default;
 MoviePlayer& MoviePlayer::operator=(MoviePlayer&&) noexcept = default;

@@ -131,6 +131,8 @@ class MoviePlayer {
     int FrameCount() const;
     // What the reader left out of the movie (tags and actions the player does not know).
     const std::vector<swf::Skipped>& Skipped() const;
+    // The movie played, as read: for another player of it, without reading it again.
+    std::shared_ptr<const swf::Movie> Movie() const;
 
     // The movie's pictures (its bitmaps), from 0 in the order that its timelines first place
     // them, and the size of each in pixels.

@@ -409,7 +409,9 @@ class DeckJob : public DeckPdfs, public HelpWanted, public std::enable_shared_fr
     std::string PathFor(int number, const SlideRange& range) const {
         const std::string folder = folder_ + "/office-" + std::to_string(number);
         std::error_code ec;
-        std::filesystem::create_directories(folder, ec);
+        // Only the office's own: the deck's folder removed meanwhile (the program is ending)
+        // is not made again.
+        std::filesystem::create_directory(folder, ec);
         if (range.whole)
             return folder + "/presentation.pdf";
         return folder + "/slides-" + std::to_string(range.first) + "-" +

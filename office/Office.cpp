@@ -424,11 +424,12 @@ void Office::End() {
 
 void Office::KillNow() noexcept {
     // An office being started holds the lock while its folder and process are made (the lock
-    // is held only for moments, never while the office works): that is waited for first, so
-    // that a process made just now is killed too and its folder is known; no other is made
-    // once the program is closing (StopStartingOffices).
+    // is held only for moments, never while the office works): that is waited for first (up
+    // to two seconds, for a machine under load), so that a process made just now is killed
+    // too and its folder is known; no other is made once the program is closing
+    // (StopStartingOffices).
     std::string folder;
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 200; ++i) {
         std::unique_lock lock(state_, std::try_to_lock);
         if (lock.owns_lock()) {
             folder = folder_;
@@ -446,6 +447,8 @@ void Office::KillNow() noexcept {
 
 void StopStartingOffices() noexcept {
     closing.store(true);
+    EndOfficeStarts();  // also the second start of a new profile, which its office's own thread
+                        // makes
 }
 
 void EndOfficesAtExit(void (*end)()) {

@@ -38,6 +38,11 @@ extern char** environ;
 namespace tevrano::office {
 namespace {
 
+// Held while an office process is made and its id published; set once no more may be made
+// (EndOfficeStarts).
+std::mutex starting;
+bool startsEnded = false;
+
 // The office asks to be started again after it set up a new profile.
 constexpr int kRestartStatus = 81;
 
@@ -191,7 +196,10 @@ void PrepareProfile(const std::string& profile, const std::string& program,
     std::error_code ec;
     if (fs::exists(profile, ec))
         return;
-    fs::create_directories(profile + "/user", ec);
+    // One folder at a time: the office's folder removed meanwhile (the program is ending) is
+    // not made again.
+    if (fs::create_directory(profile, ec); !ec)
+        fs::create_directory(profile + "/user", ec);
     if (!extensions.empty() && fs::is_directory(extensions, ec)) {
         fs::copy(extensions, profile + "/user/extensions", fs::copy_options::recursive, ec);
         if (ec)
@@ -306,6 +314,11 @@ void SweepOfficeLeftovers(const std::vector<std::string>& roots) {
     RemovePipesOf([](pid_t pid) { return !support::ProcessRuns(pid); });
 }
 
+void EndOfficeStarts() noexcept {
+    const std::lock_guard gate(starting);
+    startsEnded = true;
+}
+
 std::string OfficePipeSocket(const std::string& pipeName) {
     const std::string folder = ::access("/tmp", W_OK) == 0 ? "/tmp" : "/var/tmp";
     return folder + "/OSL_PIPE_" + std::to_string(::getuid()) + "_" + pipeName;
@@ -393,6 +406,11 @@ void OfficeProcess::Spawn() {
         envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
 
+    // A program that is ending kills the offices whose ids are published: none is made after,
+    // and one made now is published before it looks (EndOfficeStarts).
+    const std::lock_guard gate(starting);
+    if (startsEnded)
+        throw OfficeStopped("the program is ending");
     pid_t pid = -1;
     int error = 0;
     Launcher* launcher = nullptr;

@@ -47,6 +47,12 @@ void RemoveSocketsOfOffices(const std::string& officeFolder, pid_t owner);
 // Nothing of another user, and nothing of a process that runs, is touched.
 void SweepOfficeLeftovers(const std::vector<std::string>& roots);
 
+// From now on no office process is started (a program that ends because of a signal): one
+// being started as this is called has its process made and its id published (the `pid` of
+// OfficeProcess) before this returns, so that it can be killed; a later start throws
+// OfficeStopped. For good: the program is about to end.
+void EndOfficeStarts() noexcept;
+
 // True when something listens on that pipe name now (a connection is accepted).
 bool OfficePipeAnswers(const std::string& pipeName);
 

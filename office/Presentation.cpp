@@ -96,10 +96,13 @@ Presentation::Presentation(DeckExporter& offices, const std::string& fileName) :
         const std::string work = folder_ + "/open-1";
         const std::string inFolder = work + "/in";
         const std::string outFolder = work + "/pdf";
+        // One folder at a time: a folder of ours removed meanwhile (the program is ending) is
+        // not made again.
         std::error_code ec;
-        fs::create_directories(inFolder, ec);
-        if (!ec)
-            fs::create_directories(outFolder, ec);
+        for (const std::string& folder : {work, inFolder, outFolder}) {
+            if (!ec)
+                fs::create_directory(folder, ec);
+        }
         if (ec)
             throw PresentationError("Cannot make the folder '" + work + "': " + ec.message());
 

@@ -687,12 +687,7 @@ void VideoEncoder::Add(VideoPicture picture, const VideoFrameTiming& timing) {
     if (!headerWritten_)
         throw VideoError("A frame added to a video whose header could not be written");
     WriteCaptionsUpTo(timing.start);
-    Coder& coder = *first_;
-    coder.durations[timing.start] = timing.duration;
-    coder.lastStart = timing.start;
-    coder.end = timing.start + timing.duration;
-    ++coder.frames;
-    Encode(coder, frame);
+    Send(*first_, frame, timing);
 }
 
 void VideoEncoder::AddToPart(int part, VideoPicture picture, const VideoFrameTiming& timing) {
@@ -712,6 +707,11 @@ void VideoEncoder::AddToPart(int part, VideoPicture picture, const VideoFrameTim
                          std::to_string(timing.duration) + " added to part " +
                          std::to_string(part + 1) + ", from " + std::to_string(from) +
                          (to ? " to " + std::to_string(*to) : std::string()));
+    Send(coder, frame, timing);
+}
+
+// Notes a frame checked by Prepare as sent, and encodes it.
+void VideoEncoder::Send(Coder& coder, AVFrame* frame, const VideoFrameTiming& timing) {
     coder.durations[timing.start] = timing.duration;
     coder.lastStart = timing.start;
     coder.end = timing.start + timing.duration;

@@ -217,6 +217,7 @@ class VideoEncoder {
     void Begin();
     void Release() noexcept;
     void Prepare(Coder& coder, AVFrame* frame, const VideoFrameTiming& timing);
+    void Send(Coder& coder, AVFrame* frame, const VideoFrameTiming& timing);
     void Encode(Coder& coder, AVFrame* frame);
     void Drain(Coder& coder);
     [[noreturn]] void EncoderFailed(const Coder& coder, int averror);

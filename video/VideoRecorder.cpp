@@ -86,6 +86,18 @@ MoviePlayer PlayerOf(const std::shared_ptr<const swf::Movie>& movie, const std::
     }
 }
 
+// A player that draws the video's frames: the movie with the settings' pictures in place of
+// its own.
+MoviePlayer DrawingPlayerOf(const std::shared_ptr<const swf::Movie>& movie,
+                            const RecordingSettings& settings) {
+    MoviePlayer player = PlayerOf(movie, settings.moviePath);
+    for (std::size_t i = 0; i < settings.pictures.size(); ++i) {
+        if (static_cast<int>(i) < player.PictureCount())
+            player.ReplacePicture(static_cast<int>(i), settings.pictures[i]);
+    }
+    return player;
+}
+
 // Ticks that count the movie's frames and holds in milliseconds exactly where its frame rate
 // is a whole number (31 000 a second at 31 frames); 90 000 a second otherwise.
 int TicksPerSecondFor(double rate) {
@@ -506,11 +518,7 @@ Recording RecordVideo(const RecordingSettings& settings,
     {
         const auto open = [&] {
             encoder = std::make_unique<VideoEncoder>(videoSettings);
-            drawn.emplace(PlayerOf(movie, settings.moviePath));
-            for (std::size_t i = 0; i < settings.pictures.size(); ++i) {
-                if (static_cast<int>(i) < drawn->PictureCount())
-                    drawn->ReplacePicture(static_cast<int>(i), settings.pictures[i]);
-            }
+            drawn.emplace(DrawingPlayerOf(movie, settings));
         };
         // On a thread of its own (waited for when the layout fails); where none can start,
         // after the layout.
@@ -567,160 +575,144 @@ Recording RecordVideo(const RecordingSettings& settings,
     };
     const std::vector<std::size_t> starts =
         PartStarts(plan, encoder->Parts(), settings.parts == 0 ? kShortestPart : std::size_t{1});
-    if (starts.empty()) {
-        PlayPart(
-            player, settings.view, plan, 0, plan.frames.size(), threads, true,
-            [&] { return stop.stop_requested(); },
-            [&](std::size_t i, Drawing::Done done) {
-                takeFirst(i, std::move(done));
-                if (progress)
-                    progress(static_cast<std::int64_t>(i) + 1, total);
-            });
-    } else {
-        // The later parts each on a thread of its own, with a player and drawing threads of
-        // its own; their progress is told here, with the first part's.
-        std::vector<std::int64_t> times;
-        for (std::size_t start : starts)
-            times.push_back(plan.frames[start].start);
-        encoder->SplitAt(times);
-        const int count = static_cast<int>(starts.size()) + 1;
-        const auto from = [&](int part) { return part == 0 ? 0 : starts[part - 1]; };
-        const auto to = [&](int part) {
-            return part + 1 < count ? starts[part] : plan.frames.size();
-        };
-        const auto drawers = [&](int part) {
-            return std::max(1, threads / count + (part < threads % count ? 1 : 0));
-        };
-        std::stop_source abandon;
-        std::mutex mutex;
-        std::condition_variable moved;
-        std::int64_t done = 0;  // frames encoded, of every part
-        std::int64_t told = 0;
-        int ended = 0;        // later parts that ended
-        bool failed = false;  // one of them before its last frame
-        const auto tell = [&] {
-            std::int64_t now = 0;
-            {
-                std::lock_guard lock(mutex);
-                now = done;
-            }
-            if (progress && now > told) {
-                told = now;
-                progress(now, total);
-            }
-        };
-        const auto later = [&](int part) {
-            try {
-                MoviePlayer own = PlayerOf(movie, settings.moviePath);
-                for (std::size_t i = 0; i < settings.pictures.size(); ++i) {
-                    if (static_cast<int>(i) < own.PictureCount())
-                        own.ReplacePicture(static_cast<int>(i), settings.pictures[i]);
-                }
-                PlayPart(
-                    own, settings.view, plan, from(part), to(part), drawers(part), false,
-                    [&] { return stop.stop_requested() || abandon.stop_requested(); },
-                    [&](std::size_t i, Drawing::Done d) {
-                        encoder->AddToPart(part, std::move(d.picture), timingOf(i));
-                        std::lock_guard lock(mutex);
-                        ++done;
-                        moved.notify_all();
-                    });
-            } catch (...) {
-                {
-                    std::lock_guard lock(mutex);
-                    ++ended;
-                    failed = true;
-                }
-                moved.notify_all();
-                throw;
-            }
+    // The later parts (none for a video of one part) each on a thread of its own, with a
+    // player and drawing threads of its own; their progress is told here, with the first
+    // part's.
+    std::vector<std::int64_t> times;
+    for (std::size_t start : starts)
+        times.push_back(plan.frames[start].start);
+    encoder->SplitAt(times);
+    const int count = static_cast<int>(starts.size()) + 1;
+    const auto from = [&](int part) { return part == 0 ? 0 : starts[part - 1]; };
+    const auto to = [&](int part) { return part + 1 < count ? starts[part] : plan.frames.size(); };
+    const auto drawers = [&](int part) {
+        return std::max(1, threads / count + (part < threads % count ? 1 : 0));
+    };
+    std::stop_source abandon;
+    std::mutex mutex;
+    std::condition_variable moved;
+    std::int64_t done = 0;  // frames encoded, of every part
+    std::int64_t told = 0;
+    int ended = 0;        // later parts that ended
+    bool failed = false;  // one of them before its last frame
+    const auto tell = [&] {
+        std::int64_t now = 0;
+        {
             std::lock_guard lock(mutex);
-            ++ended;
-            moved.notify_all();
-        };
-        std::vector<std::future<void>> running;
-        const auto waitForAll = [&] {
-            for (std::future<void>& f : running)
-                f.wait();
-        };
-        // What a later part threw: a failure of its own before a stop that another's caused.
-        const auto rethrowLater = [&] {
-            std::exception_ptr stopped;
-            std::exception_ptr own;
-            for (std::future<void>& f : running) {
-                try {
-                    f.get();
-                } catch (const VideoStopped&) {
-                    if (!stopped)
-                        stopped = std::current_exception();
-                } catch (...) {
-                    if (!own)
-                        own = std::current_exception();
-                }
-            }
-            if (own)
-                std::rethrow_exception(own);
-            if (stopped)
-                std::rethrow_exception(stopped);
-        };
-        try {
-            for (int part = 1; part < count; ++part)
-                running.push_back(std::async(std::launch::async, later, part));
-        } catch (const std::system_error& e) {
-            abandon.request_stop();
-            waitForAll();
-            throw VideoError(support::ThreadStartFailure("to encode a part of the video", e));
+            now = done;
         }
+        if (progress && now > told) {
+            told = now;
+            progress(now, total);
+        }
+    };
+    const auto later = [&](int part) {
         try {
+            MoviePlayer own = DrawingPlayerOf(movie, settings);
             PlayPart(
-                player, settings.view, plan, 0, to(0), drawers(0), true,
-                [&] {
-                    // A later part that failed ends the first: its failure is the video's.
-                    std::lock_guard lock(mutex);
-                    return stop.stop_requested() || failed;
-                },
+                own, settings.view, plan, from(part), to(part), drawers(part), false,
+                [&] { return stop.stop_requested() || abandon.stop_requested(); },
                 [&](std::size_t i, Drawing::Done d) {
-                    takeFirst(i, std::move(d));
-                    {
-                        std::lock_guard lock(mutex);
-                        ++done;
-                    }
-                    tell();
+                    encoder->AddToPart(part, std::move(d.picture), timingOf(i));
+                    std::lock_guard lock(mutex);
+                    ++done;
+                    moved.notify_all();
                 });
         } catch (...) {
-            // Ended by a later part's failure (its own stop then) or for a reason of its own,
-            // which the later parts' stops must not hide.
-            bool laterFailed = false;
             {
                 std::lock_guard lock(mutex);
-                laterFailed = failed;
+                ++ended;
+                failed = true;
             }
-            abandon.request_stop();
-            waitForAll();
-            if (laterFailed)
-                rethrowLater();
+            moved.notify_all();
             throw;
         }
-        try {
-            for (;;) {
-                std::unique_lock lock(mutex);
-                moved.wait(lock, [&] { return ended == count - 1 || failed || done > told; });
-                const bool over = ended == count - 1 || failed;
-                lock.unlock();
-                tell();
-                if (over)
-                    break;
+        std::lock_guard lock(mutex);
+        ++ended;
+        moved.notify_all();
+    };
+    std::vector<std::future<void>> running;
+    const auto waitForAll = [&] {
+        for (std::future<void>& f : running)
+            f.wait();
+    };
+    // What a later part threw: a failure of its own before a stop that another's caused.
+    const auto rethrowLater = [&] {
+        std::exception_ptr stopped;
+        std::exception_ptr own;
+        for (std::future<void>& f : running) {
+            try {
+                f.get();
+            } catch (const VideoStopped&) {
+                if (!stopped)
+                    stopped = std::current_exception();
+            } catch (...) {
+                if (!own)
+                    own = std::current_exception();
             }
-        } catch (...) {
-            // What the progress threw ends the later parts too.
-            abandon.request_stop();
-            waitForAll();
-            throw;
         }
-        abandon.request_stop();  // the others, should one have failed
+        if (own)
+            std::rethrow_exception(own);
+        if (stopped)
+            std::rethrow_exception(stopped);
+    };
+    try {
+        for (int part = 1; part < count; ++part)
+            running.push_back(std::async(std::launch::async, later, part));
+    } catch (const std::system_error& e) {
+        abandon.request_stop();
         waitForAll();
-        rethrowLater();
+        throw VideoError(support::ThreadStartFailure("to encode a part of the video", e));
     }
+    try {
+        PlayPart(
+            player, settings.view, plan, 0, to(0), drawers(0), true,
+            [&] {
+                // A later part that failed ends the first: its failure is the video's.
+                std::lock_guard lock(mutex);
+                return stop.stop_requested() || failed;
+            },
+            [&](std::size_t i, Drawing::Done d) {
+                takeFirst(i, std::move(d));
+                {
+                    std::lock_guard lock(mutex);
+                    ++done;
+                }
+                tell();
+            });
+    } catch (...) {
+        // Ended by a later part's failure (its own stop then) or for a reason of its own,
+        // which the later parts' stops must not hide.
+        bool laterFailed = false;
+        {
+            std::lock_guard lock(mutex);
+            laterFailed = failed;
+        }
+        abandon.request_stop();
+        waitForAll();
+        if (laterFailed)
+            rethrowLater();
+        throw;
+    }
+    try {
+        for (;;) {
+            std::unique_lock lock(mutex);
+            moved.wait(lock, [&] { return ended == count - 1 || failed || done > told; });
+            const bool over = ended == count - 1 || failed;
+            lock.unlock();
+            tell();
+            if (over)
+                break;
+        }
+    } catch (...) {
+        // What the progress threw ends the later parts too.
+        abandon.request_stop();
+        waitForAll();
+        throw;
+    }
+    abandon.request_stop();  // the others, should one have failed
+    waitForAll();
+    rethrowLater();
     if (stop.stop_requested())
         throw VideoStopped();
     if (settings.beforeLanding)

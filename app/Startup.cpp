@@ -17,6 +17,7 @@
 
 #include "app/AppInfo.h"
 #include "office/OfficePool.h"
+#include "platform/Capacity.h"
 #include "platform/Process.h"
 #include "platform/SingleCopyLock.h"
 #include "preview/OpeningPage.h"
@@ -239,6 +240,7 @@ int RunWizard(const CommandLine& line, char* program, int& caught) {
 }
 
 int subMain(int argc, char** argv) {
+    platform::FitReservationsToAddressLimit();
     QStringList arguments;
     for (int i = 1; i < argc; ++i) {
         arguments << QFile::decodeName(argv[i]);

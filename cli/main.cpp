@@ -45,6 +45,7 @@
 #include "convert/WebPlayer.h"
 #include "office/DeckExport.h"
 #include "office/OfficePool.h"
+#include "platform/Capacity.h"
 #include "platform/Process.h"
 #include "platform/ProgramFolder.h"
 #include "preview/OpeningPage.h"
@@ -71,6 +72,7 @@ std::string ProgramFolder() {
 
 int main(int argc, char** argv) {
     using namespace tevrano::cli;
+    tevrano::platform::FitReservationsToAddressLimit();
     const auto parsed = Parse(argc, argv);
     if (const int* status = std::get_if<int>(&parsed))
         return *status;

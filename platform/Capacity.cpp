@@ -1,9 +1,12 @@
 #include "platform/Capacity.h"
 
+#include <malloc.h>
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -218,6 +221,29 @@ Capacity ProcessCapacity() {
     if (affinity <= 0)
         affinity = static_cast<int>(std::thread::hardware_concurrency());
     return CapacityFrom(ReadFile, affinity);
+}
+
+std::optional<int> ArenasWithin(std::uint64_t limit, int cores) {
+    constexpr std::uint64_t kArenaReserve = 64ull * 1024 * 1024;
+    const std::uint64_t fitting = std::max<std::uint64_t>(limit / 8 / kArenaReserve, 1);
+    const std::uint64_t glibc = 8ull * static_cast<std::uint64_t>(std::max(cores, 1));
+    if (fitting >= glibc)
+        return std::nullopt;
+    return static_cast<int>(fitting);
+}
+
+void FitReservationsToAddressLimit() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return;
+    // A cap the person set is theirs (glibc reads it before the program starts).
+    if (const char* set = std::getenv("MALLOC_ARENA_MAX"); set != nullptr && *set != '\0')
+        return;
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    if (const auto arenas = ArenasWithin(limit.rlim_cur, cores)) {
+        ::mallopt(M_ARENA_MAX, *arenas);
+        ::setenv("MALLOC_ARENA_MAX", std::to_string(*arenas).c_str(), 1);
+    }
 }
 
 }  // namespace tevrano::platform

@@ -27,4 +27,18 @@ Capacity ProcessCapacity();
 // process's own group up to the root of its hierarchy.
 Capacity CapacityFrom(const std::function<std::string(const std::string&)>& read, int affinity);
 
+// How many malloc arenas a process whose address space is limited to `limit` bytes (`ulimit -v`,
+// `prlimit --as`) may make, so that what they reserve (64 MiB each, most of it never used but
+// counted against the limit) takes at most an eighth of it and leaves room for the stacks of
+// new threads; at least 1. None when glibc's own limit for `cores` (8 arenas a core) is lower.
+std::optional<int> ArenasWithin(std::uint64_t limit, int cores);
+
+// Keeps this process's malloc arenas within its address-space limit (ArenasWithin), when it has
+// one, and those of the programs it starts (the offices, which inherit the limit), through
+// MALLOC_ARENA_MAX; a MALLOC_ARENA_MAX already set is left as it is. Without it a process of
+// many threads under such a limit runs out of room for the next thread's stack long before it
+// runs out of memory, and the office's runtime ends the process when it cannot start a thread.
+// Called at the start of a program, before its threads (it sets the environment).
+void FitReservationsToAddressLimit();
+
 }  // namespace tevrano::platform

@@ -2,10 +2,23 @@
 // containers, job schedulers and systemd set them up.
 #include "platform/Capacity.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <fstream>
+#include <future>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace tevrano::platform {
 namespace {
@@ -96,6 +109,85 @@ TEST(Capacity, ThisProcessMayUseWhatItsAffinityAllowsAtMost) {
     EXPECT_LE(capacity.cores, CPU_COUNT(&set));
     ASSERT_TRUE(capacity.memory.has_value());
     EXPECT_GT(*capacity.memory, 64 * kMiB);
+}
+
+TEST(Capacity, MallocArenasTakeAnEighthOfAnAddressLimitAtMost) {
+    constexpr std::uint64_t kGiB = 1024 * kMiB;
+    struct Case {
+        std::uint64_t limit;
+        int cores;
+        std::optional<int> arenas;
+    };
+    for (const Case& c : {
+             Case{800 * kMiB, 15, 1},
+             Case{0, 15, 1},
+             Case{1200 * kMiB, 15, 2},
+             Case{16 * kGiB, 15, 32},
+             Case{16 * kGiB, 4, std::nullopt},  // glibc's 32 for four cores is no more
+             Case{1024 * kGiB, 15, std::nullopt},
+         }) {
+        EXPECT_EQ(platform::ArenasWithin(c.limit, c.cores), c.arenas)
+            << c.limit / kMiB << " MiB, " << c.cores << " cores";
+    }
+}
+
+// Threads of a process whose address space is limited, each of which allocates and stays:
+// without the cap each thread's first allocation reserves an arena of 64 MiB, and the room
+// for thread stacks is gone after a few threads.
+TEST(Capacity, AProcessUnderAnAddressLimitStartsItsThreadsUntilItsMemoryIsUsed) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer's allocator has no arenas, and its shadow takes the room";
+#endif
+    constexpr int kThreads = 40;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::uint64_t used = 0;
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("VmSize:", 0) == 0)
+                used = std::stoull(line.substr(7)) * 1024;
+        }
+        // Room for the threads' stacks (8 MiB each) and a little more.
+        const struct rlimit limit {
+            used + (kThreads * 8 + 96) * kMiB, used + (kThreads * 8 + 96) * kMiB
+        };
+        if (used == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(255);
+        platform::FitReservationsToAddressLimit();
+        std::mutex mutex;
+        std::condition_variable end;
+        bool ending = false;
+        std::vector<std::thread> threads;
+        int started = 0;
+        for (; started < kThreads; ++started) {
+            std::promise<void> allocated;
+            try {
+                threads.emplace_back([&] {
+                    std::unique_ptr<char[]> held(new char[4096]);
+                    held[0] = 1;
+                    allocated.set_value();
+                    std::unique_lock<std::mutex> lock(mutex);
+                    end.wait(lock, [&] { return ending; });
+                });
+            } catch (const std::system_error&) {
+                break;
+            }
+            allocated.get_future().wait();
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ending = true;
+        }
+        end.notify_all();
+        for (std::thread& thread : threads)
+            thread.join();
+        ::_exit(started);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kThreads);
 }
 
 }  // namespace

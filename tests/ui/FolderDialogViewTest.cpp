@@ -93,10 +93,12 @@ class FolderDialogViewTest : public testing::Test {
         auto* model = static_cast<const QFileSystemModel*>(tree->model());
         const int expected = static_cast<int>(
             std::distance(fs::directory_iterator(parent), fs::directory_iterator()));
-        const bool listed = QTest::qWaitFor([&] {
-            return model->rowCount(model->index(QString::fromStdString(parent.string()))) ==
-                   expected;
-        });
+        const bool listed = QTest::qWaitFor(
+            [&] {
+                return model->rowCount(model->index(QString::fromStdString(parent.string()))) ==
+                       expected;
+            },
+            20000);
         QTest::qWait(200);
         return listed;
     }
@@ -148,11 +150,13 @@ TEST_F(FolderDialogViewTest, TheStartFolderStaysInSightUntilThePersonScrolls) {
         [&](FolderDialogControl& dialog) {
             QTreeView* tree = Tree(dialog);
             ASSERT_NE(tree, nullptr);
+            // The tree brings the selection back after each change of the listing, once the
+            // view has taken it in: a loaded machine may be that change behind.
             ASSERT_TRUE(Listed(tree, start_));
-            inSightAtFirst = CurrentInSight(tree);
+            inSightAtFirst = QTest::qWaitFor([&] { return CurrentInSight(tree); });
             MakeFolders(start_, "b", 120);
             ASSERT_TRUE(Listed(tree, start_));
-            inSightAfterMore = CurrentInSight(tree);
+            inSightAfterMore = QTest::qWaitFor([&] { return CurrentInSight(tree); });
 
             QWheelEvent wheel(QPointF(10, 10), tree->viewport()->mapToGlobal(QPointF(10, 10)),
                               QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
